@@ -1,0 +1,52 @@
+#ifndef TESTSUPPORT_FRESHHOME_H
+#define TESTSUPPORT_FRESHHOME_H
+
+#include <QByteArray>
+#include <QString>
+
+class QTemporaryDir;
+
+namespace testsupport {
+
+// Points HOME and XDG_CONFIG_HOME (and the other XDG folders that Qt reads) at a new,
+// empty temporary folder for the life of the object, so a test never reads or writes
+// the real user's settings or database. Create it before the application object.
+class FreshHome
+{
+public:
+    FreshHome();
+    ~FreshHome();
+    FreshHome(const FreshHome &) = delete;
+    FreshHome &operator=(const FreshHome &) = delete;
+
+    // The temporary home folder.
+    QString path() const;
+    // HOME as it was before the first FreshHome replaced it.
+    static QByteArray originalHome();
+
+private:
+    QTemporaryDir *dir_;
+    QByteArray savedHome_;
+    QByteArray savedConfig_;
+    QByteArray savedData_;
+    QByteArray savedCache_;
+};
+
+} // namespace testsupport
+
+// Replaces QTEST_MAIN: gives the process a fresh home before the QApplication exists and
+// runs the test headless unless a platform was chosen explicitly.
+#define SKR_TEST_MAIN(TestObject)                                                                  \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        testsupport::FreshHome freshHome;                                                          \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                        \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
+        QApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
+
+#endif // TESTSUPPORT_FRESHHOME_H
