@@ -24,8 +24,8 @@ void BM_ComputeTake(benchmark::State &state)
                                              kIntercept, kSlope);
         benchmark::DoNotOptimize(take);
     }
-    state.counters["ns_per_bin"] = benchmark::Counter(
-        double(flux.size()) * rows * 1e-9,
+    state.counters["time_per_bin"] = benchmark::Counter(
+        double(flux.size()) * rows,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -48,8 +48,8 @@ void BM_MathFloor(benchmark::State &state)
         }
         benchmark::DoNotOptimize(acc);
     }
-    state.counters["ns_per_bin"] = benchmark::Counter(
-        double(columns) * rows * 1e-9,
+    state.counters["time_per_bin"] = benchmark::Counter(
+        double(columns) * rows,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 

@@ -19,9 +19,17 @@ public:
     void ReportRuns(const std::vector<Run> &reports) override
     {
         ConsoleReporter::ReportRuns(reports);
+        // With repetitions, the median of the repetitions stands for the benchmark.
         for (const Run &run : reports) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.error_occurred)
+                continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median")
+                    medians_[name] = run.GetAdjustedRealTime();
+            } else if (!medians_.count(name)) {
+                times_[name] = run.GetAdjustedRealTime();
+            }
         }
     }
 
@@ -30,17 +38,26 @@ public:
     {
         std::printf("\nRatios (time per iteration, same run):\n");
         for (const auto &[name, baseline] : pairs) {
-            const auto a = times_.find(name);
-            const auto b = times_.find(baseline);
-            if (a == times_.end() || b == times_.end() || b->second <= 0)
+            const double a = timeOf(name);
+            const double b = timeOf(baseline);
+            if (a <= 0 || b <= 0)
                 continue;
-            std::printf("  %-50s / %-40s = %.3f\n", name.c_str(), baseline.c_str(),
-                        a->second / b->second);
+            std::printf("  %-45s / %-45s = %.3f\n", name.c_str(), baseline.c_str(), a / b);
         }
     }
 
 private:
+    double timeOf(const std::string &name) const
+    {
+        const auto median = medians_.find(name);
+        if (median != medians_.end())
+            return median->second;
+        const auto single = times_.find(name);
+        return single != times_.end() ? single->second : 0.0;
+    }
+
     std::map<std::string, double> times_;
+    std::map<std::string, double> medians_;
 };
 
 // Runs every registered benchmark, then prints the ratios of the given pairs.
