@@ -1,0 +1,34 @@
+#ifndef ANALYSISINPUTS_H
+#define ANALYSISINPUTS_H
+
+#include <QDate>
+#include <QString>
+#include <vector>
+
+// Every input of one take computation, collected by the input form just before the run.
+// valid is false when the strata failed their check; errorMessage then says why.
+struct AnalysisInputs
+{
+    bool valid = false;
+    QString errorMessage;
+    // fish/(ft*s) of each cross-river bin, Bin 1 (next to the blast site) first; its length
+    // is the number of cross-river bins.
+    std::vector<double> binFlux;
+    QDate blastDate;
+    int blastNumber = 0;
+    int downriverBinsCount = 0;
+    double binSize = 0;            // ft, edge of a square bin
+    double pressureLoad = 0;       // psi, applies at pressureDistance
+    double pressureDistance = 0;   // ft
+    double fishSpeed = 0;          // ft/s
+    double mortalityIntercept = 0; // logistic probability-of-mortality curve
+    double mortalitySlope = 0;
+    double speciesProportion = 0; // share of the fish that belong to the species of interest
+
+    // The ten-line description of the inputs written to the output panel, each line ended by
+    // a line feed. Doubles read as printf's %g writes them (six significant digits) whatever
+    // the process locale, so the text is plain ASCII with a period as decimal point.
+    QString summaryText() const;
+};
+
+#endif // ANALYSISINPUTS_H
