@@ -1,0 +1,79 @@
+#include "storage/dbmanager.h"
+
+#include "storage/dbmodel.h"
+#include "storage/sqlitedb.h"
+
+#include <QSqlRecord>
+
+namespace kel {
+
+DbManager::DbManager() : db_(new SqliteDb) {}
+
+DbManager::~DbManager()
+{
+    deleteModels();
+    delete db_;
+}
+
+void DbManager::deleteModels()
+{
+    for (auto &entry : models_)
+        delete entry.second;
+    models_.clear();
+}
+
+int DbManager::open(const QByteArray &path)
+{
+    if (!db_)
+        return -1;
+    // Models of an earlier open belong to the connection that open replaces.
+    deleteModels();
+    const int status = db_->open(path);
+    if (status != 0)
+        return status;
+    createModels();
+    const int tablesStatus = createMissingTables();
+    if (tablesStatus != 0)
+        return tablesStatus;
+    // Models constructed before their tables existed found no columns: attach them again.
+    for (auto &entry : models_) {
+        if (entry.second && entry.second->record().isEmpty())
+            entry.second->reattach();
+    }
+    return 0;
+}
+
+int DbManager::createMissingTables()
+{
+    if (!db_)
+        return -1;
+    for (auto &entry : models_) {
+        DbModel *model = entry.second;
+        if (!model)
+            continue;
+        if (!db_->tableExists(model)) {
+            const int status = db_->createTable(model);
+            if (status != 0)
+                return status;
+        }
+    }
+    return 0;
+}
+
+void DbManager::setModel(int index, DbModel *model)
+{
+    models_[index] = model;
+}
+
+DbModel *DbManager::model(int index) const
+{
+    const auto it = models_.find(index);
+    return it == models_.end() ? nullptr : it->second;
+}
+
+SqliteDb *DbManager::db() const
+{
+    return db_;
+}
+
+} // namespace kel

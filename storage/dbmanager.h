@@ -1,0 +1,43 @@
+#ifndef KEL_DBMANAGER_H
+#define KEL_DBMANAGER_H
+
+#include <QByteArray>
+#include <map>
+
+namespace kel {
+
+class DbModel;
+class SqliteDb;
+
+// Owns the SQLite access object and a numbered set of table models; opens the database file
+// and creates every table that is missing.
+class DbManager
+{
+public:
+    DbManager();
+    virtual ~DbManager();
+    DbManager(const DbManager &) = delete;
+    DbManager &operator=(const DbManager &) = delete;
+
+    // Opens the database at the UTF-8 path, creates the models and any missing table. 0 on
+    // success (every model then sees its table's columns), -1 without an access object, else
+    // the status of the failed open or of the first table that could not be created.
+    int open(const QByteArray &path);
+    virtual int createModels() = 0;
+    int createMissingTables();
+    // Stores the model under the index; the manager owns it from then on. An earlier model
+    // under that index is not deleted.
+    void setModel(int index, DbModel *model);
+    DbModel *model(int index) const;
+    SqliteDb *db() const;
+
+protected:
+    void deleteModels();
+
+    std::map<int, DbModel *> models_;
+    SqliteDb *db_;
+};
+
+} // namespace kel
+
+#endif // KEL_DBMANAGER_H

@@ -1,0 +1,132 @@
+#include "storage/dbmodel.h"
+
+#include <QSqlDatabase>
+
+namespace kel {
+
+DbModel::DbModel() : DbModel(QByteArray("null"), 0) {}
+
+DbModel::DbModel(const QByteArray &tableName, int columnCount)
+    : QSqlTableModel(nullptr, QSqlDatabase::database()), tableName_(tableName),
+      columnCount_(columnCount)
+{
+}
+
+void DbModel::setColumns(int count, const char *const names[], const char *const types[])
+{
+    for (int i = 0; i < count; ++i) {
+        columnNames_.append(QByteArray(names[i]));
+        columnTypes_.append(QByteArray(types[i]));
+    }
+}
+
+QByteArray DbModel::columnName(int index) const
+{
+    if (index < 0 || index >= columnNames_.size())
+        throw "Index out of range";
+    return columnNames_.at(index);
+}
+
+QByteArray DbModel::columnType(int index) const
+{
+    // Checked against the names: the two lists describe the same columns.
+    if (index < 0 || index >= columnNames_.size() || index >= columnTypes_.size())
+        throw "Index out of range";
+    return columnTypes_.at(index);
+}
+
+QByteArray DbModel::qualifiedColumnName(int index) const
+{
+    if (index < 0 || index >= columnNames_.size())
+        throw "Index out of range";
+    return '`' + tableName_ + "`.`" + columnNames_.at(index) + '`';
+}
+
+QByteArray DbModel::selectSql(const QList<int> &orderColumns, const QByteArray &condition) const
+{
+    QByteArray sql = "SELECT * FROM " + tableName_ + ' ';
+    if (!condition.isEmpty())
+        sql += "WHERE " + condition + ' ';
+    if (!orderColumns.isEmpty()) {
+        sql += "ORDER BY ";
+        for (int i = 0; i < orderColumns.size(); ++i) {
+            if (i > 0)
+                sql += ", ";
+            sql += columnName(orderColumns.at(i));
+        }
+    }
+    return sql;
+}
+
+QByteArray DbModel::selectSql(const QList<int> &orderColumns) const
+{
+    return selectSql(orderColumns, QByteArray());
+}
+
+QByteArray DbModel::selectSql() const
+{
+    return selectSql(QList<int>(), QByteArray());
+}
+
+QByteArray DbModel::insertSql() const
+{
+    QByteArray names;
+    QByteArray placeholders;
+    for (int i = 1; i < columnCount_; ++i) {
+        if (i > 1) {
+            names += ", ";
+            placeholders += ", ";
+        }
+        names += '`' + columnName(i) + '`';
+        placeholders += '?';
+    }
+    return "INSERT INTO " + tableName_ + " (" + names + ")  VALUES (" + placeholders + ")";
+}
+
+int DbModel::typeCode() const
+{
+    return 0;
+}
+
+void DbModel::emptyHook() {}
+
+bool DbModel::select()
+{
+    const bool ok = QSqlTableModel::select();
+    while (canFetchMore())
+        fetchMore();
+    return ok;
+}
+
+void DbModel::setSort(int column, Qt::SortOrder order)
+{
+    sortColumn_ = column;
+    sortOrder_ = order;
+    QSqlTableModel::setSort(column, order);
+}
+
+bool DbModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                            int role)
+{
+    if (orientation == Qt::Horizontal && section >= 0)
+        headerTexts_.insert(qMakePair(section, role), value);
+    return QSqlTableModel::setHeaderData(section, orientation, value, role);
+}
+
+void DbModel::reattach()
+{
+    const QString table = tableName();
+    if (table.isEmpty())
+        return;
+    const QString savedFilter = filter();
+    setTable(table);
+    if (sortColumn_ >= 0)
+        QSqlTableModel::setSort(sortColumn_, sortOrder_);
+    if (!savedFilter.isEmpty())
+        setFilter(savedFilter);
+    select();
+    for (auto it = headerTexts_.cbegin(); it != headerTexts_.cend(); ++it)
+        QSqlTableModel::setHeaderData(it.key().first, Qt::Horizontal, it.value(), it.key().second);
+}
+
+} // namespace kel

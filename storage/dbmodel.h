@@ -1,0 +1,73 @@
+#ifndef KEL_DBMODEL_H
+#define KEL_DBMODEL_H
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QSqlTableModel>
+#include <QVariant>
+
+namespace kel {
+
+// A table model that also describes its table: the table's name, its column names and their
+// SQL types. Statement texts for the table are built from that description. Column 0 is the
+// key column that the database numbers itself.
+//
+// The model always holds every row of its table: each select fetches the rest of the rows
+// that the driver would otherwise hand out in portions.
+class DbModel : public QSqlTableModel
+{
+public:
+    DbModel();
+    DbModel(const QByteArray &tableName, int columnCount);
+
+    // Appends the first count names and the first count types, in order.
+    void setColumns(int count, const char *const names[], const char *const types[]);
+
+    // Name lookups; an index at or beyond the number of column names throws the C string
+    // "Index out of range".
+    QByteArray columnName(int index) const;
+    QByteArray columnType(int index) const;
+    // `table`.`column`
+    QByteArray qualifiedColumnName(int index) const;
+
+    // "SELECT * FROM <table> [WHERE <condition> ][ORDER BY <name>, <name>...]"
+    virtual QByteArray selectSql(const QList<int> &orderColumns, const QByteArray &condition) const;
+    virtual QByteArray selectSql(const QList<int> &orderColumns) const;
+    virtual QByteArray selectSql() const;
+    // "INSERT INTO <table> (`c1`, `c2`)  VALUES (?, ?)" over the columns 1 to n - 1.
+    virtual QByteArray insertSql() const;
+    virtual int typeCode() const;
+    virtual void emptyHook();
+
+    // Selects and then fetches every remaining row, so that the model holds the whole table.
+    bool select() override;
+
+    // Remembers the sort so that reattach() can restore it.
+    void setSort(int column, Qt::SortOrder order) override;
+    // Remembers horizontal header texts so that reattach() can restore them: a header set
+    // while the table does not exist yet (no columns) is applied once it does.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
+
+    // Attaches the model again to the table set with setTable (if any): reads the table's
+    // columns afresh, restores sort, filter and header texts and selects. Used once a missing
+    // table has been created, so that a model constructed before its table sees its columns.
+    void reattach();
+
+    QByteArray tableName_;
+    int columnCount_;
+    QList<QByteArray> columnNames_;
+    QList<QByteArray> columnTypes_;
+
+private:
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    // (section, role) -> header value, horizontal headers only.
+    QMap<QPair<int, int>, QVariant> headerTexts_;
+};
+
+} // namespace kel
+
+#endif // KEL_DBMODEL_H

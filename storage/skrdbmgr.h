@@ -1,0 +1,27 @@
+#ifndef SKRDBMGR_H
+#define SKRDBMGR_H
+
+#include "storage/dbmanager.h"
+
+// The application's database manager: model 0 is the settings table, 1 the strata, 2 the
+// takes. A new database file gets its tables in that order.
+class SKRDbMgr : public kel::DbManager
+{
+public:
+    enum ModelIndex
+    {
+        SETTINGS_MODEL = 0,
+        STRATA_MODEL = 1,
+        TAKES_MODEL = 2
+    };
+
+    SKRDbMgr();
+    ~SKRDbMgr() override;
+
+    // The one manager of the process, created on first use.
+    static SKRDbMgr &instance();
+
+    int createModels() override;
+};
+
+#endif // SKRDBMGR_H

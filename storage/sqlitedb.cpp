@@ -1,0 +1,194 @@
+#include "storage/sqlitedb.h"
+
+#include "storage/dbmodel.h"
+#include "storage/sqlitestatement.h"
+#include "storage/tabledata.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+namespace kel {
+
+namespace {
+
+// A failure whose error carries no type still counts as a statement error.
+int failureStatus(const QSqlError &error)
+{
+    const int type = int(error.type());
+    return type != 0 ? type : int(QSqlError::StatementError);
+}
+
+} // namespace
+
+SqliteDb::SqliteDb() = default;
+
+SqliteDb::~SqliteDb() = default;
+
+TableData *SqliteDb::query(const QByteArray &sql)
+{
+    return new TableData(QString::fromUtf8(sql));
+}
+
+TableData *SqliteDb::query(const QByteArray &sql, const QVariantList &boundValues)
+{
+    return new TableData(QString::fromUtf8(sql), boundValues);
+}
+
+TableData *SqliteDb::select(DbModel *model, const QList<int> &orderColumns)
+{
+    return query(model->selectSql(orderColumns));
+}
+
+TableData *SqliteDb::select(const StatementSource *source)
+{
+    return query(source->sql());
+}
+
+bool SqliteDb::findFirst(DbModel *model, int column, const QVariant &value)
+{
+    const QByteArray sql = "SELECT * FROM " + model->tableName_ + " WHERE " +
+                           model->qualifiedColumnName(column) + " = ? LIMIT 1";
+    QSqlQuery query(QSqlDatabase::database());
+    query.setForwardOnly(true);
+    if (!query.prepare(QString::fromUtf8(sql)))
+        return false;
+    query.bindValue(0, value);
+    return query.exec() && query.next();
+}
+
+int SqliteDb::open(const QByteArray &path)
+{
+    const QString connection = QString::fromLatin1(QSqlDatabase::defaultConnection);
+    // A second open in the same process replaces the earlier connection. Every handle to it
+    // must be gone before it is removed, hence the inner scope.
+    if (QSqlDatabase::contains(connection)) {
+        {
+            QSqlDatabase old = QSqlDatabase::database(connection, false);
+            old.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT"));
+        db.setDatabaseName(QString::fromUtf8(path));
+    }
+    const int status = lastErrorType();
+    if (status != 0)
+        return status;
+    // SQLite reads the file lazily: a file that is not a database opens without complaint.
+    // A harmless read finds out now, before anything could write to it.
+    QSqlQuery probe(QSqlDatabase::database(connection, false));
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        return failureStatus(probe.lastError());
+    return 0;
+}
+
+int SqliteDb::exec(const QByteArray &sql)
+{
+    return exec(sql, QVariantList());
+}
+
+int SqliteDb::exec(const QByteArray &sql, const QVariantList &boundValues)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.isOpen())
+        return db.lastError().type() != 0 ? int(db.lastError().type())
+                                          : int(QSqlError::ConnectionError);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    bool ok = false;
+    if (boundValues.isEmpty()) {
+        ok = query.exec(QString::fromUtf8(sql));
+    } else if (query.prepare(QString::fromUtf8(sql))) {
+        for (int i = 0; i < boundValues.size(); ++i)
+            query.bindValue(i, boundValues.at(i));
+        ok = query.exec();
+    }
+    return ok ? 0 : failureStatus(query.lastError());
+}
+
+QByteArray SqliteDb::createTableSql(const DbModel *model)
+{
+    QByteArray sql = "CREATE TABLE `" + model->tableName_ + "` (";
+    for (int i = 0; i < model->columnCount_; ++i) {
+        if (i > 0)
+            sql += ", ";
+        sql += model->columnName(i) + ' ' + model->columnType(i);
+    }
+    return sql + ')';
+}
+
+QByteArray SqliteDb::prepareInsertSql(const DbModel *model)
+{
+    QByteArray names;
+    QByteArray placeholders;
+    for (int i = 1; i < model->columnCount_; ++i) {
+        if (i > 1) {
+            names += ", ";
+            placeholders += ", ";
+        }
+        names += model->columnName(i);
+        placeholders += '?';
+    }
+    return "INSERT INTO " + model->tableName_ + " (" + names + ")  VALUES (" + placeholders + ")";
+}
+
+int SqliteDb::createTable(DbModel *model)
+{
+    return exec(createTableSql(model));
+}
+
+bool SqliteDb::tableExists(DbModel *model)
+{
+    return tableNames(0).contains(model->tableName_);
+}
+
+QList<QByteArray> SqliteDb::tableNames(int kind)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    QStringList names;
+    if (kind == 0) {
+        names = db.tables(QSql::Tables);
+    } else if (kind == 1) {
+        names = db.tables(QSql::Views);
+    } else {
+        names = db.tables(QSql::Tables);
+        names += db.tables(QSql::Views);
+    }
+    QList<QByteArray> result;
+    result.reserve(names.size());
+    for (const QString &name : std::as_const(names))
+        result.append(name.toUtf8());
+    return result;
+}
+
+int SqliteDb::prepareInsert(DbModel *model, SqliteStatement &statement)
+{
+    return statement.prepare(prepareInsertSql(model));
+}
+
+int SqliteDb::lastErrorType()
+{
+    return int(QSqlDatabase::database().lastError().type());
+}
+
+bool SqliteDb::transaction()
+{
+    return QSqlDatabase::database().transaction();
+}
+
+bool SqliteDb::commit()
+{
+    return QSqlDatabase::database().commit();
+}
+
+bool SqliteDb::rollback()
+{
+    return QSqlDatabase::database().rollback();
+}
+
+} // namespace kel

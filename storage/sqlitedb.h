@@ -1,0 +1,75 @@
+#ifndef KEL_SQLITEDB_H
+#define KEL_SQLITEDB_H
+
+#include <QByteArray>
+#include <QList>
+#include <QVariant>
+#include <QVariantList>
+
+namespace kel {
+
+class DbModel;
+class SqliteStatement;
+class TableData;
+
+// An object that builds a statement text.
+class StatementSource
+{
+public:
+    virtual ~StatementSource() = default;
+    virtual QByteArray sql() const = 0;
+};
+
+// Access to the SQLite database on Qt's default connection. Operations return status codes:
+// 0 for success, 1 to 4 for the QSqlError types (connection, statement, transaction, other).
+class SqliteDb
+{
+public:
+    SqliteDb();
+    virtual ~SqliteDb();
+    SqliteDb(const SqliteDb &) = delete;
+    SqliteDb &operator=(const SqliteDb &) = delete;
+
+    // A new TableData over the query's result, owned by the caller.
+    virtual TableData *query(const QByteArray &sql);
+    virtual TableData *select(DbModel *model, const QList<int> &orderColumns);
+    virtual TableData *select(const StatementSource *source);
+    // Whether the model's table has a row whose column equals the value (bound as a
+    // parameter).
+    virtual bool findFirst(DbModel *model, int column, const QVariant &value);
+
+    // The query with its placeholders ("?") bound to the values, in order.
+    TableData *query(const QByteArray &sql, const QVariantList &boundValues);
+
+    // Opens (creating if needed) the database file at the UTF-8 path on the default
+    // connection, replacing an earlier default connection. Nonzero if the file cannot be
+    // opened or is not an SQLite database.
+    int open(const QByteArray &path);
+    // Runs a statement that returns no rows; the status of that statement.
+    int exec(const QByteArray &sql);
+    // The same with the placeholders ("?") bound to the values, in order.
+    int exec(const QByteArray &sql, const QVariantList &boundValues);
+    // "CREATE TABLE `name` (col type, col type...)"
+    int createTable(DbModel *model);
+    // Case-sensitive test of the model's table name against tableNames(0).
+    bool tableExists(DbModel *model);
+    // Tables (kind 0), views (kind 1) or both, tables first (any other kind).
+    QList<QByteArray> tableNames(int kind);
+    // Prepares "INSERT INTO name (c1, c2)  VALUES (?, ?)" in the statement.
+    int prepareInsert(DbModel *model, SqliteStatement &statement);
+    // The error type of the default connection's last error.
+    int lastErrorType();
+
+    // Transactions on the default connection; false if the driver refused.
+    bool transaction();
+    bool commit();
+    bool rollback();
+
+    // Builds the texts of createTable and prepareInsert (no database needed).
+    static QByteArray createTableSql(const DbModel *model);
+    static QByteArray prepareInsertSql(const DbModel *model);
+};
+
+} // namespace kel
+
+#endif // KEL_SQLITEDB_H

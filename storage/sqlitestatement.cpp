@@ -1,0 +1,69 @@
+#include "storage/sqlitestatement.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+namespace kel {
+
+SqliteStatement::SqliteStatement() : query_(QSqlDatabase::database()) {}
+
+SqliteStatement::~SqliteStatement()
+{
+    query_.finish();
+}
+
+int SqliteStatement::ownStatus() const
+{
+    return int(query_.lastError().type());
+}
+
+int SqliteStatement::prepare(const QByteArray &sql)
+{
+    prepared_ = query_.prepare(QString::fromUtf8(sql));
+    if (prepared_)
+        return 0;
+    const int status = ownStatus();
+    return status != 0 ? status : int(QSqlError::StatementError);
+}
+
+int SqliteStatement::bind(int position, const QVariant &value)
+{
+    if (!prepared_) {
+        const int status = ownStatus();
+        return status != 0 ? status : int(QSqlError::StatementError);
+    }
+    if (position < 1)
+        return int(QSqlError::StatementError);
+    query_.bindValue(position - 1, value, QSql::In);
+    return 0;
+}
+
+int SqliteStatement::bind(int position, int value)
+{
+    return bind(position, QVariant(value));
+}
+
+int SqliteStatement::bind(int position, const char *value)
+{
+    return bind(position, QVariant(QString::fromUtf8(value)));
+}
+
+int SqliteStatement::bind(int position, const QByteArray &value)
+{
+    return bind(position, QVariant(QString::fromUtf8(value)));
+}
+
+int SqliteStatement::step()
+{
+    if (!prepared_) {
+        const int status = ownStatus();
+        return status != 0 ? status : int(QSqlError::StatementError);
+    }
+    if (query_.exec())
+        return Done;
+    const int status = ownStatus();
+    return status != 0 ? status : int(QSqlError::StatementError);
+}
+
+} // namespace kel
