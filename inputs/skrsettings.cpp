@@ -1,0 +1,68 @@
+#include "inputs/skrsettings.h"
+
+#include "settings/settingscontroller.h"
+
+#include <QDir>
+
+const char *const SKRSettings::organization = "shockledger.example.org";
+const char *const SKRSettings::application = "skr";
+
+SKRSettings &SKRSettings::instance()
+{
+    static SKRSettings settings;
+    return settings;
+}
+
+SKRSettings::SKRSettings(const QString &organizationName, const QString &applicationName)
+    : kel::KelSettings(organizationName, applicationName)
+{
+    // Needed before the database is open: they live in the per-user store.
+    addSetting(DB_DIR, QStringLiteral("db_dir"), QStringLiteral("db"));
+    addSetting(DB_NAME, QStringLiteral("db_name"), QStringLiteral("skrdb"));
+    addSetting(GEOM_INPUT, QStringLiteral("geom_input"), QVariant());
+    addSetting(GEOM_MAIN, QStringLiteral("geom_main"), QVariant());
+    addSetting(GEOM_RESULTS, QStringLiteral("geom_results"), QVariant());
+}
+
+void SKRSettings::initDbSettings(kel::SqliteDb *db, kel::DbModel *settingsModel)
+{
+    if (!db || !settingsModel)
+        return;
+    addStore(new kel::SettingsController(db, settingsModel));
+
+    const QString home = QDir::homePath();
+    addSetting(BINS_COUNT, QStringLiteral("bins_count"), 100);
+    addSetting(BIN_SIZE, QStringLiteral("bin_size"), 1);
+    addSetting(DOWNRIVER_BINS_COUNT, QStringLiteral("downriver_binx_count"), 1);
+    addSetting(DB_VERSION, QStringLiteral("db_version"), 1);
+    addSetting(FISH_FLUX, QStringLiteral("fish_flux"), 5);
+    addSetting(FISH_SPEED, QStringLiteral("fish_speed"), 2.46);
+    addSetting(LAST_INPUT_DIR, QStringLiteral("last_input_dir"), home);
+    addSetting(LAST_OUTPUT_DIR, QStringLiteral("last_output_dir"), home);
+    addSetting(MORT_PROB_INTERCEPT, QStringLiteral("mort_prob_intercept"), -15.7897);
+    addSetting(MORT_PROB_SLOPE, QStringLiteral("mort_prob_slope"), 0.19488);
+    addSetting(PROGRAM_NAME, QStringLiteral("program_name"), QStringLiteral("Shock Ledger"));
+    addSetting(PROGRAM_VERSION, QStringLiteral("program_version"), QStringLiteral("1.3"));
+    addSetting(PRESSURE_DISTANCE, QStringLiteral("pressure_distance"), 140);
+    addSetting(PRESSURE_LOAD, QStringLiteral("pressure_load"), 20);
+    addSetting(RANGE_END, QStringLiteral("range_end"), QVariant());
+    addSetting(RANGE_START, QStringLiteral("range_start"), QVariant());
+    addSetting(SHOW_NAV, QStringLiteral("show_nav"), true);
+    addSetting(SHOW_OUTPUT, QStringLiteral("show_output"), true);
+    addSetting(SPECIES_PROPORTION, QStringLiteral("species_proportion"), 0.005);
+    addSetting(STRATA_COUNT, QStringLiteral("strata_count"), 1);
+
+    // Whatever an earlier version stored, the database now carries this program's versions.
+    setValue(PROGRAM_VERSION, defaultValue(PROGRAM_VERSION));
+    setValue(DB_VERSION, defaultValue(DB_VERSION));
+}
+
+QString SKRSettings::dbPath()
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/Application Data/KEL/SKR");
+    if (!QDir().mkpath(folder)) {
+        lastError = QStringLiteral("Unable to create db path.");
+        return QString();
+    }
+    return folder + QLatin1Char('/') + value(DB_NAME).toString();
+}

@@ -1,0 +1,71 @@
+#ifndef SKRSETTINGS_H
+#define SKRSETTINGS_H
+
+#include "settings/kelsettings.h"
+
+namespace kel {
+class DbModel;
+class SqliteDb;
+} // namespace kel
+
+// The application's settings: the registry with the program's 25 settings. The database
+// folder and file name and the window geometries live in the per-user settings store and
+// are declared at construction; every other setting lives in the database and is declared
+// by initDbSettings() once the database is open.
+class SKRSettings : public kel::KelSettings
+{
+    Q_OBJECT
+
+public:
+    enum SettingId
+    {
+        BINS_COUNT = 0,
+        BIN_SIZE = 1,
+        DB_DIR = 2,
+        DB_NAME = 3,
+        DB_VERSION = 4,
+        DOWNRIVER_BINS_COUNT = 5,
+        FISH_FLUX = 6,
+        FISH_SPEED = 7,
+        GEOM_INPUT = 8,
+        GEOM_MAIN = 9,
+        GEOM_RESULTS = 10,
+        LAST_INPUT_DIR = 11,
+        LAST_OUTPUT_DIR = 12,
+        MORT_PROB_INTERCEPT = 13,
+        MORT_PROB_SLOPE = 14,
+        PRESSURE_DISTANCE = 15,
+        PRESSURE_LOAD = 16,
+        PROGRAM_NAME = 17,
+        PROGRAM_VERSION = 18,
+        RANGE_END = 19,
+        RANGE_START = 20,
+        SHOW_NAV = 21,
+        SHOW_OUTPUT = 22,
+        SPECIES_PROPORTION = 23,
+        STRATA_COUNT = 24
+    };
+
+    // The organisation under which the per-user store keeps the settings.
+    static const char *const organization;
+    // The application name of the per-user store.
+    static const char *const application;
+
+    // The settings object of the process, created on first use.
+    static SKRSettings &instance();
+
+    // A settings object of its own over the per-user store of the given organisation and
+    // application. The program uses instance(); separate objects serve tests and tools.
+    explicit SKRSettings(const QString &organizationName = QString::fromLatin1(organization),
+                         const QString &applicationName = QString::fromLatin1(application));
+
+    // Adds the database store (db and the settings table's model, neither owned) and declares
+    // the settings kept there; writes the program and database versions.
+    void initDbSettings(kel::SqliteDb *db, kel::DbModel *settingsModel);
+
+    // The path of the database file, "<home>/Application Data/KEL/SKR/<db_name>", creating
+    // its folder. Empty, with lastError set, if the folder cannot be created.
+    QString dbPath();
+};
+
+#endif // SKRSETTINGS_H

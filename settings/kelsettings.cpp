@@ -1,0 +1,295 @@
+#include "settings/kelsettings.h"
+
+#include "settings/kelqtsettingsproxy.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSignalMapper>
+#include <QSpinBox>
+
+#include <limits>
+
+namespace kel {
+
+namespace {
+
+// A default that means "no default": invalid, or a null text or byte array (Qt 6 no longer
+// counts those as null variants, but a null text declares no default just the same).
+bool isNullDefault(const QVariant &value)
+{
+    if (value.isNull())
+        return true;
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return value.toString().isNull();
+    case QMetaType::QByteArray:
+        return value.toByteArray().isNull();
+    default:
+        return false;
+    }
+}
+
+// How a bound widget is shown and read, chosen by the exact class name of its meta-object.
+enum class WidgetKind
+{
+    Other,
+    LineEdit,
+    Button,
+    ComboBox,
+    SpinBox
+};
+
+WidgetKind kindOf(const QObject *widget)
+{
+    const QByteArray name = widget->metaObject()->className();
+    if (name == "QLineEdit" || name == "RangeLineEdit")
+        return WidgetKind::LineEdit;
+    if (name == "QCheckBox" || name == "QRadioButton")
+        return WidgetKind::Button;
+    if (name == "QComboBox")
+        return WidgetKind::ComboBox;
+    if (name == "QSpinBox")
+        return WidgetKind::SpinBox;
+    return WidgetKind::Other;
+}
+
+} // namespace
+
+KelSettings::KelSettings(const QString &organization, const QString &application)
+    : QObject(nullptr), mapper_(nullptr)
+{
+    stores_.append(new KelQtSettingsProxy(organization, application));
+    mapper_ = new QSignalMapper(this);
+    connect(mapper_, &QSignalMapper::mappedInt, this, &KelSettings::settingChanged);
+}
+
+KelSettings::~KelSettings()
+{
+    // The mapper is a child and goes with the QObject; the stores belong to the registry.
+    qDeleteAll(stores_);
+}
+
+QString KelSettings::elementKey(const QString &key, int position)
+{
+    if (key.isEmpty())
+        return QString();
+    return key + QLatin1Char('/') + QString::number(position);
+}
+
+QVariant KelSettings::value(int id) const
+{
+    const auto key = keys_.constFind(id);
+    if (key == keys_.constEnd())
+        return QVariant(QString());
+    return storeFor(id)->value(*key, defaults_.value(id));
+}
+
+QVariant KelSettings::value(int id, int position) const
+{
+    if (position == -1)
+        return value(id);
+    const auto key = keys_.constFind(id);
+    if (key == keys_.constEnd())
+        return QVariant(QString());
+    return storeFor(id)->value(elementKey(*key, position), defaults_.value(id));
+}
+
+bool KelSettings::boolValue(int id) const
+{
+    return value(id).toBool();
+}
+
+QVariant KelSettings::defaultValue(int id) const
+{
+    return defaults_.value(id);
+}
+
+void KelSettings::setValue(int id, const QVariant &value)
+{
+    const QString key = keys_.value(id);
+    if (key.isEmpty())
+        return;
+    storeFor(id)->setValue(key, value);
+}
+
+void KelSettings::setValue(int id, int position, const QVariant &value)
+{
+    if (position == -1) {
+        setValue(id, value);
+        return;
+    }
+    const QString key = elementKey(keys_.value(id), position);
+    if (key.isEmpty())
+        return;
+    storeFor(id)->setValue(key, value);
+}
+
+void KelSettings::setDirOfPath(int id, const QString &filePath)
+{
+    if (filePath.isEmpty())
+        return;
+    setValue(id, QFileInfo(filePath).dir().absolutePath());
+}
+
+void KelSettings::addStore(KelSettingsProxy *store)
+{
+    if (!store)
+        return;
+    stores_.removeAll(store);
+    stores_.append(store);
+}
+
+KelSettingsProxy *KelSettings::storeFor(int id) const
+{
+    return storeOf_.value(id, stores_.last());
+}
+
+void KelSettings::emptyHook() {}
+
+void KelSettings::storeMissingDefaults()
+{
+    for (auto it = defaults_.constBegin(); it != defaults_.constEnd(); ++it) {
+        const QString key = keys_.value(it.key());
+        if (key.isEmpty())
+            continue;
+        // Ask the store itself: value() would answer with the default.
+        if (!storeFor(it.key())->value(key, QVariant()).isValid())
+            setValue(it.key(), it.value());
+    }
+}
+
+void KelSettings::resetToDefaults()
+{
+    for (auto it = keys_.constBegin(); it != keys_.constEnd(); ++it) {
+        // An empty key names no entry; QSettings would take it for "everything".
+        if (!it.value().isEmpty())
+            storeFor(it.key())->remove(it.value());
+    }
+}
+
+void KelSettings::bindListWidget(QWidget *widget, int id, int position, bool disconnectFirst)
+{
+    // The mapping number must stay an int and split back into this id and position.
+    if (id < 1 || id >= listMultiplier_ || position < 0 || position >= listMultiplier_)
+        return;
+    const qint64 mapping = qint64(id) * listMultiplier_ + position;
+    if (mapping > std::numeric_limits<int>::max())
+        return;
+    connectWidget(widget, int(mapping), value(id, position), disconnectFirst);
+}
+
+void KelSettings::connectWidget(QWidget *widget, int mapping, const QVariant &value,
+                                bool disconnectFirst)
+{
+    if (!widget)
+        return;
+    // Disconnect before registering: the mapper watches the widget's destroyed() signal to
+    // forget it, and that connection must survive.
+    if (disconnectFirst)
+        widget->disconnect();
+    mapper_->setMapping(widget, mapping);
+
+    auto map = qOverload<>(&QSignalMapper::map);
+    switch (kindOf(widget)) {
+    case WidgetKind::LineEdit: {
+        auto *edit = qobject_cast<QLineEdit *>(widget);
+        if (!edit)
+            break;
+        connect(edit, &QLineEdit::textChanged, mapper_, map);
+        edit->setText(value.toString());
+        break;
+    }
+    case WidgetKind::Button: {
+        auto *button = qobject_cast<QAbstractButton *>(widget);
+        if (!button)
+            break;
+        connect(button, &QAbstractButton::toggled, mapper_, map);
+        button->setChecked(value.toBool());
+        break;
+    }
+    case WidgetKind::ComboBox: {
+        auto *combo = qobject_cast<QComboBox *>(widget);
+        if (!combo)
+            break;
+        connect(combo, &QComboBox::currentIndexChanged, mapper_, map);
+        combo->setCurrentIndex(value.toInt());
+        break;
+    }
+    case WidgetKind::SpinBox: {
+        auto *spin = qobject_cast<QSpinBox *>(widget);
+        if (!spin)
+            break;
+        connect(spin, &QSpinBox::valueChanged, mapper_, map);
+        spin->setValue(value.toInt());
+        break;
+    }
+    case WidgetKind::Other:
+        break;
+    }
+}
+
+void KelSettings::bindWidget(QWidget *widget, int id, bool disconnectFirst)
+{
+    // Larger numbers would be read back as list elements.
+    if (id < 0 || id >= listMultiplier_)
+        return;
+    connectWidget(widget, id, value(id), disconnectFirst);
+}
+
+void KelSettings::unbindWidget(QObject *widget)
+{
+    if (widget)
+        mapper_->removeMappings(widget);
+}
+
+void KelSettings::settingChanged(int mapping)
+{
+    int id = mapping;
+    int position = -1;
+    if (mapping >= listMultiplier_) {
+        id = mapping / listMultiplier_;
+        position = mapping % listMultiplier_;
+    }
+    QObject *widget = mapper_->mapping(mapping);
+    if (!widget)
+        return;
+
+    // The class name chooses how to read the widget; the casts make sure it really is one.
+    QVariant content;
+    switch (kindOf(widget)) {
+    case WidgetKind::LineEdit:
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            content = edit->text();
+        break;
+    case WidgetKind::Button:
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            content = button->isChecked();
+        break;
+    case WidgetKind::ComboBox:
+        if (auto *combo = qobject_cast<QComboBox *>(widget))
+            content = combo->currentIndex();
+        break;
+    case WidgetKind::SpinBox:
+        if (auto *spin = qobject_cast<QSpinBox *>(widget))
+            content = spin->value();
+        break;
+    case WidgetKind::Other:
+        break;
+    }
+    if (!content.isValid())
+        return;
+    setValue(id, position, content);
+}
+
+void KelSettings::addSetting(int id, const QString &key, QVariant defaultValue)
+{
+    keys_[id] = key;
+    storeOf_[id] = stores_.last();
+    if (!isNullDefault(defaultValue))
+        defaults_[id] = defaultValue;
+}
+
+} // namespace kel

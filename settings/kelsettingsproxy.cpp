@@ -1,0 +1,7 @@
+#include "settings/kelsettingsproxy.h"
+
+namespace kel {
+
+KelSettingsProxy::~KelSettingsProxy() = default;
+
+} // namespace kel

@@ -1,0 +1,34 @@
+#ifndef KEL_KELSETTINGSPROXY_H
+#define KEL_KELSETTINGSPROXY_H
+
+#include <QString>
+#include <QVariant>
+
+namespace kel {
+
+// A place where settings persist: the per-user QSettings store or the database store. The
+// operations mirror QSettings; keys are plain texts and values travel as QVariant.
+class KelSettingsProxy
+{
+public:
+    virtual ~KelSettingsProxy();
+
+    // Stores the value under the key, replacing an earlier one.
+    virtual void setValue(const QString &key, const QVariant &value) = 0;
+    // The stored value, or defaultValue when the key has none.
+    virtual QVariant value(const QString &key, const QVariant &defaultValue = QVariant()) = 0;
+    // Starts reading an array of entries under the prefix; returns its size.
+    virtual int beginReadArray(const QString &prefix) = 0;
+    // Starts writing an array under the prefix.
+    virtual void beginWriteArray(const QString &prefix, int size = -1) = 0;
+    // Selects the array entry that following reads and writes address.
+    virtual void setArrayIndex(int index) = 0;
+    // Ends the array started by beginReadArray or beginWriteArray.
+    virtual void endArray() = 0;
+    // Deletes the stored value of the key.
+    virtual void remove(const QString &key) = 0;
+};
+
+} // namespace kel
+
+#endif // KEL_KELSETTINGSPROXY_H
