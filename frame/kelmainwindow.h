@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 class QAction;
@@ -152,7 +153,7 @@ private:
     QMap<int, QDockWidget *> docks_;
     QMap<int, QMdiSubWindow *> subWindows_;
     QMdiArea *mdiArea_ = nullptr;
-    QWidget *transientWidget_ = nullptr;
+    QPointer<QWidget> transientWidget_;
     QString name_;
     int activeSubWindowId_ = -1;
     QMap<int, QMenu *> menus_;

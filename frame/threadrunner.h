@@ -40,7 +40,9 @@ public:
     void clearTasks();
     QList<RunTask *> tasks() const;
 
-    bool isCanceled() const { return canceled_.load(); }
+    // True once a cancel was requested for the current run, or while the runner is
+    // being destroyed. Long tasks may poll it to end early.
+    bool isCanceled() const { return canceled_.load() || stopping_.load(); }
     // The last message given to setErrorMessage, converted to Latin-1.
     QByteArray errorMessage() const;
 
@@ -64,6 +66,8 @@ protected:
 
 private:
     std::atomic<bool> canceled_{false};
+    // Set by the destructor; unlike the canceled flag a new run does not clear it.
+    std::atomic<bool> stopping_{false};
     QByteArray errorMessage_;
     QList<RunTask *> tasks_;
     mutable QMutex mutex_; // guards errorMessage_ and tasks_
