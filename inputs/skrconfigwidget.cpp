@@ -1,0 +1,263 @@
+#include "inputs/skrconfigwidget.h"
+
+#include "inputs/skrsettings.h"
+#include "inputs/stratummodel.h"
+
+#include <QAbstractItemDelegate>
+#include <QDoubleValidator>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace {
+
+// The fields' texts are stored as they are and read back as numbers in the C locale, so the
+// validators accept exactly that notation: a period as decimal point and no group separators,
+// whatever the user's locale.
+void attachValidator(QLineEdit *edit, double bottom, double top, int decimals)
+{
+    auto *validator = new QDoubleValidator(bottom, top, decimals, edit);
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    validator->setLocale(locale);
+    edit->setValidator(validator);
+}
+
+const char *const kRangeStart = "range_start";
+const char *const kRangeEnd = "range_end";
+const char *const kFlux = "flux";
+
+} // namespace
+
+SKRConfigWidget::SKRConfigWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
+{
+    setupUi(this);
+    blastDateEdit_->setDate(QDate::currentDate());
+
+    // Binding connects each field's change signal before it shows the setting, so from here
+    // on every change reaches the settings. The strata count is bound before updateStrata()
+    // is connected below, so that updateStrata() reads the new count from the settings.
+    SKRSettings &settings = SKRSettings::instance();
+    settings.bindWidget(pressureLoadEdit_, SKRSettings::PRESSURE_LOAD);
+    settings.bindWidget(pressureDistanceEdit_, SKRSettings::PRESSURE_DISTANCE);
+    settings.bindWidget(mortalityInterceptEdit_, SKRSettings::MORT_PROB_INTERCEPT);
+    settings.bindWidget(mortalitySlopeEdit_, SKRSettings::MORT_PROB_SLOPE);
+    settings.bindWidget(speciesProportionEdit_, SKRSettings::SPECIES_PROPORTION);
+    settings.bindWidget(fishSpeedEdit_, SKRSettings::FISH_SPEED);
+    settings.bindWidget(binsCountSpinBox_, SKRSettings::BINS_COUNT);
+    settings.bindWidget(downriverBinsCountSpinBox_, SKRSettings::DOWNRIVER_BINS_COUNT);
+    settings.bindWidget(binSizeEdit_, SKRSettings::BIN_SIZE);
+    settings.bindWidget(strataCountSpinBox_, SKRSettings::STRATA_COUNT);
+
+    attachValidator(pressureLoadEdit_, 0, 1000, 4);
+    attachValidator(pressureDistanceEdit_, 0, 1000, 4);
+    attachValidator(speciesProportionEdit_, 0, 1, 8);
+    attachValidator(fishSpeedEdit_, 0, 100, 4);
+    attachValidator(mortalityInterceptEdit_, -100, 100, 6);
+    attachValidator(mortalitySlopeEdit_, -100, 100, 6);
+    attachValidator(binSizeEdit_, 0, 1000, 4);
+
+    createStrataModel();
+    connect(strataCountSpinBox_, &QSpinBox::valueChanged, this, &SKRConfigWidget::updateStrata);
+}
+
+SKRConfigWidget::~SKRConfigWidget()
+{
+    strataTableView_->setModel(nullptr);
+    delete strataModel_;
+}
+
+void SKRConfigWidget::resetInputs()
+{
+    SKRSettings &settings = SKRSettings::instance();
+    pressureLoadEdit_->setText(settings.value(SKRSettings::PRESSURE_LOAD).toString());
+    pressureDistanceEdit_->setText(settings.value(SKRSettings::PRESSURE_DISTANCE).toString());
+    mortalityInterceptEdit_->setText(settings.value(SKRSettings::MORT_PROB_INTERCEPT).toString());
+    mortalitySlopeEdit_->setText(settings.value(SKRSettings::MORT_PROB_SLOPE).toString());
+    speciesProportionEdit_->setText(settings.value(SKRSettings::SPECIES_PROPORTION).toString());
+    fishSpeedEdit_->setText(settings.value(SKRSettings::FISH_SPEED).toString());
+    binSizeEdit_->setText(settings.value(SKRSettings::BIN_SIZE).toString());
+
+    binsCountSpinBox_->setValue(settings.value(SKRSettings::BINS_COUNT).toInt());
+    downriverBinsCountSpinBox_->setValue(settings.value(SKRSettings::DOWNRIVER_BINS_COUNT).toInt());
+
+    // An empty table gets the even split again. If the count changes here, updateStrata()
+    // already runs from the spin box's signal and the call below finds nothing to do.
+    truncateStrata(0);
+    strataCountSpinBox_->setValue(settings.value(SKRSettings::STRATA_COUNT).toInt());
+    updateStrata();
+}
+
+void SKRConfigWidget::createStrataModel()
+{
+    if (strataModel_) {
+        strataTableView_->setModel(nullptr);
+        delete strataModel_;
+    }
+    strataModel_ = new StratumModel("strata");
+    strataTableView_->setModel(strataModel_);
+    strataTableView_->hideColumn(0);
+    strataTableView_->horizontalHeader()->setStretchLastSection(true);
+    updateStrata();
+}
+
+void SKRConfigWidget::truncateStrata(int count)
+{
+    // With changes written at once the model removes one row per call, and shows a removed
+    // row (empty) until it selects again.
+    while (strataModel_->rowCount() > count) {
+        const int rows = strataModel_->rowCount();
+        if (!strataModel_->removeRow(rows - 1))
+            break;
+        strataModel_->select();
+        if (strataModel_->rowCount() >= rows)
+            break;
+    }
+}
+
+void SKRConfigWidget::updateStrata()
+{
+    if (!strataModel_)
+        return;
+    const int wanted = strataCountSpinBox_->value();
+    const int rows = strataModel_->rowCount();
+    if (wanted <= rows) {
+        truncateStrata(wanted);
+        return;
+    }
+
+    SKRSettings &settings = SKRSettings::instance();
+    const double flux = settings.value(SKRSettings::FISH_FLUX).toDouble();
+    const qint64 total = settings.value(SKRSettings::BINS_COUNT).toInt();
+    // The binding has already stored the spin box's value as the strata count. A count below
+    // 1 can only come from a store edited by hand (the spin box clamps it without storing
+    // anything): split over the rows being built instead.
+    qint64 strata = settings.value(SKRSettings::STRATA_COUNT).toInt();
+    if (strata < 1)
+        strata = wanted;
+    const qint64 width = total / strata;
+
+    for (int i = rows; i < wanted; ++i) {
+        qint64 start = 1;
+        qint64 end = 1;
+        if (rows == 0) {
+            // An even split; the last stratum also takes the remainder, so the rows cover
+            // bins 1 to the number of cross-river bins.
+            start = i * width + 1;
+            end = i == wanted - 1 ? total : (i + 1) * width;
+        }
+        QSqlRecord record = strataModel_->record();
+        record.setGenerated(0, false); // the database numbers the row
+        record.setValue(QLatin1String(kRangeStart), start);
+        record.setValue(QLatin1String(kRangeEnd), end);
+        record.setValue(QLatin1String(kFlux), flux);
+        strataModel_->insertRecord(-1, record);
+    }
+}
+
+bool SKRConfigWidget::failStrata(const QString &message)
+{
+    errorMessage_ = message;
+    return false;
+}
+
+bool SKRConfigWidget::validateStrata()
+{
+    commitPendingStrataEdit();
+    const qint64 total = SKRSettings::instance().value(SKRSettings::BINS_COUNT).toInt();
+    const int rows = strataModel_ ? strataModel_->rowCount() : 0;
+    // Without rows there is no final range end to match the bin count.
+    qint64 previousEnd = 0;
+    if (rows == 0)
+        return failStrata(tr("Final Range End value is not equal to total bin count."));
+
+    for (int row = 0; row < rows; ++row) {
+        const QString n = QString::number(row + 1);
+        const QSqlRecord record = strataModel_->record(row);
+        const qint64 start = record.value(QLatin1String(kRangeStart)).toInt();
+        const qint64 end = record.value(QLatin1String(kRangeEnd)).toInt();
+        if (row > 0 && start != previousEnd + 1)
+            return failStrata(
+                tr("Range Start value is not consecutive with prior Range End value in Strata #") +
+                n + QLatin1Char('.'));
+        if (start < 1)
+            return failStrata(
+                tr("Range Start value is not equal to or greater than 1 in Strata #") + n +
+                QLatin1Char('.'));
+        if (end < start)
+            return failStrata(tr("Range End value is less than Range Start value in Strata #") + n +
+                              QLatin1Char('.'));
+        if (end > total)
+            return failStrata(tr("Range End value is greater then totol bin count in Strata #") +
+                              n + QLatin1Char('.'));
+        // Bins before the first stratum would have no flux, and the fluxes would be placed
+        // from Bin 1 on, nearer to the blast site than the user entered them.
+        if (row == 0 && start != 1)
+            return failStrata(tr("Range Start value is not equal to 1 in Strata #") + n +
+                              QLatin1Char('.'));
+        previousEnd = end;
+    }
+    if (previousEnd != total)
+        return failStrata(tr("Final Range End value is not equal to total bin count."));
+    return true;
+}
+
+const AnalysisInputs &SKRConfigWidget::analysisInputs()
+{
+    if (!validateStrata()) {
+        inputs_.valid = false;
+        inputs_.errorMessage = errorMessage_;
+        return inputs_;
+    }
+
+    SKRSettings &settings = SKRSettings::instance();
+    const int total = settings.value(SKRSettings::BINS_COUNT).toInt();
+    inputs_.binFlux.resize(static_cast<std::size_t>(std::max(total, 0)));
+
+    // The check has passed: the rows run from bin 1 to the last bin, so every entry is
+    // written exactly once, stratum by stratum.
+    auto position = inputs_.binFlux.begin();
+    const int rows = strataModel_->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QSqlRecord record = strataModel_->record(row);
+        const qint64 start = record.value(QLatin1String(kRangeStart)).toInt();
+        const qint64 end = record.value(QLatin1String(kRangeEnd)).toInt();
+        const double flux = record.value(QLatin1String(kFlux)).toDouble();
+        if (start > end)
+            continue;
+        const qint64 room = inputs_.binFlux.end() - position;
+        const qint64 count = std::min(end - start + 1, room);
+        position = std::fill_n(position, count, flux);
+    }
+
+    inputs_.blastDate = blastDateEdit_->date();
+    inputs_.blastNumber = blastNumberSpin_->value();
+    inputs_.binSize = settings.value(SKRSettings::BIN_SIZE).toDouble();
+    inputs_.downriverBinsCount = settings.value(SKRSettings::DOWNRIVER_BINS_COUNT).toInt();
+    inputs_.fishSpeed = settings.value(SKRSettings::FISH_SPEED).toDouble();
+    inputs_.mortalityIntercept = settings.value(SKRSettings::MORT_PROB_INTERCEPT).toDouble();
+    inputs_.mortalitySlope = settings.value(SKRSettings::MORT_PROB_SLOPE).toDouble();
+    inputs_.pressureDistance = settings.value(SKRSettings::PRESSURE_DISTANCE).toDouble();
+    inputs_.pressureLoad = settings.value(SKRSettings::PRESSURE_LOAD).toDouble();
+    inputs_.speciesProportion = settings.value(SKRSettings::SPECIES_PROPORTION).toDouble();
+    inputs_.valid = true;
+    return inputs_;
+}
+
+void SKRConfigWidget::commitPendingStrataEdit()
+{
+    // A run started from the menu or a shortcut leaves a cell's editor open; what the user
+    // typed there belongs to the strata as much as what was committed.
+    if (!strataModel_)
+        return;
+    const QModelIndex current = strataTableView_->currentIndex();
+    if (!current.isValid())
+        return;
+    QWidget *editor = strataTableView_->indexWidget(current);
+    QAbstractItemDelegate *delegate = strataTableView_->itemDelegateForIndex(current);
+    if (editor && delegate)
+        emit delegate->commitData(editor);
+}
