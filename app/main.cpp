@@ -1,15 +1,16 @@
+#include "app/skrwindow.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName("KEL");
-    QApplication::setApplicationName("skr");
-    QApplication::setOrganizationDomain("shockledger.example.org");
+    QApplication::setOrganizationName(QStringLiteral("KEL"));
+    QApplication::setApplicationName(QStringLiteral("skr"));
+    QApplication::setOrganizationDomain(QStringLiteral("shockledger.example.org"));
 
-    QMainWindow window;
-    window.setWindowTitle("Shock Ledger");
-    window.show();
+    // The window deletes itself when it is closed; closing it ends the event loop.
+    auto *window = new SKRWindow;
+    window->show();
     return app.exec();
 }

@@ -1,0 +1,518 @@
+#include "app/skrwindow.h"
+
+#include "app/skrinfo.h"
+#include "app/takecalculator.h"
+#include "app/takemodel.h"
+#include "frame/dialogseam.h"
+#include "frame/frameresources.h"
+#include "frame/navpanelitem.h"
+#include "frame/navpanelview.h"
+#include "inputs/analysisinputs.h"
+#include "inputs/skrconfigwidget.h"
+#include "inputs/skrsettings.h"
+#include "storage/skrdbmgr.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QTableView>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+using kel::DialogSeam;
+
+namespace {
+
+// Entries of the navigation panel.
+enum NavId
+{
+    NAV_ITEM_ACTIONS = 0,
+    NAV_ITEM_RUN_ANALYSIS = 1,
+    NAV_ITEM_SHOW_INPUT = 2,
+    NAV_ITEM_SHOW_RESULTS = 3
+};
+
+// Columns of the results table.
+enum TakeColumn
+{
+    TAKE_KEY = 1,
+    TAKE_DATE = 2,
+    TAKE_NUMBER = 3,
+    TAKE_TAKE = 4,
+    TAKE_CUMULATIVE = 5
+};
+
+const char *const kDateFormat = "yyyy-MM-dd";
+const char *const kIconPath = ":/images/skr.png";
+
+// Runs the pending changes of a manual-submit model in one transaction: all or nothing.
+bool submitInTransaction(QSqlTableModel &model)
+{
+    QSqlDatabase db = model.database();
+    const bool inTransaction = db.transaction();
+    bool ok = model.submitAll();
+    if (inTransaction) {
+        if (ok)
+            ok = db.commit();
+        if (!ok)
+            db.rollback();
+    }
+    if (!ok)
+        model.revertAll();
+    return ok;
+}
+
+} // namespace
+
+SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
+    : kel::KelMainWindow(parent, name, flags)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    kel::initFrameResources();
+
+    const bool databaseOpen = openDatabase();
+
+    SKRSettings &settings = SKRSettings::instance();
+    programName_ = settings.value(SKRSettings::PROGRAM_NAME).toString();
+    setWindowTitle(programName_);
+
+    addMenu(MENU_EDIT, tr("&Edit"), MENU_VIEW);
+    addMenu(MENU_INPUT, tr("&Input"), MENU_VIEW);
+    addMenu(MENU_RESULTS, tr("&Results"), MENU_VIEW);
+
+    kel::NavPanelItem *group = addNavItem(NAV_ITEM_ACTIONS, kel::NAV_GROUP, tr("Actions"), nullptr,
+                                          nullptr, nullptr, nullptr);
+    addNavItem(NAV_ITEM_SHOW_INPUT, kel::NAV_CONFIG, tr("Show Input Window"), group,
+               getMenu(MENU_INPUT), this, SLOT(onShowInput()));
+    addNavItem(NAV_ITEM_RUN_ANALYSIS, kel::NAV_ACTION, tr("Run Analysis"), group,
+               getMenu(MENU_FILE), this, SLOT(onCompute()));
+    addNavItem(NAV_ITEM_SHOW_RESULTS, kel::NAV_REPORT, tr("Show Results Table"), group,
+               getMenu(MENU_RESULTS), this, SLOT(onShowResults()));
+    getNavPanelView()->expandAll();
+
+    QMenu *inputMenu = getMenu(MENU_INPUT);
+    inputMenu->addSeparator();
+    resetInputAction_ = inputMenu->addAction(tr("Reset All Input to Defaults"));
+    QMenu *resultsMenu = getMenu(MENU_RESULTS);
+    resultsMenu->addSeparator();
+    clearResultsAction_ = resultsMenu->addAction(tr("Clear All Results"));
+    // The overloads without arguments ask before they act.
+    connect(resetInputAction_, &QAction::triggered, this, qOverload<>(&SKRWindow::onResetSettings));
+    connect(clearResultsAction_, &QAction::triggered, this,
+            qOverload<>(&SKRWindow::onClearResults));
+
+    getAction(ACTION_PRINT)->setEnabled(false);
+    getAction(ACTION_SAVE)->setEnabled(false);
+
+    QAction *deleteRows = addMenuAction(MENU_EDIT, ACTION_DELETE_ROWS, tr("Delete rows"));
+    deleteRows->setEnabled(false);
+    connect(deleteRows, &QAction::triggered, this, &SKRWindow::onDeleteRows);
+
+    if (databaseOpen)
+        createSubWindows();
+    else
+        disableDatabaseCommands();
+
+    geometryIds_ = {{SUBWINDOW_RESULTS, SKRSettings::GEOM_RESULTS},
+                    {SUBWINDOW_INPUT, SKRSettings::GEOM_INPUT}};
+    restoreLayout();
+}
+
+SKRWindow::~SKRWindow()
+{
+    delete calculator_;
+}
+
+bool SKRWindow::openDatabase()
+{
+    SKRSettings &settings = SKRSettings::instance();
+    const QString path = settings.dbPath();
+    if (path.isEmpty()) {
+        DialogSeam::critical(this, programName_, settings.lastError);
+        return false;
+    }
+    SKRDbMgr &manager = SKRDbMgr::instance();
+    if (manager.open(path.toUtf8()) != 0 || !manager.model(SKRDbMgr::SETTINGS_MODEL) ||
+        !dynamic_cast<TakeModel *>(manager.model(SKRDbMgr::TAKES_MODEL))) {
+        DialogSeam::critical(this, programName_, tr("Unable to open initialize db."));
+        return false;
+    }
+    settings.initDbSettings(manager.db(), manager.model(SKRDbMgr::SETTINGS_MODEL));
+    return true;
+}
+
+void SKRWindow::createSubWindows()
+{
+    const QIcon icon(QString::fromLatin1(kIconPath));
+
+    configWidget_ = new SKRConfigWidget;
+    QMdiSubWindow *input = addSubWindow(SUBWINDOW_INPUT, configWidget_);
+    input->setWindowTitle(tr("Input Dialog"));
+    input->setWindowIcon(icon);
+    input->show();
+
+    takesModel_ = dynamic_cast<TakeModel *>(SKRDbMgr::instance().model(SKRDbMgr::TAKES_MODEL));
+    takesModel_->updateCumulative();
+
+    takesView_ = new QTableView;
+    takesView_->setModel(takesModel_);
+    takesView_->setSortingEnabled(false);
+    takesView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    takesView_->hideColumn(0);
+    takesView_->hideColumn(TAKE_KEY);
+    connect(takesView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &SKRWindow::onTakesViewSelectionChanged);
+    // Re-reading the table clears the selection without a selectionChanged signal.
+    connect(takesModel_, &QAbstractItemModel::modelReset, this,
+            &SKRWindow::onTakesViewSelectionChanged);
+
+    QMdiSubWindow *results = addSubWindow(SUBWINDOW_RESULTS, takesView_);
+    results->setWindowTitle(tr("Cumulative Takes Table"));
+    results->setWindowIcon(icon);
+}
+
+void SKRWindow::disableDatabaseCommands()
+{
+    // Without the database there is no input form and no results table: every command that
+    // works on them is switched off for the whole session.
+    for (int navId : {NAV_ITEM_SHOW_INPUT, NAV_ITEM_RUN_ANALYSIS, NAV_ITEM_SHOW_RESULTS}) {
+        if (kel::NavPanelItem *item = getNavItem(navId))
+            item->setItemEnabled(false);
+    }
+    resetInputAction_->setEnabled(false);
+    clearResultsAction_->setEnabled(false);
+    getAction(ACTION_DELETE_ROWS)->setEnabled(false);
+    getAction(ACTION_SAVE)->setEnabled(false);
+    updateNav();
+}
+
+void SKRWindow::restoreLayout()
+{
+    SKRSettings &settings = SKRSettings::instance();
+    const QByteArray geometry = settings.value(SKRSettings::GEOM_MAIN).toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry))
+        setWindowState(windowState() | Qt::WindowMaximized);
+
+    for (const auto &[subWindowId, settingId] : geometryIds_) {
+        QMdiSubWindow *subWindow = getSubWindow(subWindowId);
+        const QByteArray saved = settings.value(settingId).toByteArray();
+        if (subWindow && !saved.isEmpty())
+            subWindow->restoreGeometry(saved);
+    }
+
+    // The docks' visibility is kept in the database; without it both docks stay shown.
+    if (!takesModel_)
+        return;
+    if (QDockWidget *nav = getDockWidget(DOCK_NAV))
+        nav->setVisible(settings.boolValue(SKRSettings::SHOW_NAV));
+    if (QDockWidget *output = getDockWidget(DOCK_OUTPUT))
+        output->setVisible(settings.boolValue(SKRSettings::SHOW_OUTPUT));
+}
+
+void SKRWindow::closeEvent(QCloseEvent *event)
+{
+    SKRSettings &settings = SKRSettings::instance();
+    settings.setValue(SKRSettings::GEOM_MAIN, saveGeometry());
+    for (const auto &[subWindowId, settingId] : geometryIds_) {
+        if (QMdiSubWindow *subWindow = getSubWindow(subWindowId))
+            settings.setValue(settingId, subWindow->saveGeometry());
+    }
+    const QDockWidget *nav = getDockWidget(DOCK_NAV);
+    settings.setValue(SKRSettings::SHOW_NAV, nav && !nav->isHidden());
+    const QDockWidget *output = getDockWidget(DOCK_OUTPUT);
+    settings.setValue(SKRSettings::SHOW_OUTPUT, output && !output->isHidden());
+    event->accept();
+}
+
+void SKRWindow::onShowInput()
+{
+    showSubWindow(SUBWINDOW_INPUT);
+}
+
+void SKRWindow::onCompute()
+{
+    if (!configWidget_ || !takesModel_)
+        return;
+
+    // A copy: the form refills its own record on every call.
+    const AnalysisInputs inputs = configWidget_->analysisInputs();
+    if (!inputs.valid) {
+        DialogSeam::critical(nullptr, programName_, inputs.errorMessage);
+        return;
+    }
+
+    if (!calculator_)
+        calculator_ = new TakeCalculator;
+    const double raw =
+        calculator_->computeTake(inputs.binFlux, inputs.downriverBinsCount, inputs.binSize,
+                                 inputs.pressureLoad, inputs.pressureDistance, inputs.fishSpeed,
+                                 inputs.mortalityIntercept, inputs.mortalitySlope);
+    const double take = raw * inputs.speciesProportion;
+
+    // An infinite or undefined take would poison every later cumulative value: it is
+    // reported but never stored.
+    if (std::isfinite(take))
+        recordResult(inputs.blastDate, inputs.blastNumber, take);
+    else
+        DialogSeam::critical(
+            this, programName_,
+            tr("The take is not a finite number. Check the fish speed and the other inputs."));
+
+    const QString dateText = inputs.blastDate.toString(QString::fromLatin1(kDateFormat));
+    heading(QStringLiteral("Results for ") + dateText);
+    out(inputs.summaryText());
+    out(QStringLiteral("Take: ") + QString::number(take, 'g', 6));
+    out(QStringLiteral("\n"));
+}
+
+void SKRWindow::recordResult(const QDate &blastDate, int blastNumber, double take)
+{
+    if (!takesModel_)
+        return;
+    const QString dateText = blastDate.toString(QString::fromLatin1(kDateFormat));
+
+    // Removing the old result and storing the new one is one transaction, so a refused
+    // write never loses the result that was there before.
+    QSqlDatabase db = takesModel_->database();
+    const bool inTransaction = db.transaction();
+    if (!confirmReplace(dateText, blastNumber)) {
+        if (inTransaction)
+            db.rollback();
+        return;
+    }
+
+    QSqlRecord record = takesModel_->record();
+    record.setGenerated(0, false); // the database numbers the row
+    record.setValue(TAKE_KEY, dateText + QLatin1Char('_') + QString::number(blastNumber));
+    record.setValue(TAKE_DATE, dateText);
+    record.setValue(TAKE_NUMBER, blastNumber);
+    record.setValue(TAKE_TAKE, take);
+    record.setValue(TAKE_CUMULATIVE, 0);
+    bool stored = takesModel_->insertRecord(-1, record);
+    if (inTransaction) {
+        if (stored)
+            stored = db.commit();
+        if (!stored)
+            db.rollback();
+    }
+    if (!stored)
+        takesModel_->revertAll();
+
+    takesModel_->updateCumulative();
+    takesModel_->select();
+    if (!stored) {
+        DialogSeam::critical(this, programName_, tr("Unable to store the result in the database."));
+        return;
+    }
+    showSubWindow(SUBWINDOW_RESULTS);
+}
+
+bool SKRWindow::confirmReplace(const QString &dateText, int blastNumber)
+{
+    if (!takesModel_)
+        return false;
+
+    // The filter is built from the date text this program formatted and an integer, so it
+    // cannot carry anything but a date and a number.
+    QSqlTableModel stored(nullptr, takesModel_->database());
+    stored.setEditStrategy(QSqlTableModel::OnManualSubmit);
+    stored.setTable(QString::fromLatin1(takesModel_->tableName_));
+    stored.setFilter(QString::fromLatin1(takesModel_->qualifiedColumnName(TAKE_DATE)) +
+                     QStringLiteral(" = '") + dateText + QStringLiteral("' AND ") +
+                     QString::fromLatin1(takesModel_->qualifiedColumnName(TAKE_NUMBER)) +
+                     QStringLiteral(" = ") + QString::number(blastNumber));
+    stored.select();
+    while (stored.canFetchMore())
+        stored.fetchMore();
+    if (stored.rowCount() == 0)
+        return true;
+
+    if (!DialogSeam::askYesNo(this, programName_,
+                              tr("Overwrite existing result for %1?").arg(dateText)))
+        return false;
+
+    stored.removeRows(0, stored.rowCount());
+    if (!submitInTransaction(stored)) {
+        // The old result stays; storing the new one beside it would count the blast twice.
+        DialogSeam::critical(this, programName_, tr("Unable to store the result in the database."));
+        return false;
+    }
+    return true;
+}
+
+void SKRWindow::onShowResults()
+{
+    if (!takesModel_)
+        return;
+    takesModel_->select();
+    showSubWindow(SUBWINDOW_RESULTS);
+}
+
+void SKRWindow::onClearResults(bool verify)
+{
+    if (!takesModel_)
+        return;
+    if (verify && !DialogSeam::askYesNo(this, programName_, tr("Delete all results?")))
+        return;
+    QList<int> rows;
+    for (int row = 0; row < takesModel_->rowCount(); ++row)
+        rows.append(row);
+    removeResultRows(rows);
+}
+
+void SKRWindow::onClearResults()
+{
+    onClearResults(true);
+}
+
+void SKRWindow::onResetSettings(bool verify)
+{
+    if (!configWidget_)
+        return;
+    if (verify &&
+        !DialogSeam::askYesNo(this, programName_,
+                              tr("Reset all settings, including flux table, to defaults?")))
+        return;
+    SKRSettings::instance().resetToDefaults();
+    configWidget_->resetInputs();
+}
+
+void SKRWindow::onResetSettings()
+{
+    onResetSettings(true);
+}
+
+void SKRWindow::onResetAll()
+{
+    onClearResults(false);
+    onResetSettings(false);
+}
+
+void SKRWindow::onHelpAbout()
+{
+    const QString version = SKRSettings::instance().value(SKRSettings::PROGRAM_VERSION).toString();
+    SKRInfo info(nullptr, nullptr, false, {});
+    info.setVersion(version);
+    DialogSeam::execDialog(info);
+}
+
+void SKRWindow::onSubWindowActivated(QMdiSubWindow *subWin)
+{
+    kel::KelMainWindow::onSubWindowActivated(subWin);
+    const bool resultsActive = takesModel_ && subWin && subWin == getSubWindow(SUBWINDOW_RESULTS);
+    getAction(ACTION_SAVE)->setEnabled(resultsActive);
+}
+
+void SKRWindow::doActionSave()
+{
+    QMdiSubWindow *active = getActiveSubWindow();
+    if (!active || !takesModel_)
+        return;
+
+    SKRSettings &settings = SKRSettings::instance();
+    const QString proposed =
+        QFileInfo(QDir(settings.value(SKRSettings::LAST_OUTPUT_DIR).toString()),
+                  QStringLiteral("takes.csv"))
+            .absoluteFilePath();
+
+    QFileDialog dialog(this, tr("Save Graph"), proposed, tr("Images (*.csv)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setViewMode(QFileDialog::List);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    const QString path = DialogSeam::execFileDialog(dialog);
+    if (path.isEmpty())
+        return;
+
+    // The file is written beside its target and renamed over it only when complete, so a
+    // failed export never leaves a truncated file behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        DialogSeam::critical(this, programName_, tr("Unalbe to open output file."));
+        return;
+    }
+    bool written = true;
+    if (active == getSubWindow(SUBWINDOW_RESULTS)) {
+        QTextStream stream(&file);
+        stream << takesModel_->csvText();
+        stream.flush();
+        written = stream.status() == QTextStream::Ok;
+    }
+    if (!written || !file.commit()) {
+        file.cancelWriting();
+        DialogSeam::critical(this, programName_, tr("Unable to write output file."));
+        return;
+    }
+    settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
+}
+
+void SKRWindow::doActionPrint()
+{
+    if (!getActiveSubWindow())
+        return;
+    QPrinter printer(QPrinter::ScreenResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(tr("Print Document"));
+    // Printing is not offered: whatever the user chooses, nothing is printed.
+    DialogSeam::execDialog(dialog);
+}
+
+void SKRWindow::removeResultRows(QList<int> rows)
+{
+    if (!takesModel_)
+        return;
+    // From the highest row down; with the changes held until the submit, every removal hits
+    // the row that was selected, and the submit removes all of them or none.
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (!rows.isEmpty()) {
+        const QSqlTableModel::EditStrategy strategy = takesModel_->editStrategy();
+        takesModel_->setEditStrategy(QSqlTableModel::OnManualSubmit);
+        for (int row : std::as_const(rows))
+            takesModel_->removeRows(row, 1);
+        submitInTransaction(*takesModel_);
+        takesModel_->setEditStrategy(strategy);
+        takesModel_->select();
+    }
+    // Later rows' running sums no longer include the removed takes.
+    takesModel_->updateCumulative();
+    onTakesViewSelectionChanged();
+}
+
+void SKRWindow::onDeleteRows()
+{
+    if (!takesModel_ || !takesView_)
+        return;
+    QList<int> rows;
+    const QModelIndexList selected = takesView_->selectionModel()->selectedRows(0);
+    for (const QModelIndex &index : selected)
+        rows.append(index.row());
+    if (rows.isEmpty())
+        return;
+    removeResultRows(rows);
+}
+
+void SKRWindow::onTakesViewSelectionChanged()
+{
+    QAction *deleteRows = getAction(ACTION_DELETE_ROWS);
+    if (!deleteRows)
+        return;
+    deleteRows->setEnabled(takesModel_ && takesView_ && takesView_->selectionModel() &&
+                           !takesView_->selectionModel()->selectedRows(0).isEmpty());
+}

@@ -1,0 +1,109 @@
+#ifndef SKRWINDOW_H
+#define SKRWINDOW_H
+
+#include "frame/kelmainwindow.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <map>
+
+class QAction;
+class QCloseEvent;
+class QMdiSubWindow;
+class QTableView;
+class SKRConfigWidget;
+class TakeCalculator;
+class TakeModel;
+
+// The program's main window: opens the application database, finishes the settings, adds the
+// Edit, Input and Results menus and the navigation entries to the frame, shows the input form
+// and the results table as sub-windows, runs the analysis and keeps the stored results.
+//
+// When the database cannot be opened the window still comes up, with every command that
+// needs the database disabled and neither the input form nor the results table built.
+class SKRWindow : public kel::KelMainWindow
+{
+    Q_OBJECT
+
+public:
+    enum MenuId
+    {
+        MENU_EDIT = 5,
+        MENU_INPUT = 6,
+        MENU_RESULTS = 7
+    };
+    enum ActionId
+    {
+        ACTION_DELETE_ROWS = 9
+    };
+    enum SubWindowId
+    {
+        SUBWINDOW_INPUT = 0,
+        SUBWINDOW_RESULTS = 1
+    };
+
+    explicit SKRWindow(QWidget *parent = nullptr, const char *name = nullptr,
+                       Qt::WindowFlags flags = {});
+    ~SKRWindow() override;
+
+    // Stores the take of one blast as a row of the results table, after asking whether to
+    // replace a stored result of the same blast. Shows the results table.
+    void recordResult(const QDate &blastDate, int blastNumber, double take);
+    // Looks for stored results of the blast; if there are any, asks whether to overwrite them
+    // and deletes them on Yes. False when the user declines, true otherwise.
+    bool confirmReplace(const QString &dateText, int blastNumber);
+
+    // The window's title, from the settings; empty when the database could not be opened.
+    QString programName() const { return programName_; }
+    // Null when the database could not be opened.
+    SKRConfigWidget *configWidget() const { return configWidget_; }
+    TakeModel *takesModel() const { return takesModel_; }
+    QTableView *takesView() const { return takesView_; }
+    QAction *resetInputAction() const { return resetInputAction_; }
+    QAction *clearResultsAction() const { return clearResultsAction_; }
+
+public slots:
+    void onShowInput();
+    void onCompute();
+    void onShowResults();
+    void onClearResults(bool verify);
+    void onClearResults();
+    void onResetSettings(bool verify);
+    void onResetSettings();
+    void onResetAll();
+
+protected slots:
+    void onHelpAbout() override;
+    void onSubWindowActivated(QMdiSubWindow *subWin) override;
+    void doActionSave() override;
+    void doActionPrint() override;
+
+public slots:
+    void onDeleteRows();
+    void onTakesViewSelectionChanged();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool openDatabase();
+    void createSubWindows();
+    void disableDatabaseCommands();
+    void restoreLayout();
+    // Removes the given rows of the results model (all or none), then brings the cumulative
+    // column up to date.
+    void removeResultRows(QList<int> rows);
+
+    QString programName_;
+    SKRConfigWidget *configWidget_ = nullptr;
+    TakeCalculator *calculator_ = nullptr;
+    TakeModel *takesModel_ = nullptr;
+    QTableView *takesView_ = nullptr;
+    QAction *resetInputAction_ = nullptr;
+    QAction *clearResultsAction_ = nullptr;
+    // Sub-window id -> id of the setting that keeps its geometry.
+    std::map<int, int> geometryIds_;
+};
+
+#endif // SKRWINDOW_H
