@@ -215,7 +215,11 @@ void KelSettings::connectWidget(QWidget *widget, int mapping, const QVariant &va
         if (!combo)
             break;
         connect(combo, &QComboBox::currentIndexChanged, mapper_, map);
-        combo->setCurrentIndex(value.toInt());
+        // An index beyond the items is ignored (the combo box would otherwise clear itself
+        // and write -1 back to the setting).
+        const int index = value.toInt();
+        if (index >= -1 && index < combo->count())
+            combo->setCurrentIndex(index);
         break;
     }
     case WidgetKind::SpinBox: {

@@ -1,0 +1,48 @@
+#ifndef TESTS_SETTINGS_MEMORYSTORE_H
+#define TESTS_SETTINGS_MEMORYSTORE_H
+
+#include "settings/kelsettingsproxy.h"
+
+#include <QMap>
+#include <QStringList>
+#include <QVariant>
+
+// A store that keeps its values in memory and records every call, so a test can see which
+// store the registry asked for what.
+class MemoryStore : public kel::KelSettingsProxy
+{
+public:
+    void setValue(const QString &key, const QVariant &value) override
+    {
+        calls.append("set " + key);
+        writes.append(value);
+        values[key] = value;
+    }
+    QVariant value(const QString &key, const QVariant &defaultValue) override
+    {
+        calls.append("get " + key);
+        return values.value(key, defaultValue);
+    }
+    int beginReadArray(const QString &prefix) override
+    {
+        calls.append("beginRead " + prefix);
+        return 0;
+    }
+    void beginWriteArray(const QString &prefix, int) override
+    {
+        calls.append("beginWrite " + prefix);
+    }
+    void setArrayIndex(int index) override { calls.append("index " + QString::number(index)); }
+    void endArray() override { calls.append("end"); }
+    void remove(const QString &key) override
+    {
+        calls.append("remove " + key);
+        values.remove(key);
+    }
+
+    QMap<QString, QVariant> values;
+    QStringList calls;
+    QVariantList writes;
+};
+
+#endif // TESTS_SETTINGS_MEMORYSTORE_H
