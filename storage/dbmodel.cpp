@@ -1,6 +1,8 @@
 #include "storage/dbmodel.h"
 
 #include <QSqlDatabase>
+#include <QSqlIndex>
+#include <QSqlRecord>
 
 namespace kel {
 
@@ -96,6 +98,19 @@ bool DbModel::select()
     while (canFetchMore())
         fetchMore();
     return ok;
+}
+
+bool DbModel::selectRow(int row)
+{
+    const QSqlIndex key = primaryKey();
+    if (key.isEmpty())
+        return QSqlTableModel::selectRow(row);
+    const QSqlRecord values = record(row);
+    for (int i = 0; i < key.count(); ++i) {
+        if (values.value(key.fieldName(i)).isNull())
+            return select();
+    }
+    return QSqlTableModel::selectRow(row);
 }
 
 void DbModel::setSort(int column, Qt::SortOrder order)

@@ -44,6 +44,11 @@ public:
     // Selects and then fetches every remaining row, so that the model holds the whole table.
     bool select() override;
 
+    // Refreshes one row by its primary key. A row just inserted through the model has no key
+    // yet (the database assigns it), so the whole table is selected again instead; otherwise
+    // the row would show empty until the next select.
+    bool selectRow(int row) override;
+
     // Remembers the sort so that reattach() can restore it.
     void setSort(int column, Qt::SortOrder order) override;
     // Remembers horizontal header texts so that reattach() can restore them: a header set

@@ -1,0 +1,274 @@
+#include "app/takemodel.h"
+#include "inputs/stratummodel.h"
+#include "settings/settingmodel.h"
+#include "storage/dbmodel.h"
+#include "storage/skrdbmgr.h"
+#include "storage/sqlitedb.h"
+
+#include "freshhome.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const char kSettingsSql[] = "CREATE TABLE `settings` (id INTEGER PRIMARY KEY AUTOINCREMENT, key "
+                            "TEXT, position INTEGER, value TEXT)";
+const char kStrataSql[] = "CREATE TABLE `strata` (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                          "range_start INT, range_end INT, flux DOUBLE)";
+const char kTakesSql[] = "CREATE TABLE `takes` (id INTEGER PRIMARY KEY AUTOINCREMENT, key VARCHAR "
+                         "(50), date DATETIME, number INTEGER, take DOUBLE, cumulative DOUBLE)";
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+// The program's tables as (name, statement) in the order they were created.
+QList<QPair<QString, QString>> createdTables()
+{
+    QList<QPair<QString, QString>> tables;
+    QSqlQuery query(QSqlDatabase::database());
+    query.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND "
+                              "name NOT LIKE 'sqlite%' ORDER BY rowid"));
+    while (query.next())
+        tables.append({query.value(0).toString(), query.value(1).toString()});
+    return tables;
+}
+
+// Writes a database file with the given statements through a connection of its own.
+void writeFile(const QString &path, const QStringList &statements)
+{
+    const QString name = QStringLiteral("fixture");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        for (const QString &sql : statements)
+            QVERIFY2(query.exec(sql), qPrintable(sql));
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+// Opening the application database: its tables, its models and their failures.
+class TestDbManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void newFileGetsTablesInOrder();
+    void existingFileIsOpenedUnchanged();
+    void fileWithOnlyTakesGetsTheOtherTables();
+    void modelsOutsideTheIndexesAreNull();
+    void missingFolderCreatesNoModels();
+    void fileThatIsNotADatabaseIsLeftAlone();
+    void modelsSeeTheirColumnsOnANewFile();
+    void recordingRightAfterOpeningANewFile();
+    void severalFilesInOneProcess();
+    void instanceIsOne();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<SKRDbMgr> manager_;
+};
+
+void TestDbManager::init()
+{
+    QTest::failOnWarning(
+        QRegularExpression(QStringLiteral("still in use|duplicate connection|not open|QSqlQuery")));
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    manager_ = std::make_unique<SKRDbMgr>();
+}
+
+void TestDbManager::cleanup()
+{
+    manager_.reset();
+    dir_.reset();
+}
+
+void TestDbManager::newFileGetsTablesInOrder()
+{
+    QCOMPARE(manager_->open(dir_->filePath(QStringLiteral("skrdb")).toUtf8()), 0);
+    const QList<QPair<QString, QString>> expected = {
+        {QStringLiteral("settings"), QString::fromLatin1(kSettingsSql)},
+        {QStringLiteral("strata"), QString::fromLatin1(kStrataSql)},
+        {QStringLiteral("takes"), QString::fromLatin1(kTakesSql)}};
+    QCOMPARE(createdTables(), expected);
+    QVERIFY(dynamic_cast<kel::SettingModel *>(manager_->model(0)));
+    QVERIFY(dynamic_cast<StratumModel *>(manager_->model(1)));
+    QVERIFY(dynamic_cast<TakeModel *>(manager_->model(2)));
+    QCOMPARE(manager_->createMissingTables(), 0);
+    QCOMPARE(createdTables().size(), 3);
+}
+
+void TestDbManager::existingFileIsOpenedUnchanged()
+{
+    const QString path = dir_->filePath(QStringLiteral("skrdb"));
+    writeFile(path, {QString::fromLatin1(kSettingsSql), QString::fromLatin1(kStrataSql),
+                     QString::fromLatin1(kTakesSql),
+                     QStringLiteral("INSERT INTO settings (key, position, value) VALUES "
+                                    "('bins_count', 0, '100')"),
+                     QStringLiteral("INSERT INTO strata (range_start, range_end, flux) VALUES "
+                                    "(1, 100, 5)"),
+                     QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) "
+                                    "VALUES ('2009-05-01_1', '2009-05-01', 1, 0.5, 7)")});
+    const QByteArray before = fileBytes(path);
+    QCOMPARE(manager_->open(path.toUtf8()), 0);
+    QCOMPARE(manager_->model(1)->rowCount(), 1);
+    QCOMPARE(manager_->model(2)->rowCount(), 1);
+    // Opening does not recompute anything: the stale cumulative value stays.
+    QCOMPARE(manager_->model(2)->record(0).value(5).toDouble(), 7.0);
+    manager_.reset();
+    QCOMPARE(fileBytes(path), before);
+}
+
+void TestDbManager::fileWithOnlyTakesGetsTheOtherTables()
+{
+    const QString path = dir_->filePath(QStringLiteral("skrdb"));
+    // A takes table of another shape is used as it is.
+    const QString oddTakes = QStringLiteral(
+        "CREATE TABLE takes (id INTEGER PRIMARY KEY AUTOINCREMENT, key VARCHAR (50), date "
+        "DATETIME, number INTEGER, take DOUBLE, cumulative DOUBLE, note TEXT)");
+    writeFile(path, {oddTakes,
+                     QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative, note) "
+                                    "VALUES ('2009-05-01_1', '2009-05-01', 1, 0.5, 0.5, 'kept')")});
+    QCOMPARE(manager_->open(path.toUtf8()), 0);
+    const QList<QPair<QString, QString>> expected = {
+        {QStringLiteral("takes"), oddTakes},
+        {QStringLiteral("settings"), QString::fromLatin1(kSettingsSql)},
+        {QStringLiteral("strata"), QString::fromLatin1(kStrataSql)}};
+    QCOMPARE(createdTables(), expected);
+    QSqlQuery query(QSqlDatabase::database());
+    QVERIFY(query.exec(QStringLiteral("SELECT note FROM takes")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), QStringLiteral("kept"));
+    QVERIFY(!query.next());
+}
+
+void TestDbManager::modelsOutsideTheIndexesAreNull()
+{
+    QCOMPARE(manager_->model(0), nullptr);
+    QCOMPARE(manager_->open(dir_->filePath(QStringLiteral("skrdb")).toUtf8()), 0);
+    QCOMPARE(manager_->model(3), nullptr);
+    QCOMPARE(manager_->model(-1), nullptr);
+    QVERIFY(manager_->model(2) != nullptr);
+    QVERIFY(manager_->db() != nullptr);
+}
+
+void TestDbManager::missingFolderCreatesNoModels()
+{
+    const QString path = dir_->filePath(QStringLiteral("no/such/folder/skrdb"));
+    QCOMPARE(manager_->open(path.toUtf8()), 1);
+    for (int index : {0, 1, 2})
+        QCOMPARE(manager_->model(index), nullptr);
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestDbManager::fileThatIsNotADatabaseIsLeftAlone()
+{
+    const QString path = dir_->filePath(QStringLiteral("skrdb"));
+    QByteArray garbage;
+    for (int i = 0; i < 3000; ++i)
+        garbage.append(char((i * 7919) % 251));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    QVERIFY(manager_->open(path.toUtf8()) != 0);
+    QCOMPARE(manager_->model(2), nullptr);
+    QVERIFY(manager_->createMissingTables() == 0); // no models, nothing to create
+    manager_.reset();
+    QCOMPARE(fileBytes(path), garbage);
+}
+
+void TestDbManager::modelsSeeTheirColumnsOnANewFile()
+{
+    QCOMPARE(manager_->open(dir_->filePath(QStringLiteral("skrdb")).toUtf8()), 0);
+    kel::DbModel *takes = manager_->model(2);
+    QCOMPARE(takes->columnCount(), 6);
+    QCOMPARE(takes->tableName(), QStringLiteral("takes"));
+    QCOMPARE(takes->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Blast Date"));
+    QCOMPARE(takes->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Cumulative Take"));
+    kel::DbModel *strata = manager_->model(1);
+    QCOMPARE(strata->columnCount(), 4);
+    QCOMPARE(strata->headerData(3, Qt::Horizontal).toString(),
+             QStringLiteral("Fish Flux (fish/(ft*s))"));
+    QCOMPARE(strata->editStrategy(), QSqlTableModel::OnFieldChange);
+    // The settings model only describes its table.
+    QVERIFY(manager_->model(0)->tableName().isEmpty());
+}
+
+void TestDbManager::recordingRightAfterOpeningANewFile()
+{
+    QCOMPARE(manager_->open(dir_->filePath(QStringLiteral("skrdb")).toUtf8()), 0);
+    auto *takes = static_cast<TakeModel *>(manager_->model(2));
+    for (int number : {2, 1}) {
+        QSqlRecord row = takes->record();
+        QCOMPARE(row.count(), 6);
+        row.setValue(1, QStringLiteral("2009-05-01_%1").arg(number));
+        row.setValue(2, QStringLiteral("2009-05-01"));
+        row.setValue(3, number);
+        row.setValue(4, 0.25 * number);
+        QVERIFY(takes->insertRecord(-1, row));
+    }
+    // The rows show as stored, with the ids the database gave them, in key order.
+    QCOMPARE(takes->rowCount(), 2);
+    QCOMPARE(takes->record(0).value(1).toString(), QStringLiteral("2009-05-01_1"));
+    QVERIFY(!takes->record(0).value(0).isNull());
+    QVERIFY(!takes->record(1).value(0).isNull());
+    takes->updateCumulative();
+    QCOMPARE(takes->rowCount(), 2);
+    QCOMPARE(takes->record(0).value(5).toDouble(), 0.25);
+    QCOMPARE(takes->record(1).value(5).toDouble(), 0.75);
+    QSqlQuery query(QSqlDatabase::database());
+    QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM takes")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 2);
+}
+
+void TestDbManager::severalFilesInOneProcess()
+{
+    const QString first = dir_->filePath(QStringLiteral("first"));
+    const QString second = dir_->filePath(QStringLiteral("second"));
+    QCOMPARE(manager_->open(first.toUtf8()), 0);
+    QCOMPARE(manager_->db()->exec("INSERT INTO strata (range_start, range_end, flux) VALUES "
+                                  "(1, 50, 5)"),
+             0);
+    // The same manager on another file: its models follow the new file.
+    QCOMPARE(manager_->open(second.toUtf8()), 0);
+    QCOMPARE(manager_->model(1)->rowCount(), 0);
+    // Another manager back on the first file.
+    manager_ = std::make_unique<SKRDbMgr>();
+    QCOMPARE(manager_->open(first.toUtf8()), 0);
+    QCOMPARE(manager_->model(1)->rowCount(), 1);
+    QCOMPARE(createdTables().size(), 3);
+}
+
+void TestDbManager::instanceIsOne()
+{
+    QCOMPARE(&SKRDbMgr::instance(), &SKRDbMgr::instance());
+    QCOMPARE(SKRDbMgr::instance().model(0), nullptr);
+}
+
+SKR_TEST_MAIN(TestDbManager)
+#include "tst_dbmanager.moc"
