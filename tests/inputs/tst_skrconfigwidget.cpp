@@ -1,0 +1,773 @@
+#include "inputs/skrconfigwidget.h"
+#include "inputs/skrsettings.h"
+#include "inputs/stratummodel.h"
+#include "storage/skrdbmgr.h"
+
+#include "bitcompare.h"
+#include "freshhome.h"
+
+#include <QApplication>
+#include <QDoubleValidator>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+namespace {
+
+SKRSettings &settings()
+{
+    return SKRSettings::instance();
+}
+
+// "1-33 34-66 67-100": the ranges of the rows in model order.
+QString rangesOf(const QSqlTableModel *model)
+{
+    QStringList parts;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QSqlRecord record = model->record(row);
+        parts << record.value(QStringLiteral("range_start")).toString() + QLatin1Char('-') +
+                     record.value(QStringLiteral("range_end")).toString();
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QList<double> fluxesOf(const QSqlTableModel *model)
+{
+    QList<double> fluxes;
+    for (int row = 0; row < model->rowCount(); ++row)
+        fluxes << model->record(row).value(QStringLiteral("flux")).toDouble();
+    return fluxes;
+}
+
+// The rows as the database file holds them, in the order they were added.
+QString storedRanges()
+{
+    QSqlQuery query(QSqlDatabase::database());
+    if (!query.exec(QStringLiteral("SELECT range_start, range_end FROM strata ORDER BY id")))
+        return QStringLiteral("<query failed>");
+    QStringList parts;
+    while (query.next())
+        parts << query.value(0).toString() + QLatin1Char('-') + query.value(1).toString();
+    return parts.join(QLatin1Char(' '));
+}
+
+// Replaces the strata with the ranges of a text like "1-3 4-10" (flux 1 each), the way a
+// user does it: the count first, then every cell.
+void setStrata(SKRConfigWidget &form, const QString &ranges)
+{
+    const QStringList parts = ranges.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    StratumModel *model = form.strataModel();
+    if (parts.isEmpty()) {
+        // The form never goes below one row; empty the table behind its back.
+        while (model->rowCount() > 0) {
+            QVERIFY(model->removeRow(model->rowCount() - 1));
+            QVERIFY(model->select());
+        }
+        return;
+    }
+    form.strataCountSpinBox_->setValue(int(parts.size()));
+    QCOMPARE(model->rowCount(), int(parts.size()));
+    for (int row = 0; row < parts.size(); ++row) {
+        const QStringList bounds = parts.at(row).split(QLatin1Char('-'));
+        QVERIFY(model->setData(model->index(row, 1), bounds.at(0).toInt()));
+        QVERIFY(model->setData(model->index(row, 2), bounds.at(1).toInt()));
+        QVERIFY(model->setData(model->index(row, 3), 1.0));
+    }
+    QCOMPARE(rangesOf(model), ranges);
+}
+
+} // namespace
+
+class TestSKRConfigWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void formLayout();
+    void fieldLimits();
+    void validators_data();
+    void validators();
+    void focusChain();
+
+    void firstStartShowsDefaults();
+    void editsReachSettingsAtOnce_data();
+    void editsReachSettingsAtOnce();
+    void everyInputSurvivesRestart();
+
+    void evenSplit_data();
+    void evenSplit();
+    void raisingCountAddsPlaceholderRows();
+    void loweringCountDeletesLastRows();
+    void verticalHeaderFollowsPositions();
+    void binCountChangeLeavesStrataUnchanged();
+    void strataCountBelowOneFromStore_data();
+    void strataCountBelowOneFromStore();
+    void resetShowsDefaultsAndRebuildsStrata();
+
+    void strataCheck_data();
+    void strataCheck();
+    void fluxVector_data();
+    void fluxVector();
+    void scalarsComeFromSettings();
+    void failedCheckLeavesEarlierRecord();
+    void cellBeingEditedCounts();
+
+private:
+    void openDatabase(const QString &path);
+    std::unique_ptr<SKRConfigWidget> restart();
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString dbPath_;
+    std::unique_ptr<SKRConfigWidget> form_;
+};
+
+void TestSKRConfigWidget::openDatabase(const QString &path)
+{
+    SKRDbMgr &manager = SKRDbMgr::instance();
+    QCOMPARE(manager.open(path.toUtf8()), 0);
+    settings().initDbSettings(manager.db(), manager.model(SKRDbMgr::SETTINGS_MODEL));
+}
+
+// Every test starts on a new, empty database that holds the settings and the strata.
+void TestSKRConfigWidget::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    dbPath_ = dir_->filePath(QStringLiteral("skrdb"));
+    openDatabase(dbPath_);
+    form_ = std::make_unique<SKRConfigWidget>();
+}
+
+void TestSKRConfigWidget::cleanup()
+{
+    form_.reset();
+}
+
+// Closes the form and the database and starts again on the same file, as the next run of
+// the program does.
+std::unique_ptr<SKRConfigWidget> TestSKRConfigWidget::restart()
+{
+    form_.reset();
+    openDatabase(dbPath_);
+    return std::make_unique<SKRConfigWidget>();
+}
+
+void TestSKRConfigWidget::formLayout()
+{
+    SKRConfigWidget &form = *form_;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Form"));
+    QCOMPARE(form.size(), QSize(665, 673));
+
+    const QList<QPair<const char *, const char *>> groups = {
+        {"groupBox_6", "Blast Info"}, {"groupBox_3", "Pressure"},
+        {"groupBox_4", "Fish"},       {"groupBox_2", "Probability of Mortality"},
+        {"groupBox_5", "Bins"},       {"groupBox", "Strata"}};
+    int position = 0;
+    for (const auto &group : groups) {
+        auto *box = form.findChild<QGroupBox *>(QLatin1String(group.first));
+        QVERIFY2(box, group.first);
+        QCOMPARE(box->title(), QLatin1String(group.second));
+        QCOMPARE(form.layout()->indexOf(box), position++);
+    }
+
+    const QList<QPair<const char *, const char *>> labels = {
+        {"label_16", "Date"},
+        {"label_11", "Number"},
+        {"label_5", "Pressure Load (psi):"},
+        {"label_6", "Pressure Distance (ft):"},
+        {"label_7", "Species Proportion:"},
+        {"label_8", "Fish Speed (ft/s):"},
+        {"label", "Intercept:"},
+        {"label_2", "Slope:"},
+        {"label_15", "The settings here represent one quadrant of the study area."},
+        {"label_3", "Number of Cross-River Bins:"},
+        {"label_4", "Number of Downriver Bins:"},
+        {"label_9", "Bin Size (ft):"},
+        {"label_17",
+         "Bin 1 is closest to the blast site; maximum bin is farthest from blast site."},
+        {"label_10", "Number of Strata:"}};
+    for (const auto &label : labels) {
+        auto *widget = form.findChild<QLabel *>(QLatin1String(label.first));
+        QVERIFY2(widget, label.first);
+        QCOMPARE(widget->text(), QLatin1String(label.second));
+    }
+    QVERIFY(form.label_15->font().italic());
+    QVERIFY(form.label_17->font().italic());
+    QVERIFY(!form.label_5->font().italic());
+    // The first label of each column, so that the field columns line up.
+    for (QLabel *label : {form.label_5, form.label_7, form.label, form.label_3, form.label_10})
+        QCOMPARE(label->minimumWidth(), 140);
+    QVERIFY(form.blastDateEdit_->calendarPopup());
+}
+
+void TestSKRConfigWidget::fieldLimits()
+{
+    SKRConfigWidget &form = *form_;
+    QCOMPARE(form.blastNumberSpin_->minimum(), 1);
+    QCOMPARE(form.blastNumberSpin_->maximum(), 99);
+    QCOMPARE(form.strataCountSpinBox_->minimum(), 1);
+    QCOMPARE(form.strataCountSpinBox_->maximum(), 99);
+    for (QSpinBox *spin : {form.binsCountSpinBox_, form.downriverBinsCountSpinBox_}) {
+        QCOMPARE(spin->minimum(), 1);
+        QCOMPARE(spin->maximum(), 1000);
+    }
+    form.strataCountSpinBox_->setValue(0);
+    QCOMPARE(form.strataCountSpinBox_->value(), 1);
+    form.strataCountSpinBox_->setValue(100);
+    QCOMPARE(form.strataCountSpinBox_->value(), 99);
+    QCOMPARE(settings().value(SKRSettings::STRATA_COUNT).toInt(), 99);
+    form.binsCountSpinBox_->setValue(1001);
+    QCOMPARE(settings().value(SKRSettings::BINS_COUNT).toInt(), 1000);
+}
+
+void TestSKRConfigWidget::validators_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("bottom");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<int>("decimals");
+    QTest::newRow("pressure load") << "pressureLoadEdit_" << 0.0 << 1000.0 << 4;
+    QTest::newRow("pressure distance") << "pressureDistanceEdit_" << 0.0 << 1000.0 << 4;
+    QTest::newRow("species proportion") << "speciesProportionEdit_" << 0.0 << 1.0 << 8;
+    QTest::newRow("fish speed") << "fishSpeedEdit_" << 0.0 << 100.0 << 4;
+    QTest::newRow("intercept") << "mortalityInterceptEdit_" << -100.0 << 100.0 << 6;
+    QTest::newRow("slope") << "mortalitySlopeEdit_" << -100.0 << 100.0 << 6;
+    QTest::newRow("bin size") << "binSizeEdit_" << 0.0 << 1000.0 << 4;
+}
+
+void TestSKRConfigWidget::validators()
+{
+    QFETCH(QString, field);
+    QFETCH(double, bottom);
+    QFETCH(double, top);
+    QFETCH(int, decimals);
+    auto *edit = form_->findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    auto *validator = qobject_cast<const QDoubleValidator *>(edit->validator());
+    QVERIFY(validator);
+    QCOMPARE(validator->parent(), edit);
+    SKR_COMPARE_BITS(validator->bottom(), bottom);
+    SKR_COMPARE_BITS(validator->top(), top);
+    QCOMPARE(validator->decimals(), decimals);
+
+    // The text is read back as a number with a period for the decimal point; a comma would
+    // turn into 0, so it never gets in.
+    int pos = 0;
+    QString text = QStringLiteral("0.5");
+    QCOMPARE(validator->validate(text, pos), QValidator::Acceptable);
+    text = QStringLiteral("0,5");
+    QCOMPARE(validator->validate(text, pos), QValidator::Invalid);
+    text = QStringLiteral("0.") + QString(decimals + 1, QLatin1Char('1'));
+    QCOMPARE(validator->validate(text, pos), QValidator::Invalid);
+    text = QStringLiteral("x");
+    QCOMPARE(validator->validate(text, pos), QValidator::Invalid);
+}
+
+void TestSKRConfigWidget::focusChain()
+{
+    SKRConfigWidget &form = *form_;
+    const QList<QWidget *> chain = {
+        form.pressureLoadEdit_, form.pressureDistanceEdit_,   form.speciesProportionEdit_,
+        form.fishSpeedEdit_,    form.mortalityInterceptEdit_, form.mortalitySlopeEdit_,
+        form.binSizeEdit_,      form.strataTableView_};
+    // Tab moves to the next widget in the chain that takes focus by tab.
+    const auto nextTabStop = [](QWidget *widget) {
+        do
+            widget = widget->nextInFocusChain();
+        while (!(widget->focusPolicy() & Qt::TabFocus));
+        return widget;
+    };
+    for (int i = 0; i + 1 < chain.size(); ++i)
+        QCOMPARE(nextTabStop(chain.at(i)), chain.at(i + 1));
+}
+
+void TestSKRConfigWidget::firstStartShowsDefaults()
+{
+    SKRConfigWidget &form = *form_;
+    QCOMPARE(form.pressureLoadEdit_->text(), QStringLiteral("20"));
+    QCOMPARE(form.pressureDistanceEdit_->text(), QStringLiteral("140"));
+    QCOMPARE(form.speciesProportionEdit_->text(), QStringLiteral("0.005"));
+    QCOMPARE(form.fishSpeedEdit_->text(), QStringLiteral("2.46"));
+    QCOMPARE(form.mortalityInterceptEdit_->text(), QStringLiteral("-15.7897"));
+    QCOMPARE(form.mortalitySlopeEdit_->text(), QStringLiteral("0.19488"));
+    QCOMPARE(form.binsCountSpinBox_->value(), 100);
+    QCOMPARE(form.downriverBinsCountSpinBox_->value(), 1);
+    QCOMPARE(form.binSizeEdit_->text(), QStringLiteral("1"));
+    QCOMPARE(form.strataCountSpinBox_->value(), 1);
+    QCOMPARE(form.blastDateEdit_->date(), QDate::currentDate());
+    QCOMPARE(form.blastNumberSpin_->value(), 1);
+    QCOMPARE(form.errorMessage(), QString());
+
+    QCOMPARE(rangesOf(form.strataModel()), QStringLiteral("1-100"));
+    QCOMPARE(fluxesOf(form.strataModel()), QList<double>{5.0});
+    QCOMPARE(storedRanges(), QStringLiteral("1-100"));
+    QCOMPARE(form.strataTableView_->model(), form.strataModel());
+    QVERIFY(form.strataTableView_->isColumnHidden(0));
+    QVERIFY(form.strataTableView_->horizontalHeader()->stretchLastSection());
+    QCOMPARE(form.strataModel()->headerData(3, Qt::Horizontal).toString(),
+             QStringLiteral("Fish Flux (fish/(ft*s))"));
+}
+
+void TestSKRConfigWidget::editsReachSettingsAtOnce_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("pressure load")
+        << "pressureLoadEdit_" << int(SKRSettings::PRESSURE_LOAD) << "25.5";
+    QTest::newRow("pressure distance")
+        << "pressureDistanceEdit_" << int(SKRSettings::PRESSURE_DISTANCE) << "150";
+    QTest::newRow("species proportion")
+        << "speciesProportionEdit_" << int(SKRSettings::SPECIES_PROPORTION) << "0.0125";
+    QTest::newRow("fish speed") << "fishSpeedEdit_" << int(SKRSettings::FISH_SPEED) << "3.1";
+    QTest::newRow("intercept") << "mortalityInterceptEdit_" << int(SKRSettings::MORT_PROB_INTERCEPT)
+                               << "-12.5";
+    QTest::newRow("slope") << "mortalitySlopeEdit_" << int(SKRSettings::MORT_PROB_SLOPE) << "0.25";
+    QTest::newRow("bin size") << "binSizeEdit_" << int(SKRSettings::BIN_SIZE) << "2.5";
+    QTest::newRow("cross-river bins")
+        << "binsCountSpinBox_" << int(SKRSettings::BINS_COUNT) << "40";
+    QTest::newRow("downriver bins")
+        << "downriverBinsCountSpinBox_" << int(SKRSettings::DOWNRIVER_BINS_COUNT) << "7";
+    QTest::newRow("strata") << "strataCountSpinBox_" << int(SKRSettings::STRATA_COUNT) << "4";
+}
+
+// Typing into a field writes the setting keystroke by keystroke; there is no save step.
+void TestSKRConfigWidget::editsReachSettingsAtOnce()
+{
+    QFETCH(QString, field);
+    QFETCH(int, id);
+    QFETCH(QString, typed);
+    form_->show();
+    QWidget *widget = form_->findChild<QWidget *>(field);
+    QVERIFY(widget);
+    if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        edit->selectAll();
+        QTest::keyClicks(edit, typed.left(1));
+        QCOMPARE(settings().value(id).toString(), typed.left(1));
+        QTest::keyClicks(edit, typed.mid(1));
+    } else {
+        auto *spin = qobject_cast<QSpinBox *>(widget);
+        QVERIFY(spin);
+        spin->setValue(typed.toInt());
+    }
+    QCOMPARE(settings().value(id).toString(), typed);
+}
+
+void TestSKRConfigWidget::everyInputSurvivesRestart()
+{
+    {
+        SKRConfigWidget &form = *form_;
+        form.pressureLoadEdit_->setText(QStringLiteral("25.5"));
+        form.pressureDistanceEdit_->setText(QStringLiteral("150"));
+        form.speciesProportionEdit_->setText(QStringLiteral("0.0125"));
+        form.fishSpeedEdit_->setText(QStringLiteral("3.1"));
+        form.mortalityInterceptEdit_->setText(QStringLiteral("-12.5"));
+        form.mortalitySlopeEdit_->setText(QStringLiteral("0.25"));
+        form.binSizeEdit_->setText(QStringLiteral("2.5"));
+        form.binsCountSpinBox_->setValue(10);
+        form.downriverBinsCountSpinBox_->setValue(7);
+        setStrata(form, QStringLiteral("1-3 4-6 7-10"));
+        QVERIFY(form.strataModel()->setData(form.strataModel()->index(1, 3), 0.125));
+        form.blastDateEdit_->setDate(QDate(2009, 5, 1));
+        form.blastNumberSpin_->setValue(7);
+    }
+    const QString ids = QStringLiteral("SELECT group_concat(id, ' ') FROM strata ORDER BY id");
+    QSqlQuery before(QSqlDatabase::database());
+    QVERIFY(before.exec(ids) && before.next());
+    const QString idsBefore = before.value(0).toString();
+
+    form_ = restart();
+    SKRConfigWidget &form = *form_;
+    QCOMPARE(form.pressureLoadEdit_->text(), QStringLiteral("25.5"));
+    QCOMPARE(form.pressureDistanceEdit_->text(), QStringLiteral("150"));
+    QCOMPARE(form.speciesProportionEdit_->text(), QStringLiteral("0.0125"));
+    QCOMPARE(form.fishSpeedEdit_->text(), QStringLiteral("3.1"));
+    QCOMPARE(form.mortalityInterceptEdit_->text(), QStringLiteral("-12.5"));
+    QCOMPARE(form.mortalitySlopeEdit_->text(), QStringLiteral("0.25"));
+    QCOMPARE(form.binSizeEdit_->text(), QStringLiteral("2.5"));
+    QCOMPARE(form.binsCountSpinBox_->value(), 10);
+    QCOMPARE(form.downriverBinsCountSpinBox_->value(), 7);
+    QCOMPARE(form.strataCountSpinBox_->value(), 3);
+    QCOMPARE(rangesOf(form.strataModel()), QStringLiteral("1-3 4-6 7-10"));
+    QCOMPARE(fluxesOf(form.strataModel()), (QList<double>{1.0, 0.125, 1.0}));
+    QSqlQuery after(QSqlDatabase::database());
+    QVERIFY(after.exec(ids) && after.next());
+    QCOMPARE(after.value(0).toString(), idsBefore);
+    // The blast is not an input that is kept: today's date and number 1 on every start.
+    QCOMPARE(form.blastDateEdit_->date(), QDate::currentDate());
+    QCOMPARE(form.blastNumberSpin_->value(), 1);
+
+    const AnalysisInputs &inputs = form.analysisInputs();
+    QVERIFY2(inputs.valid, qPrintable(inputs.errorMessage));
+    SKR_COMPARE_BITS(inputs.binFlux.at(4), 0.125);
+    SKR_COMPARE_BITS(inputs.pressureLoad, 25.5);
+}
+
+void TestSKRConfigWidget::evenSplit_data()
+{
+    QTest::addColumn<int>("bins");
+    QTest::addColumn<int>("strata");
+    QTest::addColumn<QString>("ranges");
+    QTest::newRow("100 in 1") << 100 << 1 << "1-100";
+    QTest::newRow("100 in 2") << 100 << 2 << "1-50 51-100";
+    QTest::newRow("100 in 3") << 100 << 3 << "1-33 34-66 67-100";
+    QTest::newRow("10 in 3") << 10 << 3 << "1-3 4-6 7-10";
+    // The remainder (2) is not less than the width (2): the last stratum still ends at 10.
+    QTest::newRow("10 in 4") << 10 << 4 << "1-2 3-4 5-6 7-10";
+    QTest::newRow("99 in 10") << 99 << 10
+                              << "1-9 10-18 19-27 28-36 37-45 46-54 55-63 64-72 73-81 82-99";
+    // More strata than bins: the width is 0 and the check refuses the first row.
+    QTest::newRow("3 in 5") << 3 << 5 << "1-0 1-0 1-0 1-0 1-3";
+}
+
+// An empty table (a first start) is split evenly over the bins.
+void TestSKRConfigWidget::evenSplit()
+{
+    QFETCH(int, bins);
+    QFETCH(int, strata);
+    QFETCH(QString, ranges);
+    form_.reset();
+    QSqlQuery(QSqlDatabase::database()).exec(QStringLiteral("DELETE FROM strata"));
+    settings().setValue(SKRSettings::BINS_COUNT, bins);
+    settings().setValue(SKRSettings::STRATA_COUNT, strata);
+    settings().setValue(SKRSettings::FISH_FLUX, QStringLiteral("2.5"));
+    form_ = std::make_unique<SKRConfigWidget>();
+
+    QCOMPARE(rangesOf(form_->strataModel()), ranges);
+    QCOMPARE(storedRanges(), ranges);
+    QCOMPARE(fluxesOf(form_->strataModel()), QList<double>(strata, 2.5));
+    const bool valid = form_->analysisInputs().valid;
+    QCOMPARE(valid, strata <= bins);
+    if (!valid)
+        QCOMPARE(form_->errorMessage(),
+                 QStringLiteral("Range End value is less than Range Start value in Strata #1."));
+}
+
+void TestSKRConfigWidget::raisingCountAddsPlaceholderRows()
+{
+    settings().setValue(SKRSettings::FISH_FLUX, 3);
+    form_->strataCountSpinBox_->setValue(3);
+    QCOMPARE(settings().value(SKRSettings::STRATA_COUNT).toInt(), 3);
+    QCOMPARE(rangesOf(form_->strataModel()), QStringLiteral("1-100 1-1 1-1"));
+    QCOMPARE(fluxesOf(form_->strataModel()), (QList<double>{5.0, 3.0, 3.0}));
+    QCOMPARE(storedRanges(), QStringLiteral("1-100 1-1 1-1"));
+    QVERIFY(!form_->analysisInputs().valid);
+    QCOMPARE(form_->errorMessage(),
+             QStringLiteral(
+                 "Range Start value is not consecutive with prior Range End value in Strata #2."));
+}
+
+void TestSKRConfigWidget::loweringCountDeletesLastRows()
+{
+    form_.reset();
+    QSqlQuery(QSqlDatabase::database()).exec(QStringLiteral("DELETE FROM strata"));
+    settings().setValue(SKRSettings::STRATA_COUNT, 3);
+    form_ = std::make_unique<SKRConfigWidget>();
+    QCOMPARE(rangesOf(form_->strataModel()), QStringLiteral("1-33 34-66 67-100"));
+
+    form_->strataCountSpinBox_->setValue(2);
+    QCOMPARE(rangesOf(form_->strataModel()), QStringLiteral("1-33 34-66"));
+    QCOMPARE(storedRanges(), QStringLiteral("1-33 34-66"));
+    QVERIFY(!form_->analysisInputs().valid);
+    QCOMPARE(form_->errorMessage(),
+             QStringLiteral("Final Range End value is not equal to total bin count."));
+
+    // Raising the count again does not bring the deleted row back.
+    form_->strataCountSpinBox_->setValue(3);
+    QCOMPARE(storedRanges(), QStringLiteral("1-33 34-66 1-1"));
+}
+
+void TestSKRConfigWidget::verticalHeaderFollowsPositions()
+{
+    StratumModel *model = form_->strataModel();
+    form_->strataCountSpinBox_->setValue(5);
+    QCOMPARE(model->rowCount(), 5);
+    form_->strataCountSpinBox_->setValue(2);
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(form_->strataTableView_->verticalHeader()->count(), 2);
+    QCOMPARE(model->headerData(0, Qt::Vertical).toString(), QStringLiteral("Stratum #1"));
+    QCOMPARE(model->headerData(1, Qt::Vertical).toString(), QStringLiteral("Stratum #2"));
+    form_->strataCountSpinBox_->setValue(4);
+    QCOMPARE(model->headerData(3, Qt::Vertical).toString(), QStringLiteral("Stratum #4"));
+    QCOMPARE(rangesOf(model), QStringLiteral("1-100 1-1 1-1 1-1"));
+}
+
+void TestSKRConfigWidget::binCountChangeLeavesStrataUnchanged()
+{
+    setStrata(*form_, QStringLiteral("1-40 41-100"));
+    form_->binsCountSpinBox_->setValue(50);
+    QCOMPARE(rangesOf(form_->strataModel()), QStringLiteral("1-40 41-100"));
+    QCOMPARE(storedRanges(), QStringLiteral("1-40 41-100"));
+    QVERIFY(!form_->analysisInputs().valid);
+    QCOMPARE(form_->errorMessage(),
+             QStringLiteral("Range End value is greater then totol bin count in Strata #2."));
+    form_->binsCountSpinBox_->setValue(120);
+    QVERIFY(!form_->analysisInputs().valid);
+    QCOMPARE(form_->errorMessage(),
+             QStringLiteral("Final Range End value is not equal to total bin count."));
+}
+
+void TestSKRConfigWidget::strataCountBelowOneFromStore_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("zero") << "0";
+    QTest::newRow("negative") << "-3";
+    QTest::newRow("not a number") << "many";
+}
+
+// A strata count the form could never write, edited into the store by hand: the form shows
+// one stratum over all bins instead of dividing by the count.
+void TestSKRConfigWidget::strataCountBelowOneFromStore()
+{
+    QFETCH(QString, stored);
+    form_.reset();
+    QSqlQuery(QSqlDatabase::database()).exec(QStringLiteral("DELETE FROM strata"));
+    settings().setValue(SKRSettings::STRATA_COUNT, stored);
+    form_ = std::make_unique<SKRConfigWidget>();
+    QCOMPARE(form_->strataCountSpinBox_->value(), 1);
+    QCOMPARE(rangesOf(form_->strataModel()), QStringLiteral("1-100"));
+    QVERIFY(form_->analysisInputs().valid);
+
+    settings().setValue(SKRSettings::STRATA_COUNT, stored);
+    form_->resetInputs();
+    QCOMPARE(rangesOf(form_->strataModel()), QStringLiteral("1-100"));
+    QCOMPARE(storedRanges(), QStringLiteral("1-100"));
+}
+
+void TestSKRConfigWidget::resetShowsDefaultsAndRebuildsStrata()
+{
+    SKRConfigWidget &form = *form_;
+    form.pressureLoadEdit_->setText(QStringLiteral("25.5"));
+    form.speciesProportionEdit_->setText(QStringLiteral("0.25"));
+    form.binsCountSpinBox_->setValue(10);
+    form.downriverBinsCountSpinBox_->setValue(3);
+    form.binSizeEdit_->setText(QStringLiteral("4"));
+    setStrata(form, QStringLiteral("1-3 4-10"));
+    form.blastDateEdit_->setDate(QDate(2009, 5, 1));
+    form.blastNumberSpin_->setValue(4);
+
+    settings().resetToDefaults();
+    form.resetInputs();
+    QCOMPARE(form.pressureLoadEdit_->text(), QStringLiteral("20"));
+    QCOMPARE(form.pressureDistanceEdit_->text(), QStringLiteral("140"));
+    QCOMPARE(form.speciesProportionEdit_->text(), QStringLiteral("0.005"));
+    QCOMPARE(form.fishSpeedEdit_->text(), QStringLiteral("2.46"));
+    QCOMPARE(form.mortalityInterceptEdit_->text(), QStringLiteral("-15.7897"));
+    QCOMPARE(form.mortalitySlopeEdit_->text(), QStringLiteral("0.19488"));
+    QCOMPARE(form.binsCountSpinBox_->value(), 100);
+    QCOMPARE(form.downriverBinsCountSpinBox_->value(), 1);
+    QCOMPARE(form.binSizeEdit_->text(), QStringLiteral("1"));
+    QCOMPARE(form.strataCountSpinBox_->value(), 1);
+    QCOMPARE(rangesOf(form.strataModel()), QStringLiteral("1-100"));
+    QCOMPARE(fluxesOf(form.strataModel()), QList<double>{5.0});
+    QCOMPARE(storedRanges(), QStringLiteral("1-100"));
+    // The blast is left as it was.
+    QCOMPARE(form.blastDateEdit_->date(), QDate(2009, 5, 1));
+    QCOMPARE(form.blastNumberSpin_->value(), 4);
+    QCOMPARE(settings().value(SKRSettings::PRESSURE_LOAD).toString(), QStringLiteral("20"));
+
+    // Already one row: the table is still rebuilt by the split.
+    setStrata(form, QStringLiteral("1-100"));
+    QVERIFY(form.strataModel()->setData(form.strataModel()->index(0, 3), 9.0));
+    settings().resetToDefaults();
+    form.resetInputs();
+    QCOMPARE(fluxesOf(form.strataModel()), QList<double>{5.0});
+}
+
+void TestSKRConfigWidget::strataCheck_data()
+{
+    QTest::addColumn<int>("bins");
+    QTest::addColumn<QString>("ranges");
+    QTest::addColumn<QString>("message");
+    const QString consecutive = QStringLiteral(
+        "Range Start value is not consecutive with prior Range End value in Strata #");
+    const QString atLeastOne =
+        QStringLiteral("Range Start value is not equal to or greater than 1 in Strata #");
+    const QString lessThan =
+        QStringLiteral("Range End value is less than Range Start value in Strata #");
+    const QString greater =
+        QStringLiteral("Range End value is greater then totol bin count in Strata #");
+    const QString notOne = QStringLiteral("Range Start value is not equal to 1 in Strata #");
+    const QString final = QStringLiteral("Final Range End value is not equal to total bin count.");
+
+    QTest::newRow("one stratum") << 100 << "1-100" << QString();
+    QTest::newRow("two strata") << 10 << "1-3 4-10" << QString();
+    QTest::newRow("one bin each") << 3 << "1-1 2-2 3-3" << QString();
+    QTest::newRow("gap") << 10 << "1-3 5-10" << consecutive + "2.";
+    QTest::newRow("overlap") << 10 << "1-3 3-10" << consecutive + "2.";
+    QTest::newRow("gap before third") << 10 << "1-3 4-6 8-10" << consecutive + "3.";
+    QTest::newRow("starts at 0") << 10 << "0-10" << atLeastOne + "1.";
+    QTest::newRow("end before start") << 10 << "5-4" << lessThan + "1.";
+    QTest::newRow("end before start later") << 10 << "1-3 4-3 4-10" << lessThan + "2.";
+    QTest::newRow("beyond the bins") << 10 << "1-12" << greater + "1.";
+    QTest::newRow("beyond the bins later") << 10 << "1-5 6-11" << greater + "2.";
+    QTest::newRow("short of the bins") << 10 << "1-8" << final;
+    QTest::newRow("starts above 1") << 10 << "3-10" << notOne + "1.";
+    QTest::newRow("starts above 1, beyond the bins") << 10 << "3-12" << greater + "1.";
+    QTest::newRow("no rows") << 10 << "" << final;
+    QTest::newRow("no rows, no bins") << 0 << "" << final;
+}
+
+// Every message of the check; the check stops at the first failure.
+void TestSKRConfigWidget::strataCheck()
+{
+    QFETCH(int, bins);
+    QFETCH(QString, ranges);
+    QFETCH(QString, message);
+    settings().setValue(SKRSettings::BINS_COUNT, bins);
+    setStrata(*form_, ranges);
+    const bool valid = form_->validateStrata();
+    QCOMPARE(valid, message.isEmpty());
+    QCOMPARE(form_->errorMessage(), message);
+    const AnalysisInputs &inputs = form_->analysisInputs();
+    QCOMPARE(inputs.valid, valid);
+    QCOMPARE(inputs.errorMessage, message);
+    if (valid)
+        QCOMPARE(int(inputs.binFlux.size()), bins);
+}
+
+void TestSKRConfigWidget::fluxVector_data()
+{
+    QTest::addColumn<int>("bins");
+    QTest::addColumn<QString>("ranges");
+    QTest::addColumn<QList<double>>("fluxes");
+    QTest::addColumn<QList<double>>("expected");
+    QTest::newRow("100 bins, one stratum")
+        << 100 << "1-100" << QList<double>{5.0} << QList<double>(100, 5.0);
+    QTest::newRow("10 bins, two strata")
+        << 10 << "1-3 4-10" << QList<double>{2.0, 7.0}
+        << QList<double>{2.0, 2.0, 2.0, 7.0, 7.0, 7.0, 7.0, 7.0, 7.0, 7.0};
+    QTest::newRow("one bin strata")
+        << 3 << "1-1 2-2 3-3" << QList<double>{0.1, 0.2, 1e-300} << QList<double>{0.1, 0.2, 1e-300};
+}
+
+void TestSKRConfigWidget::fluxVector()
+{
+    QFETCH(int, bins);
+    QFETCH(QString, ranges);
+    QFETCH(QList<double>, fluxes);
+    QFETCH(QList<double>, expected);
+    form_->binsCountSpinBox_->setValue(bins);
+    setStrata(*form_, ranges);
+    StratumModel *model = form_->strataModel();
+    for (int row = 0; row < fluxes.size(); ++row)
+        QVERIFY(model->setData(model->index(row, 3), fluxes.at(row)));
+
+    // A longer vector from an earlier run must not leave entries behind.
+    form_->binsCountSpinBox_->setValue(bins + 5);
+    setStrata(*form_, QStringLiteral("1-") + QString::number(bins + 5));
+    QVERIFY(form_->analysisInputs().valid);
+    form_->binsCountSpinBox_->setValue(bins);
+    setStrata(*form_, ranges);
+    for (int row = 0; row < fluxes.size(); ++row)
+        QVERIFY(model->setData(model->index(row, 3), fluxes.at(row)));
+
+    const AnalysisInputs &inputs = form_->analysisInputs();
+    QVERIFY2(inputs.valid, qPrintable(inputs.errorMessage));
+    QCOMPARE(int(inputs.binFlux.size()), int(expected.size()));
+    for (int i = 0; i < expected.size(); ++i)
+        SKR_COMPARE_BITS(inputs.binFlux.at(std::size_t(i)), expected.at(i));
+}
+
+void TestSKRConfigWidget::scalarsComeFromSettings()
+{
+    SKRConfigWidget &form = *form_;
+    form.pressureLoadEdit_->setText(QStringLiteral("25.5"));
+    form.pressureDistanceEdit_->setText(QStringLiteral("150.25"));
+    form.speciesProportionEdit_->setText(QStringLiteral("0.0125"));
+    form.fishSpeedEdit_->setText(QStringLiteral("3.1"));
+    form.mortalityInterceptEdit_->setText(QStringLiteral("-12.5"));
+    form.mortalitySlopeEdit_->setText(QStringLiteral("0.1"));
+    form.binSizeEdit_->setText(QStringLiteral("2.5"));
+    form.downriverBinsCountSpinBox_->setValue(7);
+    form.blastDateEdit_->setDate(QDate(2009, 5, 1));
+    form.blastNumberSpin_->setValue(3);
+
+    AnalysisInputs inputs = form.analysisInputs();
+    QVERIFY(inputs.valid);
+    SKR_COMPARE_BITS(inputs.pressureLoad, 25.5);
+    SKR_COMPARE_BITS(inputs.pressureDistance, 150.25);
+    SKR_COMPARE_BITS(inputs.speciesProportion, 0.0125);
+    SKR_COMPARE_BITS(inputs.fishSpeed, 3.1);
+    SKR_COMPARE_BITS(inputs.mortalityIntercept, -12.5);
+    SKR_COMPARE_BITS(inputs.mortalitySlope, 0.1);
+    SKR_COMPARE_BITS(inputs.binSize, 2.5);
+    QCOMPARE(inputs.downriverBinsCount, 7);
+    QCOMPARE(inputs.blastDate, QDate(2009, 5, 1));
+    QCOMPARE(inputs.blastNumber, 3);
+
+    // A text that is not a number counts as 0.
+    form.pressureLoadEdit_->setText(QStringLiteral("-"));
+    form.binSizeEdit_->clear();
+    inputs = form.analysisInputs();
+    QVERIFY(inputs.valid);
+    SKR_COMPARE_BITS(inputs.pressureLoad, 0.0);
+    SKR_COMPARE_BITS(inputs.binSize, 0.0);
+}
+
+void TestSKRConfigWidget::failedCheckLeavesEarlierRecord()
+{
+    SKRConfigWidget &form = *form_;
+    form.binsCountSpinBox_->setValue(10);
+    setStrata(form, QStringLiteral("1-3 4-10"));
+    form.blastNumberSpin_->setValue(2);
+    const AnalysisInputs first = form.analysisInputs();
+    QVERIFY(first.valid);
+
+    form.pressureLoadEdit_->setText(QStringLiteral("99"));
+    form.blastNumberSpin_->setValue(5);
+    form.binsCountSpinBox_->setValue(12);
+    setStrata(form, QStringLiteral("1-3 5-12"));
+    const AnalysisInputs &failed = form.analysisInputs();
+    QVERIFY(!failed.valid);
+    const QString message = QStringLiteral(
+        "Range Start value is not consecutive with prior Range End value in Strata #2.");
+    QCOMPARE(failed.errorMessage, message);
+    QCOMPARE(failed.binFlux.size(), first.binFlux.size());
+    for (std::size_t i = 0; i < first.binFlux.size(); ++i)
+        SKR_COMPARE_BITS(failed.binFlux.at(i), first.binFlux.at(i));
+    SKR_COMPARE_BITS(failed.pressureLoad, first.pressureLoad);
+    QCOMPARE(failed.blastNumber, 2);
+    QCOMPARE(failed.summaryText(), first.summaryText());
+
+    // A later pass keeps the last failure's message.
+    setStrata(form, QStringLiteral("1-3 4-12"));
+    const AnalysisInputs &passed = form.analysisInputs();
+    QVERIFY(passed.valid);
+    QCOMPARE(passed.errorMessage, message);
+    QCOMPARE(form.errorMessage(), message);
+    SKR_COMPARE_BITS(passed.pressureLoad, 99.0);
+    QCOMPARE(int(passed.binFlux.size()), 12);
+}
+
+// A run asked for from the menu while a cell is still being edited uses what the cell shows.
+void TestSKRConfigWidget::cellBeingEditedCounts()
+{
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QTableView *view = form_->strataTableView_;
+    const QModelIndex end = form_->strataModel()->index(0, 2);
+    view->setCurrentIndex(end);
+    view->edit(end);
+    QWidget *editor = view->indexWidget(end);
+    QVERIFY(editor);
+    const QByteArray property = editor->metaObject()->userProperty().name();
+    QVERIFY(editor->setProperty(property.constData(), 60));
+
+    QVERIFY(!form_->analysisInputs().valid);
+    QCOMPARE(form_->errorMessage(),
+             QStringLiteral("Final Range End value is not equal to total bin count."));
+    QCOMPARE(storedRanges(), QStringLiteral("1-60"));
+}
+
+SKR_TEST_MAIN(TestSKRConfigWidget)
+#include "tst_skrconfigwidget.moc"
