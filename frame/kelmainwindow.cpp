@@ -86,6 +86,9 @@ KelMainWindow::KelMainWindow(QWidget *parent, const char *name, Qt::WindowFlags 
     connect(runner_, &ThreadRunner::error, this, &KelMainWindow::onRunError);
     connect(runner_, &ThreadRunner::warning, this, &KelMainWindow::onRunWarning);
     connect(runner_, &ThreadRunner::busy, this, &KelMainWindow::onRunBusy);
+    // A run that ends without an end signal (an empty task list) must not leave the show
+    // timer armed.
+    connect(runner_, &QThread::finished, showTimer_, &QTimer::stop);
 
     connect(navView_, &QAbstractItemView::doubleClicked, this,
             &KelMainWindow::onNavItemDoubleClicked);

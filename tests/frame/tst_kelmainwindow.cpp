@@ -150,6 +150,7 @@ private slots:
     void runErrorShowsCriticalBoxAndRedLine();
     void progressCancelSetsRunnerFlag();
     void runOnWorkerThreadReportsAndLeavesDialogHidden();
+    void runWithoutTasksDisarmsShowTimer();
     void destroyingWindowDuringRunCancelsIt();
 
     void addNavItemPlacesEntryInTreeAndMenu();
@@ -637,6 +638,16 @@ void TestKelMainWindow::runOnWorkerThreadReportsAndLeavesDialogHidden()
     QVERIFY(!w->progressShowTimer()->isActive());
     QVERIFY(!w->progressDialog()->isVisible());
     QCoreApplication::processEvents();
+    QVERIFY(!w->progressDialog()->isVisible());
+}
+
+void TestKelMainWindow::runWithoutTasksDisarmsShowTimer()
+{
+    KelMainWindow *w = window_;
+    w->startRun();
+    QVERIFY(w->runner()->wait());
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!w->progressShowTimer()->isActive());
     QVERIFY(!w->progressDialog()->isVisible());
 }
 
