@@ -113,6 +113,36 @@ bool DbModel::selectRow(int row)
     return QSqlTableModel::selectRow(row);
 }
 
+bool DbModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (editStrategy() == OnManualSubmit || count <= 1 || parent.isValid())
+        return QSqlTableModel::removeRows(row, count, parent);
+    if (row < 0 || row + count > rowCount())
+        return false;
+    // Pending edits are written first, as a single-row removal would.
+    if (isDirty() && !submitAll())
+        return false;
+
+    const EditStrategy strategy = editStrategy();
+    setEditStrategy(OnManualSubmit);
+    QSqlDatabase db = database();
+    const bool inTransaction = db.transaction();
+    bool ok = QSqlTableModel::removeRows(row, count, parent) && submitAll();
+    if (inTransaction) {
+        if (ok)
+            ok = db.commit();
+        if (!ok)
+            db.rollback();
+    }
+    if (!ok) {
+        // The table is as it was: show it so.
+        revertAll();
+        select();
+    }
+    setEditStrategy(strategy);
+    return ok;
+}
+
 void DbModel::setSort(int column, Qt::SortOrder order)
 {
     sortColumn_ = column;

@@ -49,6 +49,11 @@ public:
     // the row would show empty until the next select.
     bool selectRow(int row) override;
 
+    // Removes the rows from the model and the table. With a strategy that writes at once,
+    // Qt refuses more than one row per call; here several rows go in one transaction (all or
+    // none) and the table is then selected again.
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+
     // Remembers the sort so that reattach() can restore it.
     void setSort(int column, Qt::SortOrder order) override;
     // Remembers horizontal header texts so that reattach() can restore them: a header set

@@ -1,0 +1,473 @@
+#include "app/takemodel.h"
+#include "inputs/stratummodel.h"
+#include "storage/skrdbmgr.h"
+#include "storage/sqlitedb.h"
+
+#include "bitcompare.h"
+#include "freshhome.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <clocale>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Row
+{
+    QString key;
+    double take;
+    double cumulative;
+};
+
+// The rows of the table in key order, read straight from the database.
+std::vector<Row> storedRows()
+{
+    std::vector<Row> rows;
+    QSqlQuery query(QSqlDatabase::database());
+    query.exec(QStringLiteral("SELECT key, take, cumulative FROM takes ORDER BY key"));
+    while (query.next())
+        rows.push_back(
+            {query.value(0).toString(), query.value(1).toDouble(), query.value(2).toDouble()});
+    return rows;
+}
+
+int count(const QString &sql)
+{
+    QSqlQuery query(QSqlDatabase::database());
+    if (!query.exec(sql) || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+QString key(const QDate &date, int number)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('_') + QString::number(number);
+}
+
+// A take that is not a short binary fraction, so that sums round.
+double takeOf(int i)
+{
+    return 0.1 * (i % 97) + 1.0 / (3 + i % 11) + 1e-9 * i;
+}
+
+// printf's own "%.10g" in the C locale.
+QString printfG10(double value)
+{
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "C");
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.10g", value);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    return QString::fromLatin1(buffer);
+}
+
+} // namespace
+
+// The takes table model (display, running sum, export) and the strata table model.
+class TestTakeModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void headers();
+    void displayFormats_data();
+    void displayFormats();
+    void numbersTwoAndTenOnOneDate();
+    void resultsOutOfDateOrder();
+    void cumulativeOverManyRows();
+    void writesOnlyChangedRows();
+    void missingCumulativeIsFilled();
+    void emptyTable();
+    void clearingManyRows();
+    void clearingThatTheDatabaseRefusesChangesNothing();
+    void deletingOneOfManyRows();
+    void csvNumbers_data();
+    void csvNumbers();
+    void csvText();
+    void csvTextOfManyRows();
+
+    void strataHeaders();
+    void strataEditsAreWrittenAtOnce();
+    void removingTheLastStrata();
+
+private:
+    // Records a result through the model, as an analysis run does.
+    void addResult(const QDate &date, int number, double take);
+    // Writes count results straight to the table, in an order other than key order, then
+    // selects them into the model.
+    void fillTable(int count);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<SKRDbMgr> manager_;
+    TakeModel *takes_ = nullptr;
+};
+
+void TestTakeModel::init()
+{
+    QTest::failOnWarning(
+        QRegularExpression(QStringLiteral("still in use|duplicate connection|not open|QSqlQuery")));
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    manager_ = std::make_unique<SKRDbMgr>();
+    QCOMPARE(manager_->open(dir_->filePath(QStringLiteral("skrdb")).toUtf8()), 0);
+    takes_ = dynamic_cast<TakeModel *>(manager_->model(SKRDbMgr::TAKES_MODEL));
+    QVERIFY(takes_);
+}
+
+void TestTakeModel::cleanup()
+{
+    takes_ = nullptr;
+    manager_.reset();
+    dir_.reset();
+}
+
+void TestTakeModel::addResult(const QDate &date, int number, double take)
+{
+    QSqlRecord row = takes_->record();
+    row.setValue(QStringLiteral("key"), key(date, number));
+    row.setValue(QStringLiteral("date"), date.toString(QStringLiteral("yyyy-MM-dd")));
+    row.setValue(QStringLiteral("number"), number);
+    row.setValue(QStringLiteral("take"), take);
+    row.setValue(QStringLiteral("cumulative"), 0.0);
+    QVERIFY(takes_->insertRecord(-1, row));
+}
+
+void TestTakeModel::fillTable(int rows)
+{
+    kel::SqliteDb *db = manager_->db();
+    QVERIFY(db->transaction());
+    const QDate first(2009, 1, 1);
+    for (int i = 0; i < rows; ++i) {
+        // Walk the rows in a scrambled order: the ids then disagree with the key order.
+        const int j = int((qint64(i) * 7919) % rows);
+        const QDate date = first.addDays(j / 3);
+        QCOMPARE(db->exec("INSERT INTO takes (key, date, number, take, cumulative) "
+                          "VALUES (?, ?, ?, ?, 0)",
+                          {key(date, j % 3 + 1), date.toString(QStringLiteral("yyyy-MM-dd")),
+                           j % 3 + 1, takeOf(j)}),
+                 0);
+    }
+    QVERIFY(db->commit());
+    QVERIFY(takes_->select());
+    QCOMPARE(takes_->rowCount(), rows);
+}
+
+void TestTakeModel::headers()
+{
+    const QStringList expected = {"ID",     "Key",        "Blast Date",
+                                  "Number", "Daily Take", "Cumulative Take"};
+    for (int column = 0; column < 6; ++column)
+        QCOMPARE(takes_->headerData(column, Qt::Horizontal).toString(), expected.at(column));
+}
+
+void TestTakeModel::displayFormats_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<double>("take");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("take 1.5") << "2009-05-01" << 1.5 << 4 << "1.50000000";
+    QTest::newRow("take rounded to 8 decimals")
+        << "2009-05-01" << 0.3599183325926112 << 4 << "0.35991833";
+    QTest::newRow("tiny take") << "2009-05-01" << 1.2345678901e-05 << 4 << "0.00001235";
+    QTest::newRow("cumulative") << "2009-05-01" << 0.3599183325926112 << 5 << "0.35991833";
+    QTest::newRow("date") << "2009-12-31" << 1.0 << 2 << "12/31/2009";
+    QTest::newRow("date with leading zeros") << "2009-05-01" << 1.0 << 2 << "05/01/2009";
+    QTest::newRow("number as stored") << "2009-05-01" << 1.0 << 3 << "7";
+}
+
+void TestTakeModel::displayFormats()
+{
+    QFETCH(QString, date);
+    QFETCH(double, take);
+    QFETCH(int, column);
+    QFETCH(QString, shown);
+
+    addResult(QDate::fromString(date, Qt::ISODate), 7, take);
+    takes_->updateCumulative();
+    QCOMPARE(takes_->rowCount(), 1);
+    const QModelIndex index = takes_->index(0, column);
+    QCOMPARE(takes_->data(index, Qt::DisplayRole).toString(), shown);
+
+    // Other roles see the stored values.
+    SKR_COMPARE_BITS(takes_->data(takes_->index(0, 4), Qt::EditRole).toDouble(), take);
+    SKR_COMPARE_BITS(takes_->data(takes_->index(0, 5), Qt::EditRole).toDouble(), take);
+    QCOMPARE(takes_->data(takes_->index(0, 2), Qt::EditRole).toString(), date);
+    QVERIFY(!takes_->data(QModelIndex(), Qt::DisplayRole).isValid());
+}
+
+void TestTakeModel::numbersTwoAndTenOnOneDate()
+{
+    const QDate date(2009, 5, 1);
+    const double takeTwo = 0.3599183325926112;
+    const double takeTen = 0.1;
+    addResult(date, 2, takeTwo);
+    takes_->updateCumulative();
+    addResult(date, 10, takeTen);
+    takes_->updateCumulative();
+
+    // The keys compare as text: blast 10 comes first.
+    QCOMPARE(takes_->rowCount(), 2);
+    QCOMPARE(takes_->record(0).value(3).toInt(), 10);
+    QCOMPARE(takes_->record(1).value(3).toInt(), 2);
+    SKR_COMPARE_BITS(takes_->record(0).value(5).toDouble(), takeTen + 0.0);
+    SKR_COMPARE_BITS(takes_->record(1).value(5).toDouble(), takeTwo + (takeTen + 0.0));
+    const std::vector<Row> stored = storedRows();
+    QCOMPARE(stored.size(), std::size_t(2));
+    SKR_COMPARE_BITS(stored[1].cumulative, takeTwo + (takeTen + 0.0));
+}
+
+void TestTakeModel::resultsOutOfDateOrder()
+{
+    const double june = 0.7;
+    const double may = 0.2;
+    addResult(QDate(2009, 6, 1), 1, june);
+    takes_->updateCumulative();
+    SKR_COMPARE_BITS(takes_->record(0).value(5).toDouble(), june);
+    addResult(QDate(2009, 5, 1), 1, may);
+    takes_->updateCumulative();
+
+    QCOMPARE(takes_->record(0).value(2).toString(), QStringLiteral("2009-05-01"));
+    QCOMPARE(takes_->record(1).value(2).toString(), QStringLiteral("2009-06-01"));
+    SKR_COMPARE_BITS(takes_->record(0).value(5).toDouble(), may + 0.0);
+    SKR_COMPARE_BITS(takes_->record(1).value(5).toDouble(), june + (may + 0.0));
+    QCOMPARE(takes_->data(takes_->index(1, 5)).toString(), QString::number(june + may, 'f', 8));
+    SKR_COMPARE_BITS(storedRows()[1].cumulative, june + (may + 0.0));
+}
+
+void TestTakeModel::cumulativeOverManyRows()
+{
+    fillTable(1500);
+    takes_->updateCumulative();
+
+    const std::vector<Row> stored = storedRows();
+    QCOMPARE(int(stored.size()), 1500);
+    QCOMPARE(takes_->rowCount(), 1500);
+    double running = 0;
+    for (int i = 0; i < 1500; ++i) {
+        running = stored[std::size_t(i)].take + running;
+        SKR_COMPARE_BITS(stored[std::size_t(i)].cumulative, running);
+        QCOMPARE(takes_->record(i).value(1).toString(), stored[std::size_t(i)].key);
+        SKR_COMPARE_BITS(takes_->record(i).value(5).toDouble(), running);
+    }
+}
+
+void TestTakeModel::writesOnlyChangedRows()
+{
+    fillTable(1200);
+    takes_->updateCumulative();
+    kel::SqliteDb *db = manager_->db();
+    QCOMPARE(db->exec("CREATE TEMP TABLE written (id INTEGER)"), 0);
+    QCOMPARE(db->exec("CREATE TEMP TRIGGER log_update AFTER UPDATE ON takes BEGIN "
+                      "INSERT INTO written VALUES (new.id); END"),
+             0);
+    const QString written = QStringLiteral("SELECT count(*) FROM written");
+
+    takes_->updateCumulative();
+    QCOMPARE(count(written), 0);
+
+    // A result after every other: only its own row changes.
+    addResult(QDate(2020, 1, 1), 1, 2.5);
+    takes_->updateCumulative();
+    QCOMPARE(count(written), 1);
+    const double total = storedRows()[1199].cumulative;
+    SKR_COMPARE_BITS(takes_->record(1200).value(5).toDouble(), 2.5 + total);
+
+    // A result before every other: every row changes.
+    QCOMPARE(db->exec("DELETE FROM written"), 0);
+    addResult(QDate(2000, 1, 1), 1, 0.125);
+    takes_->updateCumulative();
+    QCOMPARE(count(written), 1202);
+    const std::vector<Row> stored = storedRows();
+    double running = 0;
+    for (int i = 0; i < 1202; ++i) {
+        running = stored[std::size_t(i)].take + running;
+        SKR_COMPARE_BITS(stored[std::size_t(i)].cumulative, running);
+        SKR_COMPARE_BITS(takes_->record(i).value(5).toDouble(), running);
+    }
+}
+
+void TestTakeModel::missingCumulativeIsFilled()
+{
+    QCOMPARE(manager_->db()->exec("INSERT INTO takes (key, date, number, take) VALUES "
+                                  "('2009-05-01_1', '2009-05-01', 1, 0)"),
+             0);
+    QVERIFY(takes_->select());
+    QVERIFY(takes_->record(0).value(5).isNull());
+    takes_->updateCumulative();
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM takes WHERE cumulative = 0")), 1);
+    QVERIFY(!takes_->record(0).value(5).isNull());
+}
+
+void TestTakeModel::emptyTable()
+{
+    takes_->updateCumulative();
+    QCOMPARE(takes_->rowCount(), 0);
+    QCOMPARE(takes_->csvText(), QStringLiteral("Date,Number,Take,Cumulative Take\n"));
+}
+
+void TestTakeModel::clearingManyRows()
+{
+    fillTable(1500);
+    QVERIFY(takes_->removeRows(0, takes_->rowCount()));
+    QCOMPARE(takes_->rowCount(), 0);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM takes")), 0);
+    QVERIFY(!takes_->isDirty());
+}
+
+void TestTakeModel::clearingThatTheDatabaseRefusesChangesNothing()
+{
+    fillTable(1100);
+    QCOMPARE(manager_->db()->exec("CREATE TEMP TRIGGER keep BEFORE DELETE ON takes "
+                                  "WHEN old.number = 3 BEGIN SELECT RAISE(ABORT, 'kept'); END"),
+             0);
+    QVERIFY(!takes_->removeRows(0, takes_->rowCount()));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM takes")), 1100);
+    QCOMPARE(takes_->rowCount(), 1100);
+    QVERIFY(!takes_->isDirty());
+}
+
+void TestTakeModel::removingTheLastStrata()
+{
+    StratumModel strata("strata");
+    for (int i = 0; i < 3; ++i) {
+        QSqlRecord row = strata.record();
+        row.setValue(1, i * 10 + 1);
+        row.setValue(2, i * 10 + 10);
+        row.setValue(3, 5.0);
+        QVERIFY(strata.insertRecord(-1, row));
+    }
+    QVERIFY(strata.removeRows(1, 2));
+    QCOMPARE(strata.rowCount(), 1);
+    QCOMPARE(strata.record(0).value(2).toInt(), 10);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM strata")), 1);
+}
+
+void TestTakeModel::deletingOneOfManyRows()
+{
+    fillTable(1300);
+    const QString removed = takes_->record(5).value(1).toString();
+    QVERIFY(takes_->removeRow(5));
+    // The reselect after the removal holds every remaining row.
+    QCOMPARE(takes_->rowCount(), 1299);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM takes")), 1299);
+    QVERIFY(takes_->record(5).value(1).toString() != removed);
+    QCOMPARE(takes_->record(1298).value(1).toString(), storedRows().back().key);
+}
+
+void TestTakeModel::csvNumbers_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("1.5") << 1.5 << "1.5";
+    QTest::newRow("2.25") << 2.25 << "2.25";
+    QTest::newRow("ten digits") << 0.3599183325926112 << "0.3599183326";
+    QTest::newRow("small, exponent form") << 0.000012345678901 << "1.23456789e-05";
+    QTest::newRow("1e-4 stays fixed") << 0.0001 << "0.0001";
+    QTest::newRow("ten integer digits") << 1234567890.0 << "1234567890";
+    QTest::newRow("eleven integer digits") << 12345678901.0 << "1.23456789e+10";
+    QTest::newRow("large") << 1e20 << "1e+20";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("negative") << -3.0 << "-3";
+    QTest::newRow("rounds up to a power of ten") << 9.99999999999 << "10";
+    QTest::newRow("tiny") << 5e-324 << "4.940656458e-324";
+}
+
+void TestTakeModel::csvNumbers()
+{
+    QFETCH(double, value);
+    QFETCH(QString, written);
+    QCOMPARE(printfG10(value), written); // the table itself is printf's
+    QCOMPARE(manager_->db()->exec("INSERT INTO takes (key, date, number, take, cumulative) "
+                                  "VALUES ('2009-05-01_1', '2009-05-01', 1, ?, ?)",
+                                  {value, value}),
+             0);
+    QVERIFY(takes_->select());
+    QCOMPARE(takes_->csvText(),
+             "Date,Number,Take,Cumulative Take\n2009-05-01,1," + written + ',' + written + '\n');
+}
+
+void TestTakeModel::csvText()
+{
+    // The stored values are written, not recomputed: 2.25 stays although 1.5 is the sum.
+    QCOMPARE(manager_->db()->exec("INSERT INTO takes (key, date, number, take, cumulative) VALUES "
+                                  "('2009-05-01_3', '2009-05-01', 3, 1.5, 2.25), "
+                                  "('2009-05-01_10', '2009-05-01', 10, 0.5, 0.5), "
+                                  "('2008-12-31_1', '2008-12-31', 1, 0.3599183325926112, 1)"),
+             0);
+    QVERIFY(takes_->select());
+    QCOMPARE(takes_->csvText(), QStringLiteral("Date,Number,Take,Cumulative Take\n"
+                                               "2008-12-31,1,0.3599183326,1\n"
+                                               "2009-05-01,10,0.5,0.5\n"
+                                               "2009-05-01,3,1.5,2.25\n"));
+}
+
+void TestTakeModel::csvTextOfManyRows()
+{
+    fillTable(1500);
+    takes_->updateCumulative();
+    const QString text = takes_->csvText();
+    QVERIFY(text.endsWith(QLatin1Char('\n')));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 1502); // header, 1500 rows, empty after the last line feed
+    const std::vector<Row> stored = storedRows();
+    const QStringList last = lines.at(1500).split(QLatin1Char(','));
+    QCOMPARE(last.size(), 4);
+    QCOMPARE(last.at(0) + QLatin1Char('_') + last.at(1), stored.back().key);
+    QCOMPARE(last.at(2), printfG10(stored.back().take));
+    QCOMPARE(last.at(3), printfG10(stored.back().cumulative));
+}
+
+void TestTakeModel::strataHeaders()
+{
+    StratumModel strata("strata");
+    QCOMPARE(strata.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Range Start"));
+    QCOMPARE(strata.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Range End"));
+    QCOMPARE(strata.headerData(3, Qt::Horizontal).toString(),
+             QStringLiteral("Fish Flux (fish/(ft*s))"));
+    for (int i = 0; i < 3; ++i) {
+        QSqlRecord row = strata.record();
+        row.setValue(1, i * 10 + 1);
+        row.setValue(2, i * 10 + 10);
+        row.setValue(3, 5.0);
+        QVERIFY(strata.insertRecord(-1, row));
+    }
+    QCOMPARE(strata.rowCount(), 3);
+    QCOMPARE(strata.headerData(0, Qt::Vertical).toString(), QStringLiteral("Stratum #1"));
+    QCOMPARE(strata.headerData(2, Qt::Vertical).toString(), QStringLiteral("Stratum #3"));
+    QVERIFY(strata.removeRow(0));
+    QCOMPARE(strata.rowCount(), 2);
+    QCOMPARE(strata.record(0).value(1).toInt(), 11);
+    QCOMPARE(strata.headerData(0, Qt::Vertical).toString(), QStringLiteral("Stratum #1"));
+    QCOMPARE(strata.headerData(1, Qt::Vertical).toString(), QStringLiteral("Stratum #2"));
+}
+
+void TestTakeModel::strataEditsAreWrittenAtOnce()
+{
+    StratumModel strata("strata");
+    QSqlRecord row = strata.record();
+    row.setValue(1, 1);
+    row.setValue(2, 100);
+    row.setValue(3, 5.0);
+    QVERIFY(strata.insertRecord(-1, row));
+    QVERIFY(strata.setData(strata.index(0, 3), 2.5));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM strata WHERE flux = 2.5 AND "
+                                  "range_end = 100")),
+             1);
+    QCOMPARE(strata.data(strata.index(0, 2)).toInt(), 100);
+}
+
+SKR_TEST_MAIN(TestTakeModel)
+#include "tst_takemodel.moc"
