@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QSqlRecord>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -17,14 +18,69 @@ namespace {
 // The fields' texts are stored as they are and read back as numbers in the C locale, so the
 // validators accept exactly that notation: a period as decimal point and no group separators,
 // whatever the user's locale.
+QLocale numberLocale()
+{
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return locale;
+}
+
 void attachValidator(QLineEdit *edit, double bottom, double top, int decimals)
 {
     auto *validator = new QDoubleValidator(bottom, top, decimals, edit);
-    QLocale locale = QLocale::c();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    validator->setLocale(locale);
+    validator->setLocale(numberLocale());
     edit->setValidator(validator);
 }
+
+// A number as its shortest text that reads back to the same double; any other value as its
+// own text.
+QString exactText(const QVariant &value)
+{
+    bool isNumber = false;
+    const double number = value.toDouble(&isNumber);
+    if (!isNumber)
+        return value.toString();
+    return numberLocale().toString(number, 'g', QLocale::FloatingPointShortest);
+}
+
+// Shows and edits a flux with every digit it has. The toolkit's own editor for doubles keeps
+// two decimals and would round a flux such as 0.125 as soon as its cell was left.
+class FluxDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant &value, const QLocale &) const override
+    {
+        return exactText(value);
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &) const override
+    {
+        auto *editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        auto *validator = new QDoubleValidator(editor);
+        validator->setLocale(numberLocale());
+        editor->setValidator(validator);
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        static_cast<QLineEdit *>(editor)->setText(exactText(index.data(Qt::EditRole)));
+    }
+
+    // A text that is not a number (an empty cell, a lone minus sign) leaves the flux as it was.
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        bool ok = false;
+        const double flux = numberLocale().toDouble(static_cast<QLineEdit *>(editor)->text(), &ok);
+        if (ok)
+            model->setData(index, flux, Qt::EditRole);
+    }
+};
 
 const char *const kRangeStart = "range_start";
 const char *const kRangeEnd = "range_end";
@@ -100,6 +156,8 @@ void SKRConfigWidget::createStrataModel()
     strataModel_ = new StratumModel("strata");
     strataTableView_->setModel(strataModel_);
     strataTableView_->hideColumn(0);
+    if (!strataTableView_->itemDelegateForColumn(3))
+        strataTableView_->setItemDelegateForColumn(3, new FluxDelegate(strataTableView_));
     strataTableView_->horizontalHeader()->setStretchLastSection(true);
     updateStrata();
 }

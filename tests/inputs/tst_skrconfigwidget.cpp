@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -120,6 +121,8 @@ private slots:
     void scalarsComeFromSettings();
     void failedCheckLeavesEarlierRecord();
     void cellBeingEditedCounts();
+    void fluxCellKeepsEveryDigit_data();
+    void fluxCellKeepsEveryDigit();
 
 private:
     void openDatabase(const QString &path);
@@ -767,6 +770,60 @@ void TestSKRConfigWidget::cellBeingEditedCounts()
     QCOMPARE(form_->errorMessage(),
              QStringLiteral("Final Range End value is not equal to total bin count."));
     QCOMPARE(storedRanges(), QStringLiteral("1-60"));
+}
+
+void TestSKRConfigWidget::fluxCellKeepsEveryDigit_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("opened and left") << 0.125 << "0.125" << QString() << 0.125;
+    QTest::newRow("shortest text") << 0.1 << "0.1" << QString() << 0.1;
+    QTest::newRow("many digits") << 0.123456789012 << "0.123456789012" << QString()
+                                 << 0.123456789012;
+    QTest::newRow("small flux typed") << 5.0 << "5"
+                                      << "0.0025" << 0.0025;
+    QTest::newRow("exponent typed") << 5.0 << "5"
+                                    << "2.5e-4" << 2.5e-4;
+    QTest::newRow("emptied") << 0.125 << "0.125"
+                             << "" << 0.125;
+    QTest::newRow("comma refused") << 5.0 << "5"
+                                   << "1,5" << 15.0;
+}
+
+// The flux cell shows and takes every digit: leaving a cell never rounds what it holds.
+void TestSKRConfigWidget::fluxCellKeepsEveryDigit()
+{
+    QFETCH(double, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(double, expected);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    StratumModel *model = form_->strataModel();
+    const QModelIndex flux = model->index(0, 3);
+    QVERIFY(model->setData(flux, stored));
+    QTableView *view = form_->strataTableView_;
+    auto *delegate = qobject_cast<QStyledItemDelegate *>(view->itemDelegateForIndex(flux));
+    QVERIFY(delegate);
+    QCOMPARE(delegate->displayText(model->data(flux), QLocale()), shown);
+
+    view->setCurrentIndex(flux);
+    view->edit(flux);
+    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(flux));
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), shown);
+    if (!typed.isNull()) {
+        editor->clear();
+        QTest::keyClicks(editor, typed);
+    }
+    // What the delegate does when the cell is left.
+    emit delegate->commitData(editor);
+    SKR_COMPARE_BITS(model->data(model->index(0, 3)).toDouble(), expected);
+    QSqlQuery query(QSqlDatabase::database());
+    QVERIFY(query.exec(QStringLiteral("SELECT flux FROM strata")) && query.next());
+    SKR_COMPARE_BITS(query.value(0).toDouble(), expected);
 }
 
 SKR_TEST_MAIN(TestSKRConfigWidget)
