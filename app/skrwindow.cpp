@@ -314,8 +314,10 @@ void SKRWindow::recordResult(const QDate &blastDate, int blastNumber, double tak
     if (!stored)
         takesModel_->revertAll();
 
-    takesModel_->updateCumulative();
+    // Read the table first: the model still lists a replaced row, and holds the new row at
+    // its end rather than in key order. The running sums must follow the stored rows.
     takesModel_->select();
+    takesModel_->updateCumulative();
     if (!stored) {
         DialogSeam::critical(this, programName_, tr("Unable to store the result in the database."));
         return;

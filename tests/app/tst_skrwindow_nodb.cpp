@@ -1,0 +1,228 @@
+// The main window when the database cannot be used: the folder cannot be made, or the file
+// cannot be opened or is not a database. The window shows the message, comes up with every
+// command that needs the database disabled, survives every command, and never writes to the
+// user's file.
+
+#include "app/skrwindow.h"
+#include "freshhome.h"
+#include "inputs/skrsettings.h"
+#include "skrwindowtesting.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using kel::DialogSeam;
+using kel::KelMainWindow;
+
+namespace {
+
+// Every file under the folder with its size and checksum.
+QStringList snapshot(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QString entry = QDir(folder).relativeFilePath(path);
+        QFile file(path);
+        if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly))
+            entry +=
+                QLatin1Char(' ') +
+                QString::fromLatin1(
+                    QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+        entries << entry;
+    }
+    entries.sort();
+    return entries;
+}
+
+QByteArray garbage(const QByteArray &head, int size)
+{
+    QByteArray bytes = head;
+    QRandomGenerator generator(20090501);
+    while (bytes.size() < size)
+        bytes.append(char(generator.bounded(256)));
+    return bytes;
+}
+
+} // namespace
+
+class TestSKRWindowNoDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void folderCannotBeMade();
+    void unusableDatabaseFile_data();
+    void unusableDatabaseFile();
+
+private:
+    void checkDisabledAndHarmless();
+
+    std::unique_ptr<QTemporaryDir> home_;
+    QByteArray savedHome_;
+    QPointer<RecordingWindow> window_;
+    BoxRecorder boxes_;
+};
+
+void TestSKRWindowNoDb::init()
+{
+    savedHome_ = qgetenv("HOME");
+    home_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(home_->isValid());
+    qputenv("HOME", QFile::encodeName(home_->path()));
+    boxes_ = BoxRecorder();
+    boxes_.install();
+}
+
+void TestSKRWindowNoDb::cleanup()
+{
+    if (window_) {
+        window_->close();
+        delete window_.data();
+    }
+    DialogSeam::clearHandlers();
+    qputenv("HOME", savedHome_);
+}
+
+// The window is up, with no title, no input form, no results table, and only the commands
+// that do not need the database. Every command and slot can be used without harm.
+void TestSKRWindowNoDb::checkDisabledAndHarmless()
+{
+    QVERIFY(window_);
+    QCOMPARE(window_->windowTitle(), QString());
+    QVERIFY(!window_->configWidget());
+    QVERIFY(!window_->takesModel());
+    QVERIFY(!window_->takesView());
+    QVERIFY(!window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT));
+    QVERIFY(!window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS));
+    QVERIFY(window_->getDockWidget(KelMainWindow::DOCK_NAV)->isVisible());
+    QVERIFY(window_->getDockWidget(KelMainWindow::DOCK_OUTPUT)->isVisible());
+
+    for (int navId : {1, 2, 3})
+        QVERIFY2(!window_->getNavItem(navId)->isEnabled(), qPrintable(QString::number(navId)));
+    QVERIFY(!window_->resetInputAction()->isEnabled());
+    QVERIFY(!window_->clearResultsAction()->isEnabled());
+    QVERIFY(!window_->getAction(SKRWindow::ACTION_DELETE_ROWS)->isEnabled());
+    QVERIFY(!window_->getAction(KelMainWindow::ACTION_SAVE)->isEnabled());
+    QVERIFY(!window_->getAction(KelMainWindow::ACTION_PRINT)->isEnabled());
+    QVERIFY(window_->getAction(KelMainWindow::ACTION_EXIT)->isEnabled());
+    QVERIFY(window_->getAction(KelMainWindow::ACTION_ABOUT)->isEnabled());
+
+    // Whatever reaches the slots, nothing happens: every question is answered Yes, and a
+    // file dialog would name a file in the home folder.
+    const int boxesBefore = boxes_.seen.size();
+    for (int i = 0; i < 8; ++i)
+        boxes_.answers.append(QMessageBox::Yes);
+    int fileDialogs = 0;
+    DialogSeam::setFileDialogHandler([&](QFileDialog &) {
+        ++fileDialogs;
+        return QDir(home_->path()).filePath(QStringLiteral("takes.csv"));
+    });
+    DialogSeam::setDialogHandler([](QDialog &) { return int(QDialog::Rejected); });
+    for (const char *slot :
+         {"onShowInput", "onCompute", "onShowResults", "onClearResults", "onResetSettings",
+          "onResetAll", "onDeleteRows", "onTakesViewSelectionChanged", "doActionSave",
+          "doActionPrint", "onHelpAbout"})
+        QVERIFY2(QMetaObject::invokeMethod(window_, slot), slot);
+    QVERIFY(QMetaObject::invokeMethod(window_, "onClearResults", Q_ARG(bool, false)));
+    QVERIFY(QMetaObject::invokeMethod(window_, "onResetSettings", Q_ARG(bool, false)));
+    window_->recordResult(QDate(2009, 5, 1), 1, 0.5);
+    QVERIFY(!window_->confirmReplace(QStringLiteral("2009-05-01"), 1));
+    window_->mdiArea()->setActiveSubWindow(nullptr);
+    QCOMPARE(fileDialogs, 0);
+    QCOMPARE(boxes_.seen.size(), boxesBefore);
+    QVERIFY(window_->outputs.isEmpty());
+    QVERIFY(!window_->getAction(KelMainWindow::ACTION_SAVE)->isEnabled());
+}
+
+void TestSKRWindowNoDb::folderCannotBeMade()
+{
+    // "Application Data" is a file, so the database folder cannot be created below it.
+    QFile blocker(QDir(home_->path()).filePath(QStringLiteral("Application Data")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.write("in the way\n");
+    blocker.close();
+    const QStringList before = snapshot(home_->path());
+
+    window_ = new RecordingWindow;
+    window_->show();
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(boxes_.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes_.seen[0].title, QString());
+    QCOMPARE(boxes_.seen[0].text, QStringLiteral("Unable to create db path."));
+    QCOMPARE(boxes_.seen[0].buttons, QMessageBox::Ok);
+    QVERIFY(boxes_.seen[0].hasParent);
+    checkDisabledAndHarmless();
+    window_->close();
+    QCOMPARE(snapshot(home_->path()), before);
+}
+
+void TestSKRWindowNoDb::unusableDatabaseFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("isFolder");
+    QTest::newRow("text file") << QByteArray("not a database: a season's notes\n") << false;
+    QTest::newRow("binary garbage") << garbage(QByteArray(), 8192) << false;
+    QTest::newRow("database header, garbage pages")
+        << garbage(QByteArray("SQLite format 3\0", 16), 8192) << false;
+    QTest::newRow("folder in its place") << QByteArray() << true;
+}
+
+void TestSKRWindowNoDb::unusableDatabaseFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, isFolder);
+    const QString folder = QDir(home_->path()).filePath(QStringLiteral("Application Data/KEL/SKR"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString dbFile = QDir(folder).filePath(QStringLiteral("skrdb"));
+    if (isFolder) {
+        QVERIFY(QDir().mkpath(QDir(dbFile).filePath(QStringLiteral("inside"))));
+    } else {
+        QFile file(dbFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), qint64(content.size()));
+    }
+    const QStringList before = snapshot(home_->path());
+
+    window_ = new RecordingWindow;
+    window_->show();
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(boxes_.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes_.seen[0].title, QString());
+    QCOMPARE(boxes_.seen[0].text, QStringLiteral("Unable to open initialize db."));
+    QCOMPARE(boxes_.seen[0].buttons, QMessageBox::Ok);
+    QVERIFY(boxes_.seen[0].hasParent);
+    checkDisabledAndHarmless();
+    QCOMPARE(snapshot(home_->path()), before);
+
+    // Closing the window writes nothing to the file either.
+    QVERIFY(window_->close());
+    delete window_.data();
+    QCOMPARE(snapshot(home_->path()), before);
+    if (!isFolder) {
+        QFile file(dbFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+}
+
+SKR_TEST_MAIN(TestSKRWindowNoDb)
+#include "tst_skrwindow_nodb.moc"
