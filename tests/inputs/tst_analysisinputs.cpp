@@ -3,6 +3,9 @@
 #include "freshhome.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <clocale>
 #include <cmath>
@@ -136,24 +139,32 @@ private slots:
                  QStringLiteral("Pressure Load (psi): ") + expected);
     }
 
-    // A locale with a decimal comma must not leak into the report.
+    // The application object sets the process locale from the environment; a locale with
+    // a decimal comma must not leak into the report.
     void independentOfProcessLocale()
     {
-        const char *const candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8",
-                                          "nl_NL.UTF-8"};
-        const char *chosen = nullptr;
-        for (const char *name : candidates) {
-            if (std::setlocale(LC_NUMERIC, name)) {
-                chosen = name;
-                break;
-            }
+        QTemporaryDir localeDir;
+        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+            // Not installed: build it into a folder of the test's own.
+            QProcess localedef;
+            localedef.start(QStringLiteral("localedef"),
+                            {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                             QStringLiteral("UTF-8"),
+                             localeDir.filePath(QStringLiteral("de_DE.UTF-8"))});
+            if (!localedef.waitForFinished(120000) || localedef.exitCode() != 0)
+                QSKIP("No locale with a decimal comma is available");
+            qputenv("LOCPATH", QFile::encodeName(localeDir.path()));
+            const bool set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+            qunsetenv("LOCPATH");
+            if (!set)
+                QSKIP("No locale with a decimal comma is available");
         }
-        if (!chosen)
-            QSKIP("No locale with a decimal comma is installed");
+        const QString printfText = printfBinsValue(0.005);
         const QString text = defaultInputs().summaryText();
         std::setlocale(LC_NUMERIC, "C");
+        QCOMPARE(printfText, QStringLiteral("0,005"));
         QVERIFY(text.contains(QStringLiteral("Species Proportion: 0.005\n")));
-        QVERIFY(!text.contains(QLatin1Char(',') + QStringLiteral("005")));
+        QVERIFY(text.contains(QStringLiteral("Fish Speed (ft/s): 2.46\n")));
     }
 };
 
