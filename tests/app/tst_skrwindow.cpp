@@ -36,6 +36,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <cmath>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
@@ -150,6 +151,7 @@ private slots:
     void cleanup();
 
     void firstStart();
+    void closedSubWindowsComeBack();
     void saveFollowsActiveSubWindow();
     void runStoresDefaultTakeAndReports();
     void runAgainAsksBeforeOverwriting();
@@ -336,6 +338,22 @@ void TestSKRWindow::firstStart()
     QVERIFY(storedRows(dbFile()).isEmpty());
 }
 
+void TestSKRWindow::closedSubWindowsComeBack()
+{
+    QMdiSubWindow *input = window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT);
+    QMdiSubWindow *results = window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS);
+    window_->getNavItem(kNavShowResults)->trigger();
+    QVERIFY(results->isVisible());
+    window_->mdiArea()->closeAllSubWindows();
+    QVERIFY(input->isHidden());
+    QVERIFY(results->isHidden());
+    window_->getNavItem(kNavShowInput)->trigger();
+    QVERIFY(input->isVisible());
+    QCOMPARE(window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT), input);
+    window_->getNavItem(kNavShowResults)->trigger();
+    QVERIFY(results->isVisible());
+}
+
 void TestSKRWindow::saveFollowsActiveSubWindow()
 {
     QAction *save = window_->getAction(KelMainWindow::ACTION_SAVE);
@@ -503,10 +521,11 @@ void TestSKRWindow::nonFiniteTakeIsReportedNotStored()
     // The report is complete, with the take line as the number reads.
     QCOMPARE(window_->outputs.size(), 4);
     QVERIFY(window_->outputs[1].second.contains(QStringLiteral("Fish Speed (ft/s): 0\n")));
-    const QString takeLine = window_->outputs[2].second;
-    QVERIFY2(takeLine == QStringLiteral("Take: inf") || takeLine == QStringLiteral("Take: nan") ||
-                 takeLine == QStringLiteral("Take: -inf"),
-             qPrintable(takeLine));
+    const std::vector<double> flux(100, 5.0);
+    const double take =
+        TakeCalculator().computeTake(flux, 1, 1, 20, 140, 0, -15.7897, 0.19488) * 0.005;
+    QVERIFY(!std::isfinite(take));
+    QCOMPARE(window_->outputs[2].second, QStringLiteral("Take: ") + QString::number(take, 'g', 6));
 
     // Only the finite result is stored, and its running sum stays finite.
     const QList<StoredRow> rows = storedRows(dbFile());
