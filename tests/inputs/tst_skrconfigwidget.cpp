@@ -131,6 +131,7 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     QString dbPath_;
     std::unique_ptr<SKRConfigWidget> form_;
+    const QLocale startLocale_;
 };
 
 void TestSKRConfigWidget::openDatabase(const QString &path)
@@ -153,6 +154,7 @@ void TestSKRConfigWidget::init()
 void TestSKRConfigWidget::cleanup()
 {
     form_.reset();
+    QLocale::setDefault(startLocale_);
 }
 
 // Closes the form and the database and starts again on the same file, as the next run of
@@ -253,6 +255,10 @@ void TestSKRConfigWidget::validators()
     QFETCH(double, bottom);
     QFETCH(double, top);
     QFETCH(int, decimals);
+    // A user whose locale writes a decimal comma.
+    form_.reset();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    form_ = std::make_unique<SKRConfigWidget>();
     auto *edit = form_->findChild<QLineEdit *>(field);
     QVERIFY(edit);
     auto *validator = qobject_cast<const QDoubleValidator *>(edit->validator());
