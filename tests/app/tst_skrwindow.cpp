@@ -151,6 +151,7 @@ private slots:
     void cleanup();
 
     void firstStart();
+    void titleFollowsProgramName();
     void closedSubWindowsComeBack();
     void saveFollowsActiveSubWindow();
     void runStoresDefaultTakeAndReports();
@@ -336,6 +337,19 @@ void TestSKRWindow::firstStart()
     // The database exists with its settings.
     QVERIFY(QFile::exists(dbFile()));
     QVERIFY(storedRows(dbFile()).isEmpty());
+}
+
+void TestSKRWindow::titleFollowsProgramName()
+{
+    SKRSettings::instance().setValue(SKRSettings::PROGRAM_NAME, QStringLiteral("River Ledger"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Shock Ledger"));
+    closeWindow();
+    openWindow();
+    QCOMPARE(window_->windowTitle(), QStringLiteral("River Ledger"));
+    // The window's questions carry the name too.
+    window_->clearResultsAction()->trigger();
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(boxes_.seen[0].title, QStringLiteral("River Ledger"));
 }
 
 void TestSKRWindow::closedSubWindowsComeBack()
