@@ -185,6 +185,8 @@ void SKRWindow::createSubWindows()
     QMdiSubWindow *results = addSubWindow(SUBWINDOW_RESULTS, takesView_);
     results->setWindowTitle(tr("Cumulative Takes Table"));
     results->setWindowIcon(icon);
+    // Room for the four visible columns until the user gives it a size of their own.
+    results->resize(520, 300);
 }
 
 void SKRWindow::disableDatabaseCommands()
