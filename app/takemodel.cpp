@@ -91,12 +91,30 @@ void TakeModel::updateCumulative()
     };
     QVector<Change> changes;
     const int n = rowCount();
-    double running = 0;
-    for (int i = 0; i < n; ++i) {
-        running = kel::DbModel::data(index(i, TAKE), Qt::EditRole).toDouble() + running;
-        const QVariant stored = kel::DbModel::data(index(i, CUMULATIVE), Qt::EditRole);
-        if (stored.isNull() || bitsOf(stored.toDouble()) != bitsOf(running))
-            changes.append({i, kel::DbModel::data(index(i, ID), Qt::EditRole), running});
+    bool scanned = false;
+    if (showsSelectedRows()) {
+        // Every row is as selected: reading the query's rows is several times faster than
+        // going through data() for each field.
+        QSqlQuery rows = query();
+        double running = 0;
+        scanned = true;
+        for (int i = 0; i < n && scanned; ++i) {
+            scanned = rows.seek(i);
+            running = rows.value(TAKE).toDouble() + running;
+            const QVariant stored = rows.value(CUMULATIVE);
+            if (stored.isNull() || bitsOf(stored.toDouble()) != bitsOf(running))
+                changes.append({i, rows.value(ID), running});
+        }
+    }
+    if (!scanned) {
+        changes.clear();
+        double running = 0;
+        for (int i = 0; i < n; ++i) {
+            running = kel::DbModel::data(index(i, TAKE), Qt::EditRole).toDouble() + running;
+            const QVariant stored = kel::DbModel::data(index(i, CUMULATIVE), Qt::EditRole);
+            if (stored.isNull() || bitsOf(stored.toDouble()) != bitsOf(running))
+                changes.append({i, kel::DbModel::data(index(i, ID), Qt::EditRole), running});
+        }
     }
     if (changes.isEmpty())
         return;

@@ -97,20 +97,29 @@ bool DbModel::select()
     const bool ok = QSqlTableModel::select();
     while (canFetchMore())
         fetchMore();
+    rowsRefreshed_ = false;
     return ok;
 }
 
 bool DbModel::selectRow(int row)
 {
     const QSqlIndex key = primaryKey();
-    if (key.isEmpty())
+    if (key.isEmpty()) {
+        rowsRefreshed_ = true;
         return QSqlTableModel::selectRow(row);
+    }
     const QSqlRecord values = record(row);
     for (int i = 0; i < key.count(); ++i) {
         if (values.value(key.fieldName(i)).isNull())
             return select();
     }
+    rowsRefreshed_ = true;
     return QSqlTableModel::selectRow(row);
+}
+
+bool DbModel::showsSelectedRows() const
+{
+    return !rowsRefreshed_ && !isDirty();
 }
 
 bool DbModel::removeRows(int row, int count, const QModelIndex &parent)

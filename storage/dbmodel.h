@@ -54,6 +54,10 @@ public:
     // none) and the table is then selected again.
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
 
+    // True while every row shows what the last select read: no row has been refreshed,
+    // edited, inserted or removed since. The rows of query() can then be read directly.
+    bool showsSelectedRows() const;
+
     // Remembers the sort so that reattach() can restore it.
     void setSort(int column, Qt::SortOrder order) override;
     // Remembers horizontal header texts so that reattach() can restore them: a header set
@@ -72,6 +76,7 @@ public:
     QList<QByteArray> columnTypes_;
 
 private:
+    bool rowsRefreshed_ = false;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     // (section, role) -> header value, horizontal headers only.
