@@ -77,6 +77,7 @@ private slots:
     void newFileGetsTablesInOrder();
     void existingFileIsOpenedUnchanged();
     void fileWithOnlyTakesGetsTheOtherTables();
+    void tableThatCannotBeCreatedIsReported();
     void modelsOutsideTheIndexesAreNull();
     void missingFolderCreatesNoModels();
     void fileThatIsNotADatabaseIsLeftAlone();
@@ -162,6 +163,18 @@ void TestDbManager::fileWithOnlyTakesGetsTheOtherTables()
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toString(), QStringLiteral("kept"));
     QVERIFY(!query.next());
+}
+
+void TestDbManager::tableThatCannotBeCreatedIsReported()
+{
+    // A view takes the name of the strata table: creating the table fails, and the tables
+    // after it are not created.
+    const QString path = dir_->filePath(QStringLiteral("skrdb"));
+    writeFile(path, {QStringLiteral("CREATE VIEW strata AS SELECT 1 AS range_start")});
+    QCOMPARE(manager_->open(path.toUtf8()), 2);
+    QCOMPARE(createdTables().size(), 1);
+    QCOMPARE(createdTables().at(0).first, QStringLiteral("settings"));
+    QCOMPARE(manager_->createMissingTables(), 2);
 }
 
 void TestDbManager::modelsOutsideTheIndexesAreNull()

@@ -88,6 +88,7 @@ private slots:
     void cumulativeOverManyRows();
     void writesOnlyChangedRows();
     void missingCumulativeIsFilled();
+    void passThatTheDatabaseRefusesChangesNothing();
     void emptyTable();
     void clearingManyRows();
     void clearingThatTheDatabaseRefusesChangesNothing();
@@ -309,6 +310,22 @@ void TestTakeModel::missingCumulativeIsFilled()
     takes_->updateCumulative();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM takes WHERE cumulative = 0")), 1);
     QVERIFY(!takes_->record(0).value(5).isNull());
+}
+
+void TestTakeModel::passThatTheDatabaseRefusesChangesNothing()
+{
+    fillTable(1100);
+    const int lastId = count(QStringLiteral("SELECT max(id) FROM takes"));
+    QCOMPARE(manager_->db()->exec(
+                 "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON takes WHEN new.id = " +
+                 QByteArray::number(lastId) + " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+             0);
+    takes_->updateCumulative();
+    // All rows or none: the rows written before the refused one are rolled back.
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM takes WHERE cumulative != 0")), 0);
+    QCOMPARE(takes_->rowCount(), 1100);
+    for (int i = 0; i < 1100; i += 99)
+        SKR_COMPARE_BITS(takes_->record(i).value(5).toDouble(), 0.0);
 }
 
 void TestTakeModel::emptyTable()
