@@ -108,6 +108,7 @@ private slots:
     void evenSplit();
     void raisingCountAddsPlaceholderRows();
     void loweringCountDeletesLastRows();
+    void typingACountChangesRowsOnlyWhenDone();
     void verticalHeaderFollowsPositions();
     void binCountChangeLeavesStrataUnchanged();
     void strataCountBelowOneFromStore_data();
@@ -493,6 +494,24 @@ void TestSKRConfigWidget::loweringCountDeletesLastRows()
     // Raising the count again does not bring the deleted row back.
     form_->strataCountSpinBox_->setValue(3);
     QCOMPARE(storedRanges(), QStringLiteral("1-33 34-66 1-1"));
+}
+
+// Typing "12" over "3" must not pass through a count of 1 on the way, which would delete
+// the second and third strata with their values.
+void TestSKRConfigWidget::typingACountChangesRowsOnlyWhenDone()
+{
+    setStrata(*form_, QStringLiteral("1-30 31-60 61-100"));
+    QSpinBox *count = form_->strataCountSpinBox_;
+    count->setFocus();
+    count->selectAll();
+    QTest::keyClicks(count, QStringLiteral("12"));
+    QCOMPARE(rangesOf(form_->strataModel()), QStringLiteral("1-30 31-60 61-100"));
+    QCOMPARE(settings().value(SKRSettings::STRATA_COUNT).toInt(), 3);
+
+    QTest::keyClick(count, Qt::Key_Return);
+    QCOMPARE(settings().value(SKRSettings::STRATA_COUNT).toInt(), 12);
+    QCOMPARE(form_->strataModel()->rowCount(), 12);
+    QVERIFY(rangesOf(form_->strataModel()).startsWith(QStringLiteral("1-30 31-60 61-100 1-1")));
 }
 
 void TestSKRConfigWidget::verticalHeaderFollowsPositions()
