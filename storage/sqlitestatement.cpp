@@ -15,24 +15,21 @@ SqliteStatement::~SqliteStatement()
 
 int SqliteStatement::ownStatus() const
 {
-    return int(query_.lastError().type());
+    // A failure whose error carries no type still counts as a statement error.
+    const int status = int(query_.lastError().type());
+    return status != 0 ? status : int(QSqlError::StatementError);
 }
 
 int SqliteStatement::prepare(const QByteArray &sql)
 {
     prepared_ = query_.prepare(QString::fromUtf8(sql));
-    if (prepared_)
-        return 0;
-    const int status = ownStatus();
-    return status != 0 ? status : int(QSqlError::StatementError);
+    return prepared_ ? 0 : ownStatus();
 }
 
 int SqliteStatement::bind(int position, const QVariant &value)
 {
-    if (!prepared_) {
-        const int status = ownStatus();
-        return status != 0 ? status : int(QSqlError::StatementError);
-    }
+    if (!prepared_)
+        return ownStatus();
     if (position < 1)
         return int(QSqlError::StatementError);
     query_.bindValue(position - 1, value, QSql::In);
@@ -56,14 +53,9 @@ int SqliteStatement::bind(int position, const QByteArray &value)
 
 int SqliteStatement::step()
 {
-    if (!prepared_) {
-        const int status = ownStatus();
-        return status != 0 ? status : int(QSqlError::StatementError);
-    }
-    if (query_.exec())
-        return Done;
-    const int status = ownStatus();
-    return status != 0 ? status : int(QSqlError::StatementError);
+    if (!prepared_)
+        return ownStatus();
+    return query_.exec() ? Done : ownStatus();
 }
 
 } // namespace kel

@@ -34,6 +34,8 @@ public:
     static const int Done = 101;
 
 private:
+    // The type of this statement's own last error; a failure without a type is a
+    // statement error.
     int ownStatus() const;
 
     QSqlQuery query_;
