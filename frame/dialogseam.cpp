@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace kel {
 
@@ -55,9 +56,13 @@ void DialogSeam::critical(QWidget *parent, const QString &title, const QString &
 
 bool DialogSeam::askYesNo(QWidget *parent, const QString &title, const QString &text)
 {
-    // No default button: a stray Return must not confirm a destructive command.
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-                    parent);
+    // No default button: a stray Return must not confirm a destructive command. Left alone,
+    // a dialog makes its first auto-default button (here Yes) the default when it is shown.
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    for (QAbstractButton *button : box.buttons()) {
+        if (auto *push = qobject_cast<QPushButton *>(button))
+            push->setAutoDefault(false);
+    }
     return execMessageBox(box) == QMessageBox::Yes;
 }
 
