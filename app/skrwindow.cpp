@@ -214,8 +214,14 @@ void SKRWindow::restoreLayout()
     for (const auto &[subWindowId, settingId] : geometryIds_) {
         QMdiSubWindow *subWindow = getSubWindow(subWindowId);
         const QByteArray saved = settings.value(settingId).toByteArray();
-        if (subWindow && !saved.isEmpty())
-            subWindow->restoreGeometry(saved);
+        if (!subWindow || saved.isEmpty())
+            continue;
+        // A sub-window saved maximized comes back maximized, and that shows it; one that
+        // was hidden stays hidden until it is asked for.
+        const bool hidden = subWindow->isHidden();
+        subWindow->restoreGeometry(saved);
+        if (hidden)
+            subWindow->hide();
     }
 
     // The docks' visibility is kept in the database; without it both docks stay shown.

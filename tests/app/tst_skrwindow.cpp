@@ -181,6 +181,7 @@ private slots:
     void aboutDialogForm();
     void layoutRestored_data();
     void layoutRestored();
+    void maximizedResultsStayHiddenAfterRestart();
 
 private:
     void openWindow();
@@ -1047,6 +1048,25 @@ void TestSKRWindow::layoutRestored()
     QCOMPARE(results->geometry(), resultsPlace);
     QCOMPARE(window_->getDockWidget(KelMainWindow::DOCK_NAV)->isVisible(), showNav);
     QCOMPARE(window_->getDockWidget(KelMainWindow::DOCK_OUTPUT)->isVisible(), showOutput);
+}
+
+void TestSKRWindow::maximizedResultsStayHiddenAfterRestart()
+{
+    window_->getNavItem(kNavShowResults)->trigger();
+    window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS)->showMaximized();
+    QVERIFY(window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS)->isMaximized());
+
+    closeWindow();
+    openWindow();
+    QMdiSubWindow *results = window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS);
+    QVERIFY(results->isHidden());
+    QVERIFY(window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT)->isVisible());
+    QVERIFY(!window_->getAction(KelMainWindow::ACTION_SAVE)->isEnabled());
+
+    // Asked for, it comes back as it was left: maximized.
+    window_->getNavItem(kNavShowResults)->trigger();
+    QVERIFY(results->isVisible());
+    QVERIFY(results->isMaximized());
 }
 
 SKR_TEST_MAIN(TestSKRWindow)
