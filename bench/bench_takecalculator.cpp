@@ -48,9 +48,9 @@ void BM_MathFloor(benchmark::State &state)
         }
         benchmark::DoNotOptimize(acc);
     }
-    state.counters["time_per_bin"] = benchmark::Counter(
-        double(columns) * rows,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_bin"] =
+        benchmark::Counter(double(columns) * rows, benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_ComputeTake)->Args({100, 1})->Args({1000, 1000})->Unit(benchmark::kMicrosecond);

@@ -19,8 +19,8 @@ inline std::uint64_t bitsOf(double value)
 // "0x3fd709... (0.35991833259261122)": both the bits and the value, for failure messages.
 inline QByteArray describeDouble(double value)
 {
-    return QByteArray("0x") + QByteArray::number(qulonglong(bitsOf(value)), 16) + " ("
-           + QByteArray::number(value, 'g', 17) + ")";
+    return QByteArray("0x") + QByteArray::number(qulonglong(bitsOf(value)), 16) + " (" +
+           QByteArray::number(value, 'g', 17) + ")";
 }
 
 } // namespace testsupport
@@ -31,9 +31,9 @@ inline QByteArray describeDouble(double value)
         const double skrActual_ = (actual);                                                        \
         const double skrExpected_ = (expected);                                                    \
         if (testsupport::bitsOf(skrActual_) != testsupport::bitsOf(skrExpected_)) {                \
-            QFAIL(QByteArray("Doubles differ: " #actual " = "                                      \
-                             + testsupport::describeDouble(skrActual_) + ", expected "             \
-                             + testsupport::describeDouble(skrExpected_))                          \
+            QFAIL(QByteArray("Doubles differ: " #actual " = " +                                    \
+                             testsupport::describeDouble(skrActual_) + ", expected " +             \
+                             testsupport::describeDouble(skrExpected_))                            \
                       .constData());                                                               \
         }                                                                                          \
     } while (false)

@@ -20,8 +20,7 @@ QByteArray &firstHome()
 
 } // namespace
 
-FreshHome::FreshHome()
-    : dir_(nullptr)
+FreshHome::FreshHome() : dir_(nullptr)
 {
     firstHome();
     savedHome_ = qgetenv("HOME");
