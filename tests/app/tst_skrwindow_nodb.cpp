@@ -74,6 +74,7 @@ private slots:
     void unusableDatabaseFile();
 
 private:
+    void checkOneCriticalBox(const QString &text);
     void checkDisabledAndHarmless();
 
     std::unique_ptr<QTemporaryDir> home_;
@@ -104,6 +105,18 @@ void TestSKRWindowNoDb::cleanup()
 
 // The window is up, with no title, no input form, no results table, and only the commands
 // that do not need the database. Every command and slot can be used without harm.
+// The window showed exactly one critical box, with the text, no title (the program's name is
+// not known without the database), one OK button and the window as parent.
+void TestSKRWindowNoDb::checkOneCriticalBox(const QString &text)
+{
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(boxes_.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes_.seen[0].title, QString());
+    QCOMPARE(boxes_.seen[0].text, text);
+    QCOMPARE(boxes_.seen[0].buttons, QMessageBox::Ok);
+    QVERIFY(boxes_.seen[0].hasParent);
+}
+
 void TestSKRWindowNoDb::checkDisabledAndHarmless()
 {
     QVERIFY(window_);
@@ -164,12 +177,7 @@ void TestSKRWindowNoDb::folderCannotBeMade()
 
     window_ = new RecordingWindow;
     window_->show();
-    QCOMPARE(boxes_.seen.size(), 1);
-    QCOMPARE(boxes_.seen[0].icon, QMessageBox::Critical);
-    QCOMPARE(boxes_.seen[0].title, QString());
-    QCOMPARE(boxes_.seen[0].text, QStringLiteral("Unable to create db path."));
-    QCOMPARE(boxes_.seen[0].buttons, QMessageBox::Ok);
-    QVERIFY(boxes_.seen[0].hasParent);
+    checkOneCriticalBox(QStringLiteral("Unable to create db path."));
     checkDisabledAndHarmless();
     window_->close();
     QCOMPARE(snapshot(home_->path()), before);
@@ -204,12 +212,7 @@ void TestSKRWindowNoDb::unusableDatabaseFile()
 
     window_ = new RecordingWindow;
     window_->show();
-    QCOMPARE(boxes_.seen.size(), 1);
-    QCOMPARE(boxes_.seen[0].icon, QMessageBox::Critical);
-    QCOMPARE(boxes_.seen[0].title, QString());
-    QCOMPARE(boxes_.seen[0].text, QStringLiteral("Unable to open initialize db."));
-    QCOMPARE(boxes_.seen[0].buttons, QMessageBox::Ok);
-    QVERIFY(boxes_.seen[0].hasParent);
+    checkOneCriticalBox(QStringLiteral("Unable to open initialize db."));
     checkDisabledAndHarmless();
     QCOMPARE(snapshot(home_->path()), before);
 
