@@ -25,15 +25,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QSqlDatabase>
-#include <QSqlRecord>
-#include <QSqlTableModel>
 #include <QTableView>
 #include <QTextStream>
 
-#include <algorithm>
 #include <cmath>
-#include <functional>
 
 using kel::DialogSeam;
 
@@ -48,35 +43,8 @@ enum NavId
     NAV_ITEM_SHOW_RESULTS = 3
 };
 
-// Columns of the results table.
-enum TakeColumn
-{
-    TAKE_KEY = 1,
-    TAKE_DATE = 2,
-    TAKE_NUMBER = 3,
-    TAKE_TAKE = 4,
-    TAKE_CUMULATIVE = 5
-};
-
 const char *const kDateFormat = "yyyy-MM-dd";
 const char *const kIconPath = ":/images/skr.png";
-
-// Runs the pending changes of a manual-submit model in one transaction: all or nothing.
-bool submitInTransaction(QSqlTableModel &model)
-{
-    QSqlDatabase db = model.database();
-    const bool inTransaction = db.transaction();
-    bool ok = model.submitAll();
-    if (inTransaction) {
-        if (ok)
-            ok = db.commit();
-        if (!ok)
-            db.rollback();
-    }
-    if (!ok)
-        model.revertAll();
-    return ok;
-}
 
 } // namespace
 
@@ -117,17 +85,14 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
     connect(clearResultsAction_, &QAction::triggered, this,
             qOverload<>(&SKRWindow::onClearResults));
 
-    getAction(ACTION_PRINT)->setEnabled(false);
-    getAction(ACTION_SAVE)->setEnabled(false);
-
     QAction *deleteRows = addMenuAction(MENU_EDIT, ACTION_DELETE_ROWS, tr("Delete rows"));
-    deleteRows->setEnabled(false);
     connect(deleteRows, &QAction::triggered, this, &SKRWindow::onDeleteRows);
 
     if (databaseOpen)
         createSubWindows();
     else
         disableDatabaseCommands();
+    updateActions();
 
     geometryIds_ = {{SUBWINDOW_RESULTS, SKRSettings::GEOM_RESULTS},
                     {SUBWINDOW_INPUT, SKRSettings::GEOM_INPUT}};
@@ -168,14 +133,15 @@ void SKRWindow::createSubWindows()
     input->show();
 
     takesModel_ = dynamic_cast<TakeModel *>(SKRDbMgr::instance().model(SKRDbMgr::TAKES_MODEL));
+    // The sums of a file written elsewhere may be stale: bring them up to date once.
     takesModel_->updateCumulative();
 
     takesView_ = new QTableView;
     takesView_->setModel(takesModel_);
     takesView_->setSortingEnabled(false);
     takesView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    takesView_->hideColumn(0);
-    takesView_->hideColumn(TAKE_KEY);
+    takesView_->hideColumn(TakeModel::ID);
+    takesView_->hideColumn(TakeModel::KEY);
     connect(takesView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &SKRWindow::onTakesViewSelectionChanged);
     // Re-reading the table clears the selection without a selectionChanged signal.
@@ -197,11 +163,29 @@ void SKRWindow::disableDatabaseCommands()
         if (kel::NavPanelItem *item = getNavItem(navId))
             item->setItemEnabled(false);
     }
-    resetInputAction_->setEnabled(false);
-    clearResultsAction_->setEnabled(false);
-    getAction(ACTION_DELETE_ROWS)->setEnabled(false);
-    getAction(ACTION_SAVE)->setEnabled(false);
     updateNav();
+}
+
+void SKRWindow::updateActions()
+{
+    // Every command that needs the database is off without it; Save works on the results
+    // table when it is the active sub-window; Delete rows on the rows selected in it.
+    const bool database = takesModel_ != nullptr;
+    QMdiSubWindow *active = getActiveSubWindow();
+    const bool resultsActive = database && active && active == getSubWindow(SUBWINDOW_RESULTS);
+    const bool rowsSelected = database && takesView_ && takesView_->selectionModel() &&
+                              !takesView_->selectionModel()->selectedRows(0).isEmpty();
+
+    const auto enable = [](QAction *action, bool enabled) {
+        if (action)
+            action->setEnabled(enabled);
+    };
+    enable(resetInputAction_, configWidget_ != nullptr);
+    enable(clearResultsAction_, database);
+    enable(getAction(ACTION_SAVE), resultsActive);
+    // Printing is not offered.
+    enable(getAction(ACTION_PRINT), false);
+    enable(getAction(ACTION_DELETE_ROWS), rowsSelected);
 }
 
 void SKRWindow::restoreLayout()
@@ -293,40 +277,11 @@ void SKRWindow::recordResult(const QDate &blastDate, int blastNumber, double tak
 {
     if (!takesModel_)
         return;
+    // The question comes first: nothing is written while it is open.
     const QString dateText = blastDate.toString(QString::fromLatin1(kDateFormat));
-
-    // Removing the old result and storing the new one is one transaction, so a refused
-    // write never loses the result that was there before.
-    QSqlDatabase db = takesModel_->database();
-    const bool inTransaction = db.transaction();
-    if (!confirmReplace(dateText, blastNumber)) {
-        if (inTransaction)
-            db.rollback();
+    if (!confirmReplace(dateText, blastNumber))
         return;
-    }
-
-    QSqlRecord record = takesModel_->record();
-    record.setGenerated(0, false); // the database numbers the row
-    record.setValue(TAKE_KEY, dateText + QLatin1Char('_') + QString::number(blastNumber));
-    record.setValue(TAKE_DATE, dateText);
-    record.setValue(TAKE_NUMBER, blastNumber);
-    record.setValue(TAKE_TAKE, take);
-    record.setValue(TAKE_CUMULATIVE, 0);
-    bool stored = takesModel_->insertRecord(-1, record);
-    if (inTransaction) {
-        if (stored)
-            stored = db.commit();
-        if (!stored)
-            db.rollback();
-    }
-    if (!stored)
-        takesModel_->revertAll();
-
-    // Read the table first: the model still lists a replaced row, and holds the new row at
-    // its end rather than in key order. The running sums must follow the stored rows.
-    takesModel_->select();
-    takesModel_->updateCumulative();
-    if (!stored) {
+    if (!takesModel_->storeResult(blastDate, blastNumber, take)) {
         DialogSeam::critical(this, programName_, tr("Unable to store the result in the database."));
         return;
     }
@@ -337,33 +292,17 @@ bool SKRWindow::confirmReplace(const QString &dateText, int blastNumber)
 {
     if (!takesModel_)
         return false;
-
-    // The filter is built from the date text this program formatted and an integer, so it
-    // cannot carry anything but a date and a number.
-    QSqlTableModel stored(nullptr, takesModel_->database());
-    stored.setEditStrategy(QSqlTableModel::OnManualSubmit);
-    stored.setTable(QString::fromLatin1(takesModel_->tableName_));
-    stored.setFilter(QString::fromLatin1(takesModel_->qualifiedColumnName(TAKE_DATE)) +
-                     QStringLiteral(" = '") + dateText + QStringLiteral("' AND ") +
-                     QString::fromLatin1(takesModel_->qualifiedColumnName(TAKE_NUMBER)) +
-                     QStringLiteral(" = ") + QString::number(blastNumber));
-    stored.select();
-    while (stored.canFetchMore())
-        stored.fetchMore();
-    if (stored.rowCount() == 0)
-        return true;
-
-    if (!DialogSeam::askYesNo(this, programName_,
-                              tr("Overwrite existing result for %1?").arg(dateText)))
-        return false;
-
-    stored.removeRows(0, stored.rowCount());
-    if (!submitInTransaction(stored)) {
-        // The old result stays; storing the new one beside it would count the blast twice.
+    const QDate date = QDate::fromString(dateText, QString::fromLatin1(kDateFormat));
+    bool ok = false;
+    const bool stored = takesModel_->hasResult(date, blastNumber, &ok);
+    if (!ok) {
         DialogSeam::critical(this, programName_, tr("Unable to store the result in the database."));
         return false;
     }
-    return true;
+    if (!stored)
+        return true;
+    return DialogSeam::askYesNo(this, programName_,
+                                tr("Overwrite existing result for %1?").arg(dateText));
 }
 
 void SKRWindow::onShowResults()
@@ -380,10 +319,8 @@ void SKRWindow::onClearResults(bool verify)
         return;
     if (verify && !DialogSeam::askYesNo(this, programName_, tr("Delete all results?")))
         return;
-    QList<int> rows;
-    for (int row = 0; row < takesModel_->rowCount(); ++row)
-        rows.append(row);
-    removeResultRows(rows);
+    takesModel_->clearResults();
+    updateActions();
 }
 
 void SKRWindow::onClearResults()
@@ -425,8 +362,7 @@ void SKRWindow::onHelpAbout()
 void SKRWindow::onSubWindowActivated(QMdiSubWindow *subWin)
 {
     kel::KelMainWindow::onSubWindowActivated(subWin);
-    const bool resultsActive = takesModel_ && subWin && subWin == getSubWindow(SUBWINDOW_RESULTS);
-    getAction(ACTION_SAVE)->setEnabled(resultsActive);
+    updateActions();
 }
 
 void SKRWindow::doActionSave()
@@ -483,28 +419,6 @@ void SKRWindow::doActionPrint()
     DialogSeam::execDialog(dialog);
 }
 
-void SKRWindow::removeResultRows(QList<int> rows)
-{
-    if (!takesModel_)
-        return;
-    // From the highest row down; with the changes held until the submit, every removal hits
-    // the row that was selected, and the submit removes all of them or none.
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    if (!rows.isEmpty()) {
-        const QSqlTableModel::EditStrategy strategy = takesModel_->editStrategy();
-        takesModel_->setEditStrategy(QSqlTableModel::OnManualSubmit);
-        for (int row : std::as_const(rows))
-            takesModel_->removeRows(row, 1);
-        submitInTransaction(*takesModel_);
-        takesModel_->setEditStrategy(strategy);
-        takesModel_->select();
-    }
-    // Later rows' running sums no longer include the removed takes.
-    takesModel_->updateCumulative();
-    onTakesViewSelectionChanged();
-}
-
 void SKRWindow::onDeleteRows()
 {
     if (!takesModel_ || !takesView_)
@@ -515,14 +429,11 @@ void SKRWindow::onDeleteRows()
         rows.append(index.row());
     if (rows.isEmpty())
         return;
-    removeResultRows(rows);
+    takesModel_->removeResults(rows);
+    updateActions();
 }
 
 void SKRWindow::onTakesViewSelectionChanged()
 {
-    QAction *deleteRows = getAction(ACTION_DELETE_ROWS);
-    if (!deleteRows)
-        return;
-    deleteRows->setEnabled(takesModel_ && takesView_ && takesView_->selectionModel() &&
-                           !takesView_->selectionModel()->selectedRows(0).isEmpty());
+    updateActions();
 }

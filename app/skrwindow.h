@@ -48,10 +48,12 @@ public:
     ~SKRWindow() override;
 
     // Stores the take of one blast as a row of the results table, after asking whether to
-    // replace a stored result of the same blast. Shows the results table.
+    // replace a stored result of the same blast (the question comes before anything is
+    // written). Shows the results table.
     void recordResult(const QDate &blastDate, int blastNumber, double take);
-    // Looks for stored results of the blast; if there are any, asks whether to overwrite them
-    // and deletes them on Yes. False when the user declines, true otherwise.
+    // Looks for stored results of the blast; if there are any, asks whether to overwrite
+    // them. False when the user declines (or the lookup fails), true otherwise. Writes
+    // nothing: the replacement itself is part of storing the new result.
     bool confirmReplace(const QString &dateText, int blastNumber);
 
     // The window's title, from the settings; empty when the database could not be opened.
@@ -91,9 +93,9 @@ private:
     void createSubWindows();
     void disableDatabaseCommands();
     void restoreLayout();
-    // Removes the given rows of the results model (all or none), then brings the cumulative
-    // column up to date.
-    void removeResultRows(QList<int> rows);
+    // Enables and disables the window's commands after the state they depend on: the
+    // database, the active sub-window, the selection in the results table.
+    void updateActions();
 
     QString programName_;
     SKRConfigWidget *configWidget_ = nullptr;

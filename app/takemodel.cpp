@@ -1,15 +1,19 @@
 #include "app/takemodel.h"
 
+#include "storage/transaction.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QVector>
 
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -17,19 +21,12 @@ const char *const kNames[] = {"id", "key", "date", "number", "take", "cumulative
 const char *const kTypes[] = {
     "INTEGER PRIMARY KEY AUTOINCREMENT", "VARCHAR (50)", "DATETIME", "INTEGER", "DOUBLE", "DOUBLE"};
 
-enum Column
-{
-    ID = 0,
-    KEY = 1,
-    DATE = 2,
-    NUMBER = 3,
-    TAKE = 4,
-    CUMULATIVE = 5
-};
+// The ledger order: by key, and rows of an equal key (only a file written elsewhere has
+// them) by id, so that the order is total and a position names one row.
+const int kOrder[] = {TakeModel::KEY, TakeModel::ID};
+const int kOrderSize = int(sizeof kOrder / sizeof kOrder[0]);
 
-// Up to this many changed rows are refreshed one by one; more, and the whole table is read
-// again, which is then cheaper.
-const int kRowRefreshLimit = 64;
+const char *const kDateFormat = "yyyy-MM-dd";
 
 std::uint64_t bitsOf(double value)
 {
@@ -47,18 +44,29 @@ void appendG10(QString &text, double value)
     text += QLatin1String(buffer, int(result.ptr - buffer));
 }
 
+// A query that prepares and runs the statement with its placeholders bound in order.
+bool run(QSqlQuery &query, const QByteArray &sql, const QVariantList &values = QVariantList())
+{
+    query.setForwardOnly(true);
+    if (!query.prepare(QString::fromUtf8(sql)))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
 } // namespace
 
 TakeModel::TakeModel(const std::string &tableName)
-    : kel::DbModel(QByteArray::fromStdString(tableName), 6)
+    : kel::DbModel(QByteArray::fromStdString(tableName), COLUMN_COUNT)
 {
-    setColumns(6, kNames, kTypes);
+    setColumns(COLUMN_COUNT, kNames, kTypes);
     setTable(QString::fromStdString(tableName));
     setSort(KEY, Qt::AscendingOrder);
     select();
     const char *const headers[] = {"ID",     "Key",        "Blast Date",
                                    "Number", "Daily Take", "Cumulative Take"};
-    for (int column = 0; column < 6; ++column)
+    for (int column = 0; column < COLUMN_COUNT; ++column)
         setHeaderData(column, Qt::Horizontal,
                       QCoreApplication::translate("TakeModel", headers[column]), Qt::EditRole);
 }
@@ -77,90 +85,266 @@ QVariant TakeModel::data(const QModelIndex &index, int role) const
     return value;
 }
 
-void TakeModel::updateCumulative()
+bool TakeModel::select()
+{
+    // QSqlTableModel reads the first rows; views fetch more as they scroll.
+    return QSqlTableModel::select();
+}
+
+QList<QByteArray> TakeModel::indexSql() const
+{
+    return {"CREATE INDEX IF NOT EXISTS `" + tableName_ + "_key` ON `" + tableName_ + "` (`" +
+                columnName(KEY) + "`)",
+            "CREATE INDEX IF NOT EXISTS `" + tableName_ + "_date_number` ON `" + tableName_ +
+                "` (`" + columnName(DATE) + "`, `" + columnName(NUMBER) + "`)"};
+}
+
+QByteArray TakeModel::orderList(bool descending) const
+{
+    QByteArray list;
+    for (int i = 0; i < kOrderSize; ++i) {
+        if (i > 0)
+            list += ", ";
+        list += '`' + columnName(kOrder[i]) + '`';
+        if (descending)
+            list += " DESC";
+    }
+    return list;
+}
+
+QString TakeModel::orderByClause() const
+{
+    QString clause = QStringLiteral("ORDER BY ");
+    for (int i = 0; i < kOrderSize; ++i) {
+        if (i > 0)
+            clause += QStringLiteral(", ");
+        clause += QString::fromUtf8(qualifiedColumnName(kOrder[i]));
+    }
+    return clause;
+}
+
+bool TakeModel::positionBefore(const QVariantList &a, const QVariantList &b)
+{
+    // Keys compare as SQLite compares text (bytes of the UTF-8 form), ids as integers.
+    const QByteArray keyA = a.at(0).toString().toUtf8();
+    const QByteArray keyB = b.at(0).toString().toUtf8();
+    if (keyA != keyB)
+        return keyA < keyB;
+    return a.at(1).toLongLong() < b.at(1).toLongLong();
+}
+
+int TakeModel::storedCount() const
+{
+    QSqlQuery query(database());
+    if (!run(query, "SELECT count(*) FROM `" + tableName_ + '`') || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+bool TakeModel::hasResult(const QDate &date, int number, bool *ok) const
+{
+    QSqlQuery query(database());
+    const bool ran = run(query,
+                         "SELECT 1 FROM `" + tableName_ + "` WHERE `" + columnName(DATE) +
+                             "` = ? AND `" + columnName(NUMBER) + "` = ? LIMIT 1",
+                         {date.toString(QString::fromLatin1(kDateFormat)), number});
+    if (ok)
+        *ok = ran;
+    return ran && query.next();
+}
+
+bool TakeModel::storeResult(const QDate &date, int number, double take)
+{
+    const QString dateText = date.toString(QString::fromLatin1(kDateFormat));
+    const QString key = dateText + QLatin1Char('_') + QString::number(number);
+    const QByteArray blastCondition =
+        " WHERE `" + columnName(DATE) + "` = ? AND `" + columnName(NUMBER) + "` = ?";
+    bool stored = false;
+    {
+        kel::Transaction transaction(database());
+        stored = transaction.isActive();
+
+        // Where the replaced results stood: the sums change from the first of them on.
+        QVariantList from;
+        if (stored) {
+            QSqlQuery replaced(database());
+            stored = run(replaced,
+                         "SELECT `" + columnName(KEY) + "`, `" + columnName(ID) + "` FROM `" +
+                             tableName_ + '`' + blastCondition,
+                         {dateText, number});
+            while (stored && replaced.next()) {
+                const QVariantList position = {replaced.value(0), replaced.value(1)};
+                if (from.isEmpty() || positionBefore(position, from))
+                    from = position;
+            }
+        }
+        if (stored && !from.isEmpty()) {
+            QSqlQuery remove(database());
+            stored = run(remove, "DELETE FROM `" + tableName_ + '`' + blastCondition,
+                         {dateText, number});
+        }
+
+        QVariantList inserted;
+        if (stored) {
+            QSqlQuery insert(database());
+            stored = run(insert, insertSql(), {key, dateText, number, take, 0.0});
+            inserted = {key, insert.lastInsertId()};
+            stored = stored && inserted.at(1).isValid();
+        }
+        if (stored && (from.isEmpty() || positionBefore(inserted, from)))
+            from = inserted;
+        stored = stored && rewriteSums(from) && transaction.commit();
+    }
+    select();
+    return stored;
+}
+
+bool TakeModel::removeResults(QList<int> rows)
+{
+    QVariantList ids;
+    QVariantList from;
+    for (int row : std::as_const(rows)) {
+        if (row < 0 || row >= rowCount())
+            return false;
+        const QSqlRecord values = record(row);
+        const QVariantList position = {values.value(KEY), values.value(ID)};
+        if (from.isEmpty() || positionBefore(position, from))
+            from = position;
+        ids.append(values.value(ID));
+    }
+    if (ids.isEmpty())
+        return true;
+
+    bool removed = false;
+    {
+        kel::Transaction transaction(database());
+        removed = transaction.isActive();
+        QSqlQuery remove(database());
+        removed =
+            removed && remove.prepare(QString::fromUtf8("DELETE FROM `" + tableName_ + "` WHERE `" +
+                                                        columnName(ID) + "` = ?"));
+        for (int i = 0; removed && i < ids.size(); ++i) {
+            remove.bindValue(0, ids.at(i));
+            removed = remove.exec();
+        }
+        remove.finish();
+        removed = removed && rewriteSums(from) && transaction.commit();
+    }
+    select();
+    return removed;
+}
+
+bool TakeModel::clearResults()
+{
+    bool cleared = false;
+    {
+        kel::Transaction transaction(database());
+        QSqlQuery remove(database());
+        cleared = transaction.isActive() && run(remove, "DELETE FROM `" + tableName_ + '`') &&
+                  transaction.commit();
+    }
+    select();
+    return cleared;
+}
+
+bool TakeModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || count < 0 || row < 0 || row + count > rowCount())
+        return false;
+    // Edits still waiting in the model belong to the table first.
+    if (isDirty() && !submitAll())
+        return false;
+    QList<int> rows;
+    for (int i = row; i < row + count; ++i)
+        rows.append(i);
+    return removeResults(rows);
+}
+
+bool TakeModel::updateCumulative()
 {
     // Edits still waiting in the model belong to the table before the sum is taken.
     if (isDirty())
         submitAll();
+    const bool ok = rewriteSums(QVariantList());
+    select();
+    return ok;
+}
 
-    struct Change
-    {
-        int row;
-        QVariant id;
-        double cumulative;
-    };
-    QVector<Change> changes;
-    const int n = rowCount();
-    bool scanned = false;
-    if (showsSelectedRows()) {
-        // Every row is as selected: reading the query's rows is several times faster than
-        // going through data() for each field.
-        QSqlQuery rows = query();
-        double running = 0;
-        scanned = true;
-        for (int i = 0; i < n && scanned; ++i) {
-            scanned = rows.seek(i);
-            running = rows.value(TAKE).toDouble() + running;
-            const QVariant stored = rows.value(CUMULATIVE);
-            if (stored.isNull() || bitsOf(stored.toDouble()) != bitsOf(running))
-                changes.append({i, rows.value(ID), running});
-        }
-    }
-    if (!scanned) {
-        changes.clear();
-        double running = 0;
-        for (int i = 0; i < n; ++i) {
-            running = kel::DbModel::data(index(i, TAKE), Qt::EditRole).toDouble() + running;
-            const QVariant stored = kel::DbModel::data(index(i, CUMULATIVE), Qt::EditRole);
-            if (stored.isNull() || bitsOf(stored.toDouble()) != bitsOf(running))
-                changes.append({i, kel::DbModel::data(index(i, ID), Qt::EditRole), running});
-        }
-    }
-    if (changes.isEmpty())
-        return;
-
-    // One transaction for the pass: one disk sync, and all rows or none.
+bool TakeModel::rewriteSums(const QVariantList &from)
+{
     QSqlDatabase db = database();
-    const bool inTransaction = db.transaction();
+    const QByteArray table = '`' + tableName_ + '`';
+    const QByteArray position = '(' + orderList(false) + ')';
+
+    // The sum of every row before `from`, as stored with the last of them.
+    double running = 0;
+    if (!from.isEmpty()) {
+        QSqlQuery before(db);
+        if (!run(before,
+                 "SELECT `" + columnName(CUMULATIVE) + "` FROM " + table + " WHERE " + position +
+                     " < (?, ?) ORDER BY " + orderList(true) + " LIMIT 1",
+                 from))
+            return false;
+        if (before.next()) {
+            // A row without a sum (written elsewhere): everything is summed afresh.
+            if (before.value(0).isNull())
+                return rewriteSums(QVariantList());
+            running = before.value(0).toDouble();
+        }
+    }
+
+    // The rows from `from` on, in order: the values that change.
+    std::vector<std::pair<qint64, double>> changes;
+    {
+        QSqlQuery rows(db);
+        QByteArray sql = "SELECT `" + columnName(ID) + "`, `" + columnName(TAKE) + "`, `" +
+                         columnName(CUMULATIVE) + "` FROM " + table;
+        if (!from.isEmpty())
+            sql += " WHERE " + position + " >= (?, ?)";
+        if (!run(rows, sql + " ORDER BY " + orderList(false), from))
+            return false;
+        while (rows.next()) {
+            running = rows.value(1).toDouble() + running;
+            const QVariant stored = rows.value(2);
+            if (stored.isNull() || bitsOf(stored.toDouble()) != bitsOf(running))
+                changes.emplace_back(rows.value(0).toLongLong(), running);
+        }
+    }
+    if (changes.empty())
+        return true;
+
+    // One transaction for the pass (or a part of the caller's): all rows or none.
+    kel::Transaction transaction(db);
     QSqlQuery update(db);
-    bool ok = update.prepare(QString::fromLatin1("UPDATE " + tableName_ + " SET " +
-                                                 columnName(CUMULATIVE) + " = ? WHERE " +
-                                                 columnName(ID) + " = ?"));
-    for (int i = 0; ok && i < changes.size(); ++i) {
-        update.bindValue(0, changes.at(i).cumulative);
-        update.bindValue(1, changes.at(i).id);
+    bool ok =
+        transaction.isActive() &&
+        update.prepare(QString::fromUtf8("UPDATE " + table + " SET `" + columnName(CUMULATIVE) +
+                                         "` = ? WHERE `" + columnName(ID) + "` = ?"));
+    for (std::size_t i = 0; ok && i < changes.size(); ++i) {
+        update.bindValue(0, changes[i].second);
+        update.bindValue(1, changes[i].first);
         ok = update.exec();
     }
     update.finish();
-    if (inTransaction) {
-        if (ok)
-            ok = db.commit();
-        if (!ok)
-            db.rollback();
-    }
-
-    // Show what the table now holds.
-    if (ok && changes.size() <= kRowRefreshLimit) {
-        for (const Change &change : std::as_const(changes))
-            selectRow(change.row);
-    } else {
-        select();
-    }
+    return ok && transaction.commit();
 }
 
 QString TakeModel::csvText() const
 {
     QString text = QStringLiteral("Date,Number,Take,Cumulative Take\n");
-    const int n = rowCount();
-    for (int i = 0; i < n; ++i) {
-        const QSqlRecord row = record(i);
-        text += row.value(DATE).toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QSqlQuery rows(database());
+    if (!run(rows, "SELECT `" + columnName(DATE) + "`, `" + columnName(NUMBER) + "`, `" +
+                       columnName(TAKE) + "`, `" + columnName(CUMULATIVE) + "` FROM `" +
+                       tableName_ + "` ORDER BY " + orderList(false)))
+        return text;
+    while (rows.next()) {
+        text += rows.value(0).toDate().toString(QString::fromLatin1(kDateFormat));
         text += QLatin1Char(',');
-        text += QString::number(row.value(NUMBER).toInt());
+        text += QString::number(rows.value(1).toInt());
         text += QLatin1Char(',');
-        appendG10(text, row.value(TAKE).toDouble());
+        appendG10(text, rows.value(2).toDouble());
         text += QLatin1Char(',');
-        appendG10(text, row.value(CUMULATIVE).toDouble());
+        appendG10(text, rows.value(3).toDouble());
         text += QLatin1Char('\n');
     }
     return text;

@@ -3,24 +3,82 @@
 
 #include "storage/dbmodel.h"
 
+#include <QList>
 #include <QString>
+#include <QVariantList>
 #include <string>
 
-// The stored results: one row per blast (id, key, date, number, take, cumulative), in key
-// order. The cumulative column is the running sum of the takes in that order.
+class QDate;
+
+// The ledger: one stored result per blast (id, key, date, number, take, cumulative), in
+// ledger order (by key; rows of an equal key by id). The cumulative column is the running
+// sum of the takes in that order, and every change made through this model keeps it so,
+// bit for bit equal to a sum taken afresh from the first row.
+//
+// The model reads its rows lazily: a select reads the first rows only and a view fetches the
+// rest as it scrolls, so a long ledger costs neither start-up time nor memory. Everything
+// that needs the whole table (running sums, export, counts) asks the database instead.
 class TakeModel : public kel::DbModel
 {
 public:
+    enum Column
+    {
+        ID = 0,
+        KEY = 1,
+        DATE = 2,
+        NUMBER = 3,
+        TAKE = 4,
+        CUMULATIVE = 5,
+        COLUMN_COUNT = 6
+    };
+
     explicit TakeModel(const std::string &tableName);
 
     // Shows takes with 8 decimals and dates as MM/dd/yyyy; other roles see stored values.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    // Recomputes the cumulative column in key order and writes the rows whose value changes.
-    void updateCumulative();
+    // Selects the table in ledger order, reading only the first rows.
+    bool select() override;
 
-    // The results as comma-separated text with a header line.
+    // An index on the key (lookups and ledger order) and one on date and number (the
+    // results of one blast).
+    QList<QByteArray> indexSql() const override;
+
+    // The number of stored results; -1 if the database cannot be read.
+    int storedCount() const;
+    // Whether a result of the blast is stored. On a failed lookup, false with *ok false.
+    bool hasResult(const QDate &date, int number, bool *ok = nullptr) const;
+
+    // Stores the take of one blast, replacing every stored result of the same date and
+    // number, and brings the running sums up to date: one transaction (or a part of the
+    // caller's), all of it or nothing. False if the database refused.
+    bool storeResult(const QDate &date, int number, double take);
+    // Removes the results shown in the given rows of the model (all or none) and brings the
+    // running sums after them up to date.
+    bool removeResults(QList<int> rows);
+    // Removes every stored result.
+    bool clearResults();
+    // Rows removed through the model go through removeResults.
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+
+    // Recomputes every running sum in ledger order and writes the values that change, in one
+    // transaction. False if the database refused; the table is then as it was.
+    bool updateCumulative();
+
+    // The whole ledger as comma-separated text with a header line.
     QString csvText() const;
+
+protected:
+    QString orderByClause() const override;
+
+private:
+    // The running-sum pass: from the row at the ledger position `from` to the last row (the
+    // whole table when `from` is empty). Reads the sum before `from` and the rows from it on,
+    // and writes the changed sums with one prepared statement.
+    bool rewriteSums(const QVariantList &from);
+    // Ledger positions compare as (key, id).
+    static bool positionBefore(const QVariantList &a, const QVariantList &b);
+    QByteArray orderList(bool descending) const;
 };
 
 #endif // TAKEMODEL_H

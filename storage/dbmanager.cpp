@@ -35,6 +35,7 @@ int DbManager::open(const QByteArray &path)
     const int tablesStatus = createMissingTables();
     if (tablesStatus != 0)
         return tablesStatus;
+    createMissingIndexes();
     // Models constructed before their tables existed found no columns: attach them again.
     for (auto &entry : models_) {
         if (entry.second && entry.second->record().isEmpty())
@@ -58,6 +59,19 @@ int DbManager::createMissingTables()
         }
     }
     return 0;
+}
+
+void DbManager::createMissingIndexes()
+{
+    if (!db_)
+        return;
+    for (auto &entry : models_) {
+        if (!entry.second)
+            continue;
+        const QList<QByteArray> statements = entry.second->indexSql();
+        for (const QByteArray &sql : statements)
+            db_->exec(sql);
+    }
 }
 
 void DbManager::setModel(int index, DbModel *model)

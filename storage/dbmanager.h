@@ -25,6 +25,9 @@ public:
     int open(const QByteArray &path);
     virtual int createModels() = 0;
     int createMissingTables();
+    // Creates the models' missing indexes. They only make lookups fast: a file that cannot
+    // take them (opened read-only, say) is still used, so failures are not reported.
+    void createMissingIndexes();
     // Stores the model under the index; the manager owns it from then on. An earlier model
     // under that index is not deleted.
     void setModel(int index, DbModel *model);

@@ -1,5 +1,7 @@
 #include "storage/dbmodel.h"
 
+#include "storage/transaction.h"
+
 #include <QSqlDatabase>
 #include <QSqlIndex>
 #include <QSqlRecord>
@@ -90,6 +92,11 @@ int DbModel::typeCode() const
     return 0;
 }
 
+QList<QByteArray> DbModel::indexSql() const
+{
+    return {};
+}
+
 void DbModel::emptyHook() {}
 
 bool DbModel::select()
@@ -134,14 +141,11 @@ bool DbModel::removeRows(int row, int count, const QModelIndex &parent)
 
     const EditStrategy strategy = editStrategy();
     setEditStrategy(OnManualSubmit);
-    QSqlDatabase db = database();
-    const bool inTransaction = db.transaction();
-    bool ok = QSqlTableModel::removeRows(row, count, parent) && submitAll();
-    if (inTransaction) {
-        if (ok)
-            ok = db.commit();
-        if (!ok)
-            db.rollback();
+    bool ok = false;
+    {
+        Transaction transaction(database());
+        ok = transaction.isActive() && QSqlTableModel::removeRows(row, count, parent) &&
+             submitAll() && transaction.commit();
     }
     if (!ok) {
         // The table is as it was: show it so.

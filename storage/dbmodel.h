@@ -39,6 +39,9 @@ public:
     // "INSERT INTO <table> (`c1`, `c2`)  VALUES (?, ?)" over the columns 1 to n - 1.
     virtual QByteArray insertSql() const;
     virtual int typeCode() const;
+    // Statements that create the table's indexes when they are missing ("CREATE INDEX IF NOT
+    // EXISTS ..."); none by default.
+    virtual QList<QByteArray> indexSql() const;
     virtual void emptyHook();
 
     // Selects and then fetches every remaining row, so that the model holds the whole table.

@@ -63,6 +63,50 @@ void writeFile(const QString &path, const QStringList &statements)
     QSqlDatabase::removeDatabase(name);
 }
 
+// Everything a file holds but its indexes: each table's statement and rows, read through a
+// connection of its own.
+QStringList contentsWithoutIndexes(const QString &path)
+{
+    QStringList contents;
+    const QString name = QStringLiteral("reader");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery tables(db);
+            tables.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
+                                       "ORDER BY name"));
+            while (tables.next()) {
+                contents.append(tables.value(1).toString());
+                QSqlQuery rows(db);
+                rows.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid")
+                              .arg(tables.value(0).toString()));
+                while (rows.next()) {
+                    QStringList fields;
+                    for (int i = 0; i < rows.record().count(); ++i)
+                        fields.append(rows.value(i).toString());
+                    contents.append(fields.join(QLatin1Char('|')));
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return contents;
+}
+
+QStringList indexNames()
+{
+    QStringList names;
+    QSqlQuery query(QSqlDatabase::database());
+    query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                              "name NOT LIKE 'sqlite%' ORDER BY name"));
+    while (query.next())
+        names.append(query.value(0).toString());
+    return names;
+}
+
 } // namespace
 
 // Opening the application database: its tables, its models and their failures.
@@ -75,7 +119,7 @@ private slots:
     void cleanup();
 
     void newFileGetsTablesInOrder();
-    void existingFileIsOpenedUnchanged();
+    void existingFileGetsOnlyItsIndexes();
     void fileWithOnlyTakesGetsTheOtherTables();
     void tableThatCannotBeCreatedIsReported();
     void modelsOutsideTheIndexesAreNull();
@@ -121,7 +165,7 @@ void TestDbManager::newFileGetsTablesInOrder()
     QCOMPARE(createdTables().size(), 3);
 }
 
-void TestDbManager::existingFileIsOpenedUnchanged()
+void TestDbManager::existingFileGetsOnlyItsIndexes()
 {
     const QString path = dir_->filePath(QStringLiteral("skrdb"));
     writeFile(path, {QString::fromLatin1(kSettingsSql), QString::fromLatin1(kStrataSql),
@@ -132,14 +176,24 @@ void TestDbManager::existingFileIsOpenedUnchanged()
                                     "(1, 100, 5)"),
                      QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) "
                                     "VALUES ('2009-05-01_1', '2009-05-01', 1, 0.5, 7)")});
-    const QByteArray before = fileBytes(path);
+    const QStringList before = contentsWithoutIndexes(path);
+    QVERIFY(before.contains(QStringLiteral("1|2009-05-01_1|2009-05-01|1|0.5|7")));
     QCOMPARE(manager_->open(path.toUtf8()), 0);
     QCOMPARE(manager_->model(1)->rowCount(), 1);
     QCOMPARE(manager_->model(2)->rowCount(), 1);
     // Opening does not recompute anything: the stale cumulative value stays.
     QCOMPARE(manager_->model(2)->record(0).value(5).toDouble(), 7.0);
+    // The takes table gets the indexes of its lookups, and nothing else changes.
+    QCOMPARE(indexNames(), QStringList({"takes_date_number", "takes_key"}));
     manager_.reset();
-    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(contentsWithoutIndexes(path), before);
+
+    // A second open finds them and writes nothing.
+    const QByteArray indexed = fileBytes(path);
+    manager_ = std::make_unique<SKRDbMgr>();
+    QCOMPARE(manager_->open(path.toUtf8()), 0);
+    manager_.reset();
+    QCOMPARE(fileBytes(path), indexed);
 }
 
 void TestDbManager::fileWithOnlyTakesGetsTheOtherTables()

@@ -108,6 +108,9 @@ private:
     // Writes count results straight to the table, in an order other than key order, then
     // selects them into the model.
     void fillTable(int count);
+    // The model reads its rows lazily: fetches the rest, as a view scrolled to the end would,
+    // and gives the number of rows it then shows.
+    int fetchAll();
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<SKRDbMgr> manager_;
@@ -161,7 +164,15 @@ void TestTakeModel::fillTable(int rows)
     }
     QVERIFY(db->commit());
     QVERIFY(takes_->select());
-    QCOMPARE(takes_->rowCount(), rows);
+    QCOMPARE(takes_->storedCount(), rows);
+    QCOMPARE(fetchAll(), rows);
+}
+
+int TestTakeModel::fetchAll()
+{
+    while (takes_->canFetchMore())
+        takes_->fetchMore();
+    return takes_->rowCount();
 }
 
 void TestTakeModel::headers()
@@ -255,7 +266,7 @@ void TestTakeModel::cumulativeOverManyRows()
 
     const std::vector<Row> stored = storedRows();
     QCOMPARE(int(stored.size()), 1500);
-    QCOMPARE(takes_->rowCount(), 1500);
+    QCOMPARE(fetchAll(), 1500);
     double running = 0;
     for (int i = 0; i < 1500; ++i) {
         running = stored[std::size_t(i)].take + running;
@@ -283,6 +294,7 @@ void TestTakeModel::writesOnlyChangedRows()
     addResult(QDate(2020, 1, 1), 1, 2.5);
     takes_->updateCumulative();
     QCOMPARE(count(written), 1);
+    QCOMPARE(fetchAll(), 1201);
     const double total = storedRows()[1199].cumulative;
     SKR_COMPARE_BITS(takes_->record(1200).value(5).toDouble(), 2.5 + total);
 
@@ -291,6 +303,7 @@ void TestTakeModel::writesOnlyChangedRows()
     addResult(QDate(2000, 1, 1), 1, 0.125);
     takes_->updateCumulative();
     QCOMPARE(count(written), 1202);
+    QCOMPARE(fetchAll(), 1202);
     const std::vector<Row> stored = storedRows();
     double running = 0;
     for (int i = 0; i < 1202; ++i) {
@@ -323,7 +336,7 @@ void TestTakeModel::passThatTheDatabaseRefusesChangesNothing()
     takes_->updateCumulative();
     // All rows or none: the rows written before the refused one are rolled back.
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM takes WHERE cumulative != 0")), 0);
-    QCOMPARE(takes_->rowCount(), 1100);
+    QCOMPARE(fetchAll(), 1100);
     for (int i = 0; i < 1100; i += 99)
         SKR_COMPARE_BITS(takes_->record(i).value(5).toDouble(), 0.0);
 }
@@ -352,7 +365,7 @@ void TestTakeModel::clearingThatTheDatabaseRefusesChangesNothing()
              0);
     QVERIFY(!takes_->removeRows(0, takes_->rowCount()));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM takes")), 1100);
-    QCOMPARE(takes_->rowCount(), 1100);
+    QCOMPARE(fetchAll(), 1100);
     QVERIFY(!takes_->isDirty());
 }
 
@@ -377,8 +390,8 @@ void TestTakeModel::deletingOneOfManyRows()
     fillTable(1300);
     const QString removed = takes_->record(5).value(1).toString();
     QVERIFY(takes_->removeRow(5));
-    // The reselect after the removal holds every remaining row.
-    QCOMPARE(takes_->rowCount(), 1299);
+    // The reselect after the removal shows every remaining row.
+    QCOMPARE(fetchAll(), 1299);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM takes")), 1299);
     QVERIFY(takes_->record(5).value(1).toString() != removed);
     QCOMPARE(takes_->record(1298).value(1).toString(), storedRows().back().key);
