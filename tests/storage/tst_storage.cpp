@@ -6,6 +6,7 @@
 #include "storage/sqlitedb.h"
 #include "storage/sqlitestatement.h"
 #include "storage/tabledata.h"
+#include "storage/transaction.h"
 
 #include "freshhome.h"
 
@@ -86,6 +87,9 @@ private slots:
     void statementReportsItsOwnFailures();
     void boundValuesAreNeverSpliced();
     void transactionRollsBack();
+    void transactionHelper();
+    void nestedTransactions_data();
+    void nestedTransactions();
     void findFirstBindsTheValueAndTellsWhetherFound();
 
     void tableDataCountsEveryRow();
@@ -460,6 +464,92 @@ void TestStorage::transactionRollsBack()
     QCOMPARE(db_->exec("INSERT INTO t VALUES (2)"), 0);
     QVERIFY(db_->commit());
     QCOMPARE(rowsOf("SELECT count(*) FROM t"), 1);
+}
+
+void TestStorage::transactionHelper()
+{
+    openNew();
+    QCOMPARE(db_->exec("CREATE TABLE t (x)"), 0);
+    {
+        // Left without commit: rolled back when it goes out of scope.
+        kel::Transaction transaction;
+        QVERIFY(transaction.isActive());
+        QCOMPARE(db_->exec("INSERT INTO t VALUES (1)"), 0);
+    }
+    QCOMPARE(rowsOf("SELECT count(*) FROM t"), 0);
+    {
+        kel::Transaction transaction;
+        QCOMPARE(db_->exec("INSERT INTO t VALUES (2)"), 0);
+        QVERIFY(transaction.commit());
+        QVERIFY(!transaction.isActive());
+        // A second commit has nothing to commit.
+        QVERIFY(!transaction.commit());
+    }
+    QCOMPARE(rowsOf("SELECT count(*) FROM t"), 1);
+    // The transaction is closed: the connection takes a plain one again.
+    QVERIFY(db_->transaction());
+    QVERIFY(db_->commit());
+
+    // Without an open database there is nothing to begin.
+    {
+        kel::Transaction closed(
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("closed")));
+        QVERIFY(!closed.isActive());
+        QVERIFY(!closed.commit());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("closed"));
+}
+
+void TestStorage::nestedTransactions_data()
+{
+    QTest::addColumn<bool>("innerCommits");
+    QTest::addColumn<bool>("outerCommits");
+    QTest::addColumn<QString>("kept"); // the values in t afterwards
+
+    QTest::newRow("both commit") << true << true << "1,2,3";
+    QTest::newRow("inner fails") << false << true << "1,3";
+    QTest::newRow("outer fails after the inner committed") << true << false << "";
+    QTest::newRow("both fail") << false << false << "";
+}
+
+void TestStorage::nestedTransactions()
+{
+    QFETCH(bool, innerCommits);
+    QFETCH(bool, outerCommits);
+    QFETCH(QString, kept);
+    openNew();
+    QCOMPARE(db_->exec("CREATE TABLE t (x)"), 0);
+    {
+        kel::Transaction outer;
+        QCOMPARE(db_->exec("INSERT INTO t VALUES (1)"), 0);
+        {
+            kel::Transaction inner;
+            QVERIFY(inner.isActive());
+            QCOMPARE(db_->exec("INSERT INTO t VALUES (2)"), 0);
+            if (innerCommits)
+                QVERIFY(inner.commit());
+        }
+        QCOMPARE(db_->exec("INSERT INTO t VALUES (3)"), 0);
+        // Another connection sees nothing of the outer transaction before it commits.
+        {
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(path_);
+            QVERIFY(other.open());
+            QSqlQuery query(other);
+            QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM t")) && query.next());
+            QCOMPARE(query.value(0).toInt(), 0);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        if (outerCommits)
+            QVERIFY(outer.commit());
+    }
+    QStringList values;
+    QSqlQuery query(QSqlDatabase::database());
+    QVERIFY(query.exec(QStringLiteral("SELECT x FROM t ORDER BY x")));
+    while (query.next())
+        values.append(query.value(0).toString());
+    QCOMPARE(values.join(QLatin1Char(',')), kept);
 }
 
 void TestStorage::findFirstBindsTheValueAndTellsWhetherFound()

@@ -2,6 +2,7 @@
 #include "inputs/stratummodel.h"
 #include "storage/skrdbmgr.h"
 #include "storage/sqlitedb.h"
+#include "storage/transaction.h"
 
 #include "bitcompare.h"
 #include "freshhome.h"
@@ -14,8 +15,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <clocale>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -58,6 +63,13 @@ double takeOf(int i)
     return 0.1 * (i % 97) + 1.0 / (3 + i % 11) + 1e-9 * i;
 }
 
+std::uint64_t bitsOf(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 // printf's own "%.10g" in the C locale.
 QString printfG10(double value)
 {
@@ -97,6 +109,14 @@ private slots:
     void csvNumbers();
     void csvText();
     void csvTextOfManyRows();
+
+    void storeReplaceAndRemove();
+    void storeWritesOnlyTheSumsThatChange();
+    void refusedStepsChangeNothing_data();
+    void refusedStepsChangeNothing();
+    void storeInsideATransactionThatIsRolledBack();
+    void sumsStayExactUnderRandomChanges();
+    void indexesServeTheLookups();
 
     void strataHeaders();
     void strataEditsAreWrittenAtOnce();
@@ -458,6 +478,210 @@ void TestTakeModel::csvTextOfManyRows()
     QCOMPARE(last.at(0) + QLatin1Char('_') + last.at(1), stored.back().key);
     QCOMPARE(last.at(2), printfG10(stored.back().take));
     QCOMPARE(last.at(3), printfG10(stored.back().cumulative));
+}
+
+// Checks every stored running sum against a sum taken afresh in ledger order, bit for bit.
+static void verifySums()
+{
+    double running = 0;
+    const std::vector<Row> rows = storedRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        running = rows[i].take + running;
+        if (bitsOf(rows[i].cumulative) != bitsOf(running))
+            QFAIL(qPrintable(QStringLiteral("row %1 (%2): cumulative %3, running sum %4")
+                                 .arg(i)
+                                 .arg(rows[i].key)
+                                 .arg(rows[i].cumulative, 0, 'g', 17)
+                                 .arg(running, 0, 'g', 17)));
+    }
+}
+
+void TestTakeModel::storeReplaceAndRemove()
+{
+    const QDate may(2009, 5, 1);
+    QVERIFY(takes_->storeResult(may, 2, 0.5));
+    QVERIFY(takes_->storeResult(QDate(2009, 4, 30), 1, 0.25));
+    QVERIFY(takes_->storeResult(may, 3, 0.125));
+    QCOMPARE(takes_->storedCount(), 3);
+    QVERIFY(takes_->hasResult(may, 2));
+    QVERIFY(!takes_->hasResult(may, 4));
+    bool ok = false;
+    QVERIFY(takes_->hasResult(may, 3, &ok));
+    QVERIFY(ok);
+
+    // The model shows the stored rows in ledger order, with their ids.
+    QCOMPARE(takes_->rowCount(), 3);
+    QCOMPARE(takes_->record(0).value(TakeModel::KEY).toString(), QStringLiteral("2009-04-30_1"));
+    QCOMPARE(takes_->record(1).value(TakeModel::KEY).toString(), QStringLiteral("2009-05-01_2"));
+    QVERIFY(!takes_->record(1).value(TakeModel::ID).isNull());
+    QCOMPARE(takes_->record(1).value(TakeModel::DATE).toString(), QStringLiteral("2009-05-01"));
+    QCOMPARE(takes_->record(1).value(TakeModel::NUMBER).toInt(), 2);
+    SKR_COMPARE_BITS(takes_->record(2).value(TakeModel::CUMULATIVE).toDouble(), 0.875);
+    verifySums();
+
+    // The same blast again replaces it: one row, the later sums follow.
+    QVERIFY(takes_->storeResult(may, 2, 0.0625));
+    QCOMPARE(takes_->storedCount(), 3);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM takes WHERE key = '2009-05-01_2' AND "
+                                  "take = 0.0625")),
+             1);
+    SKR_COMPARE_BITS(takes_->record(2).value(TakeModel::CUMULATIVE).toDouble(), 0.4375);
+    verifySums();
+
+    // Removing the first row changes every later sum.
+    QVERIFY(takes_->removeResults({0}));
+    QCOMPARE(takes_->storedCount(), 2);
+    verifySums();
+    SKR_COMPARE_BITS(storedRows().back().cumulative, 0.0625 + 0.125);
+
+    QVERIFY(takes_->clearResults());
+    QCOMPARE(takes_->storedCount(), 0);
+    QCOMPARE(takes_->rowCount(), 0);
+    // Rows that are not shown cannot be removed.
+    QVERIFY(!takes_->removeResults({0}));
+}
+
+void TestTakeModel::storeWritesOnlyTheSumsThatChange()
+{
+    fillTable(1000);
+    QVERIFY(takes_->updateCumulative());
+    kel::SqliteDb *db = manager_->db();
+    QCOMPARE(db->exec("CREATE TEMP TABLE written (id INTEGER)"), 0);
+    QCOMPARE(db->exec("CREATE TEMP TRIGGER log_update AFTER UPDATE ON takes BEGIN "
+                      "INSERT INTO written VALUES (new.id); END"),
+             0);
+    const QString written = QStringLiteral("SELECT count(*) FROM written");
+
+    // Last in the ledger: only the new row's own sum is written.
+    QVERIFY(takes_->storeResult(QDate(2030, 1, 1), 1, 2.5));
+    QCOMPARE(count(written), 1);
+    verifySums();
+
+    // Replacing it changes nothing before it.
+    QVERIFY(takes_->storeResult(QDate(2030, 1, 1), 1, 0.75));
+    QCOMPARE(count(written), 2);
+    verifySums();
+
+    // First in the ledger: every sum changes.
+    QVERIFY(takes_->storeResult(QDate(2000, 1, 1), 1, 0.1));
+    QCOMPARE(count(written), 2 + 1002);
+    verifySums();
+}
+
+void TestTakeModel::refusedStepsChangeNothing_data()
+{
+    QTest::addColumn<QByteArray>("trigger");
+    QTest::addColumn<int>("number");
+    // Replacing the stored blast 2: its DELETE is refused.
+    QTest::newRow("delete of the replaced result")
+        << QByteArray("BEFORE DELETE ON takes BEGIN SELECT RAISE(ABORT, 'refused'); END") << 2;
+    QTest::newRow("insert")
+        << QByteArray("BEFORE INSERT ON takes BEGIN SELECT RAISE(ABORT, 'refused'); END") << 2;
+    // A new blast 1, first in the ledger: the update of a later sum is refused.
+    QTest::newRow("update of a later sum")
+        << QByteArray("BEFORE UPDATE ON takes WHEN old.number = 3 BEGIN "
+                      "SELECT RAISE(ABORT, 'refused'); END")
+        << 1;
+}
+
+void TestTakeModel::refusedStepsChangeNothing()
+{
+    QFETCH(QByteArray, trigger);
+    QFETCH(int, number);
+    const QDate may(2009, 5, 1);
+    QVERIFY(takes_->storeResult(may, 2, 0.5));
+    QVERIFY(takes_->storeResult(may, 3, 0.25));
+    const std::vector<Row> before = storedRows();
+    QCOMPARE(manager_->db()->exec("CREATE TEMP TRIGGER refuse " + trigger), 0);
+
+    QVERIFY(!takes_->storeResult(may, number, 0.125));
+    const std::vector<Row> after = storedRows();
+    QCOMPARE(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        QCOMPARE(after[i].key, before[i].key);
+        SKR_COMPARE_BITS(after[i].take, before[i].take);
+        SKR_COMPARE_BITS(after[i].cumulative, before[i].cumulative);
+    }
+    QCOMPARE(takes_->rowCount(), 2);
+    // No transaction is left open: a later store works once the database allows it.
+    QCOMPARE(manager_->db()->exec("DROP TRIGGER refuse"), 0);
+    QVERIFY(takes_->storeResult(may, number, 0.125));
+    verifySums();
+}
+
+void TestTakeModel::storeInsideATransactionThatIsRolledBack()
+{
+    const QDate may(2009, 5, 1);
+    QVERIFY(takes_->storeResult(may, 5, 0.5));
+    {
+        kel::Transaction outer;
+        QVERIFY(outer.isActive());
+        // Replaces blast 5 and puts a new blast before it: both are part of the outer
+        // transaction.
+        QVERIFY(takes_->storeResult(may, 5, 0.75));
+        QVERIFY(takes_->storeResult(may, 1, 0.25));
+        QCOMPARE(takes_->storedCount(), 2);
+        outer.rollback();
+    }
+    QCOMPARE(takes_->storedCount(), 1);
+    const std::vector<Row> rows = storedRows();
+    QCOMPARE(rows.front().key, QStringLiteral("2009-05-01_5"));
+    SKR_COMPARE_BITS(rows.front().take, 0.5);
+    SKR_COMPARE_BITS(rows.front().cumulative, 0.5);
+}
+
+void TestTakeModel::sumsStayExactUnderRandomChanges()
+{
+    // Stores at random places in the ledger (new blasts and replacements) and removals of
+    // random rows; after each step every stored sum must equal a sum taken afresh.
+    fillTable(300);
+    QVERIFY(takes_->updateCumulative());
+    std::mt19937 random(20091215);
+    const QDate first(2008, 12, 1);
+    for (int step = 0; step < 150; ++step) {
+        const int kind = int(random() % 4);
+        if (kind == 0 && takes_->rowCount() > 0) {
+            const int rows = int(random() % 3) + 1;
+            QList<int> removed;
+            for (int i = 0; i < rows; ++i)
+                removed.append(int(random() % unsigned(takes_->rowCount())));
+            QVERIFY(takes_->removeResults(removed));
+        } else {
+            const QDate date = first.addDays(int(random() % 400));
+            const int number = int(random() % 12) + 1;
+            // Takes of every magnitude, so that the sums round in many ways.
+            const double take =
+                std::ldexp(double(random() % 1000003) / 7.0, int(random() % 40) - 30);
+            QVERIFY(takes_->storeResult(date, number, take));
+        }
+        verifySums();
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("after step %1").arg(step)));
+    }
+}
+
+void TestTakeModel::indexesServeTheLookups()
+{
+    // The lookups of a store and the ledger order use the indexes, never a scan of the
+    // table or a sort of all its rows.
+    const QStringList statements = {
+        QStringLiteral("SELECT 1 FROM takes WHERE date = '2009-05-01' AND number = 1"),
+        QStringLiteral("SELECT cumulative FROM takes WHERE (key, id) < ('2009-05-01_1', 3) "
+                       "ORDER BY key DESC, id DESC LIMIT 1"),
+        QStringLiteral("SELECT id, take, cumulative FROM takes WHERE (key, id) >= "
+                       "('2009-05-01_1', 3) ORDER BY key, id"),
+        QStringLiteral("SELECT * FROM takes ORDER BY key, id")};
+    for (const QString &statement : statements) {
+        QSqlQuery plan(QSqlDatabase::database());
+        QVERIFY(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + statement));
+        QStringList details;
+        while (plan.next())
+            details.append(plan.value(3).toString());
+        const QString text = details.join(QLatin1Char(';'));
+        QVERIFY2(text.contains(QStringLiteral("INDEX takes_")) &&
+                     !text.contains(QStringLiteral("TEMP B-TREE")),
+                 qPrintable(statement + QStringLiteral(": ") + text));
+    }
 }
 
 void TestTakeModel::strataHeaders()
