@@ -1,34 +1,31 @@
-// The running sum of the takes table over 10,000 results, beside the floor: the same changed
-// rows written by one prepared UPDATE in one transaction. Also the time to select the table.
+// Storing one analysis result in a long ledger, as the main window does it (the lookup of a
+// stored result of the same blast, then the store with its running sums and the refresh of
+// the model), against a floor timed in the same run: one INSERT of the new row with its sum
+// plus one prepared UPDATE of the sums that change, in one transaction, with those sums
+// known beforehand.
+//
+// The two sides run in interleaved pairs (which goes first alternates), so a drift of the
+// machine's speed touches both alike; the figure is the median of the per-pair ratios.
+//
+//   bench_storage [pairs]        (default 11; TMPDIR chooses the disk)
 #include "app/takemodel.h"
-#include "ratioreporter.h"
 #include "storage/skrdbmgr.h"
 #include "storage/sqlitedb.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
-#include <cstdint>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
-
-constexpr int kRows = 10000;
-
-SKRDbMgr *manager = nullptr;
-TakeModel *takes = nullptr;
-
-std::uint64_t bitsOf(double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 void check(bool ok, const char *what)
 {
@@ -38,161 +35,179 @@ void check(bool ok, const char *what)
     }
 }
 
-// 10,000 results, three blasts a day, with their running sums in place.
-void fillTable()
+double median(std::vector<double> values)
 {
-    kel::SqliteDb *db = manager->db();
-    check(db->transaction(), "transaction");
-    const QDate first(2001, 1, 1);
-    for (int i = 0; i < kRows; ++i) {
-        const QDate date = first.addDays(i / 3);
-        const int number = i % 3 + 1;
-        const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
-        check(db->exec("INSERT INTO takes (key, date, number, take, cumulative) "
-                       "VALUES (?, ?, ?, ?, 0)",
-                       {day + QLatin1Char('_') + QString::number(number), day, number,
-                        0.1 * (i % 97) + 1.0 / (3 + i % 11)}) == 0,
-              "insert");
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+const double kNewTake = 0.7071067811865476;
+
+// A ledger of `rows` results, three blasts a day, with its running sums in place.
+class Ledger
+{
+public:
+    Ledger(const QString &path, int rows)
+    {
+        check(manager_.open(path.toUtf8()) == 0, "open");
+        takes_ = static_cast<TakeModel *>(manager_.model(SKRDbMgr::TAKES_MODEL));
+        kel::SqliteDb *db = manager_.db();
+        check(db->transaction(), "transaction");
+        QSqlQuery insert(QSqlDatabase::database());
+        check(insert.prepare(QStringLiteral("INSERT INTO takes (key, date, number, take, "
+                                            "cumulative) VALUES (?, ?, ?, ?, 0)")),
+              "prepare");
+        const QDate first(2001, 1, 1);
+        for (int i = 0; i < rows; ++i) {
+            const QString day = first.addDays(i / 3).toString(QStringLiteral("yyyy-MM-dd"));
+            const int number = i % 3 + 1;
+            insert.addBindValue(day + QLatin1Char('_') + QString::number(number));
+            insert.addBindValue(day);
+            insert.addBindValue(number);
+            insert.addBindValue(0.1 * (i % 97) + 1.0 / (3 + i % 11));
+            check(insert.exec(), "insert");
+        }
+        insert.finish();
+        check(db->commit(), "commit");
+        check(takes_->updateCumulative(), "running sums");
+
+        // The ledger as it stands: ids, takes and sums in ledger order.
+        QSqlQuery all(QSqlDatabase::database());
+        all.setForwardOnly(true);
+        check(all.exec(QStringLiteral("SELECT id, take, cumulative FROM takes ORDER BY key, id")),
+              "read");
+        while (all.next()) {
+            ids_.push_back(all.value(0).toLongLong());
+            takeValues_.push_back(all.value(1).toDouble());
+            sums_.push_back(all.value(2).toDouble());
+        }
     }
-    check(db->commit(), "commit");
-    check(takes->select(), "select");
-    takes->updateCumulative();
-}
 
-// One more result, first or last in key order, as an analysis run stores it.
-void addResult(bool atStart)
-{
-    const QString day = atStart ? QStringLiteral("1999-12-31") : QStringLiteral("2099-12-31");
-    QSqlRecord row = takes->record();
-    row.setValue(1, day + QStringLiteral("_1"));
-    row.setValue(2, day);
-    row.setValue(3, 1);
-    row.setValue(4, 0.7071067811865476);
-    row.setValue(5, 0.0);
-    check(takes->insertRecord(-1, row), "insertRecord");
-}
-
-// Back to the 10,000 results with their running sums (not timed).
-void removeResult(bool atStart)
-{
-    check(takes->removeRow(atStart ? 0 : takes->rowCount() - 1), "removeRow");
-    if (atStart)
-        takes->updateCumulative();
-}
-
-struct Change
-{
-    QVariant id;
-    double cumulative;
-};
-
-// The rows whose running sum differs from the stored one.
-std::vector<Change> changedRows()
-{
-    std::vector<Change> changes;
-    double running = 0;
-    for (int i = 0; i < takes->rowCount(); ++i) {
-        const QSqlRecord row = takes->record(i);
-        running = row.value(4).toDouble() + running;
-        if (row.value(5).isNull() || bitsOf(row.value(5).toDouble()) != bitsOf(running))
-            changes.push_back({row.value(0), running});
+    // What the window does with a new result of the blast.
+    void store(const QDate &date)
+    {
+        check(!takes_->hasResult(date, 1), "lookup");
+        check(takes_->storeResult(date, 1, kNewTake), "store");
     }
-    return changes;
-}
 
-void BM_UpdateCumulative(benchmark::State &state)
-{
-    const bool atStart = state.range(0) != 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        addResult(atStart);
-        state.ResumeTiming();
-        takes->updateCumulative();
-        state.PauseTiming();
-        removeResult(atStart);
-        state.ResumeTiming();
-    }
-}
-
-// The floor: the changed rows, known beforehand, written by one prepared UPDATE.
-void BM_UpdateFloor(benchmark::State &state)
-{
-    const bool atStart = state.range(0) != 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        addResult(atStart);
-        const std::vector<Change> changes = changedRows();
-        state.ResumeTiming();
+    // The floor: the same row inserted with its sum, the later sums written by one prepared
+    // UPDATE, one transaction. The sums are computed before the clock starts.
+    void floor(const QDate &date, const std::vector<std::pair<qint64, double>> &later, double sum)
+    {
         QSqlDatabase db = QSqlDatabase::database();
-        db.transaction();
+        check(db.transaction(), "transaction");
+        QSqlQuery insert(db);
+        const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
+        insert.prepare(QStringLiteral(
+            "INSERT INTO takes (key, date, number, take, cumulative) VALUES (?, ?, 1, ?, ?)"));
+        insert.addBindValue(day + QStringLiteral("_1"));
+        insert.addBindValue(day);
+        insert.addBindValue(kNewTake);
+        insert.addBindValue(sum);
+        check(insert.exec(), "floor insert");
         QSqlQuery update(db);
         update.prepare(QStringLiteral("UPDATE takes SET cumulative = ? WHERE id = ?"));
-        for (const Change &change : changes) {
-            update.bindValue(0, change.cumulative);
-            update.bindValue(1, change.id);
-            update.exec();
+        for (const auto &[id, cumulative] : later) {
+            update.bindValue(0, cumulative);
+            update.bindValue(1, id);
+            check(update.exec(), "floor update");
         }
         update.finish();
-        db.commit();
-        state.PauseTiming();
-        check(takes->select(), "select");
-        removeResult(atStart);
-        state.ResumeTiming();
+        check(db.commit(), "floor commit");
     }
-}
 
-void BM_TakeModelSelect(benchmark::State &state)
-{
-    for (auto _ : state)
-        check(takes->select() && takes->rowCount() == kRows, "select");
-}
-
-// The floor of a select: every field of every row read once through QSqlQuery.
-void BM_QueryAllRows(benchmark::State &state)
-{
-    for (auto _ : state) {
-        QSqlQuery query(QSqlDatabase::database());
-        query.setForwardOnly(true);
-        query.exec(QStringLiteral("SELECT id, key, date, number, take, cumulative FROM takes "
-                                  "ORDER BY key"));
-        int rows = 0;
-        while (query.next()) {
-            for (int column = 0; column < 6; ++column)
-                benchmark::DoNotOptimize(query.value(column));
-            ++rows;
+    // Back to the ledger as it was (not timed): the new row goes, the old sums come back.
+    void restore(const QDate &date, bool sumsChanged)
+    {
+        QSqlDatabase db = QSqlDatabase::database();
+        check(db.transaction(), "transaction");
+        QSqlQuery remove(db);
+        check(remove.exec(QStringLiteral("DELETE FROM takes WHERE date = '%1'")
+                              .arg(date.toString(QStringLiteral("yyyy-MM-dd")))),
+              "restore delete");
+        if (sumsChanged) {
+            QSqlQuery update(db);
+            update.prepare(QStringLiteral("UPDATE takes SET cumulative = ? WHERE id = ?"));
+            for (std::size_t i = 0; i < ids_.size(); ++i) {
+                update.bindValue(0, sums_[i]);
+                update.bindValue(1, ids_[i]);
+                check(update.exec(), "restore update");
+            }
         }
-        check(rows == kRows, "query");
+        check(db.commit(), "restore commit");
+        check(takes_->select(), "select");
     }
-}
 
-// Wall-clock time: a commit waits for the disk, which CPU time does not see.
-// Argument 0: the new result comes last in key order; 1: it comes first.
-BENCHMARK(BM_UpdateCumulative)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpdateFloor)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TakeModelSelect)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QueryAllRows)->UseRealTime()->Unit(benchmark::kMillisecond);
+    // The sums after a new first row: every row changes.
+    std::vector<std::pair<qint64, double>> sumsAfterNewFirst() const
+    {
+        std::vector<std::pair<qint64, double>> later;
+        double running = kNewTake;
+        for (std::size_t i = 0; i < ids_.size(); ++i) {
+            running = takeValues_[i] + running;
+            later.emplace_back(ids_[i], running);
+        }
+        return later;
+    }
+    double total() const { return sums_.empty() ? 0.0 : sums_.back(); }
+
+private:
+    SKRDbMgr manager_;
+    TakeModel *takes_ = nullptr;
+    std::vector<qint64> ids_;
+    std::vector<double> takeValues_;
+    std::vector<double> sums_;
+};
+
+// Times `pairs` interleaved pairs of store and floor; prints the medians and the ratio.
+void measure(Ledger &ledger, int rows, bool first, int pairs)
+{
+    const QDate date = first ? QDate(1999, 12, 31) : QDate(2099, 12, 31);
+    const std::vector<std::pair<qint64, double>> later =
+        first ? ledger.sumsAfterNewFirst() : std::vector<std::pair<qint64, double>>();
+    const double sum = first ? kNewTake : kNewTake + ledger.total();
+
+    std::vector<double> storeTimes, floorTimes, ratios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        double times[2] = {0, 0};
+        for (int side = 0; side < 2; ++side) {
+            // Even pairs time the store first, odd pairs the floor first.
+            const bool store = (side == 0) == (pair % 2 == 0);
+            QElapsedTimer timer;
+            timer.start();
+            if (store)
+                ledger.store(date);
+            else
+                ledger.floor(date, later, sum);
+            times[store ? 0 : 1] = double(timer.nsecsElapsed()) / 1e6;
+            ledger.restore(date, first);
+        }
+        storeTimes.push_back(times[0]);
+        floorTimes.push_back(times[1]);
+        ratios.push_back(times[0] / times[1]);
+    }
+    std::printf("%7d results, new result %-5s  store %9.3f ms  floor %9.3f ms  "
+                "ratio %.3f (median of %d pairs)\n",
+                rows, first ? "first" : "last", median(storeTimes), median(floorTimes),
+                median(ratios), pairs);
+    std::fflush(stdout);
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    check(dir.isValid(), "temporary folder");
-    int status = 0;
-    {
-        SKRDbMgr dbManager;
-        check(dbManager.open(dir.filePath(QStringLiteral("skrdb")).toUtf8()) == 0, "open");
-        manager = &dbManager;
-        takes = static_cast<TakeModel *>(dbManager.model(SKRDbMgr::TAKES_MODEL));
-        fillTable();
-        status = skrbench::runWithRatios(
-            argc, argv,
-            {{"BM_UpdateCumulative/0/real_time", "BM_UpdateFloor/0/real_time"},
-             {"BM_UpdateCumulative/1/real_time", "BM_UpdateFloor/1/real_time"},
-             {"BM_TakeModelSelect/real_time", "BM_QueryAllRows/real_time"}});
-        takes = nullptr;
-        manager = nullptr;
+    const int pairs = argc > 1 ? std::max(5, std::atoi(argv[1])) : 11;
+    std::printf("Storing one result: the window's store against one INSERT plus one prepared "
+                "UPDATE of the changed sums\n");
+    for (const int rows : {10000, 100000}) {
+        QTemporaryDir dir;
+        check(dir.isValid(), "temporary folder");
+        Ledger ledger(dir.filePath(QStringLiteral("skrdb")), rows);
+        measure(ledger, rows, false, pairs);
+        measure(ledger, rows, true, pairs);
     }
-    return status;
+    return 0;
 }
