@@ -21,9 +21,11 @@ const char *const kNames[] = {"id", "key", "date", "number", "take", "cumulative
 const char *const kTypes[] = {
     "INTEGER PRIMARY KEY AUTOINCREMENT", "VARCHAR (50)", "DATETIME", "INTEGER", "DOUBLE", "DOUBLE"};
 
-// The ledger order: by key, and rows of an equal key (only a file written elsewhere has
-// them) by id, so that the order is total and a position names one row.
-const int kOrder[] = {TakeModel::KEY, TakeModel::ID};
+// The ledger order: by date, then by blast number as a number (blast 2 before blast 10), and
+// rows of the same blast (only a file written elsewhere has them) by id, so that the order
+// is total and a position names one row. Dates are stored as yyyy-MM-dd text, which sorts
+// in date order.
+const int kOrder[] = {TakeModel::DATE, TakeModel::NUMBER, TakeModel::ID};
 const int kOrderSize = int(sizeof kOrder / sizeof kOrder[0]);
 
 const char *const kDateFormat = "yyyy-MM-dd";
@@ -62,7 +64,8 @@ TakeModel::TakeModel(const std::string &tableName)
 {
     setColumns(COLUMN_COUNT, kNames, kTypes);
     setTable(QString::fromStdString(tableName));
-    setSort(KEY, Qt::AscendingOrder);
+    // The full ledger order is orderByClause's; the sort is remembered for a reattach.
+    setSort(DATE, Qt::AscendingOrder);
     select();
     const char *const headers[] = {"ID",     "Key",        "Blast Date",
                                    "Number", "Daily Take", "Cumulative Take"};
@@ -123,14 +126,33 @@ QString TakeModel::orderByClause() const
     return clause;
 }
 
+QVariantList TakeModel::positionOf(const QSqlRecord &row)
+{
+    QVariantList position;
+    for (int column : kOrder)
+        position.append(row.value(int(column)));
+    return position;
+}
+
 bool TakeModel::positionBefore(const QVariantList &a, const QVariantList &b)
 {
-    // Keys compare as SQLite compares text (bytes of the UTF-8 form), ids as integers.
-    const QByteArray keyA = a.at(0).toString().toUtf8();
-    const QByteArray keyB = b.at(0).toString().toUtf8();
-    if (keyA != keyB)
-        return keyA < keyB;
-    return a.at(1).toLongLong() < b.at(1).toLongLong();
+    // Dates compare as SQLite compares text (the bytes of the UTF-8 form), numbers and ids
+    // as integers.
+    const QByteArray dateA = a.at(0).toString().toUtf8();
+    const QByteArray dateB = b.at(0).toString().toUtf8();
+    if (dateA != dateB)
+        return dateA < dateB;
+    if (a.at(1).toLongLong() != b.at(1).toLongLong())
+        return a.at(1).toLongLong() < b.at(1).toLongLong();
+    return a.at(2).toLongLong() < b.at(2).toLongLong();
+}
+
+QByteArray TakeModel::positionPlaceholders()
+{
+    QByteArray placeholders = "(";
+    for (int i = 0; i < kOrderSize; ++i)
+        placeholders += i > 0 ? ", ?" : "?";
+    return placeholders + ')';
 }
 
 int TakeModel::storedCount() const
@@ -168,12 +190,14 @@ bool TakeModel::storeResult(const QDate &date, int number, double take)
         QVariantList from;
         if (stored) {
             QSqlQuery replaced(database());
-            stored = run(replaced,
-                         "SELECT `" + columnName(KEY) + "`, `" + columnName(ID) + "` FROM `" +
-                             tableName_ + '`' + blastCondition,
-                         {dateText, number});
+            stored =
+                run(replaced,
+                    "SELECT " + orderList(false) + " FROM `" + tableName_ + '`' + blastCondition,
+                    {dateText, number});
             while (stored && replaced.next()) {
-                const QVariantList position = {replaced.value(0), replaced.value(1)};
+                QVariantList position;
+                for (int i = 0; i < kOrderSize; ++i)
+                    position.append(replaced.value(i));
                 if (from.isEmpty() || positionBefore(position, from))
                     from = position;
             }
@@ -188,8 +212,8 @@ bool TakeModel::storeResult(const QDate &date, int number, double take)
         if (stored) {
             QSqlQuery insert(database());
             stored = run(insert, insertSql(), {key, dateText, number, take, 0.0});
-            inserted = {key, insert.lastInsertId()};
-            stored = stored && inserted.at(1).isValid();
+            inserted = {dateText, number, insert.lastInsertId()};
+            stored = stored && inserted.at(2).isValid();
         }
         if (stored && (from.isEmpty() || positionBefore(inserted, from)))
             from = inserted;
@@ -207,7 +231,7 @@ bool TakeModel::removeResults(QList<int> rows)
         if (row < 0 || row >= rowCount())
             return false;
         const QSqlRecord values = record(row);
-        const QVariantList position = {values.value(KEY), values.value(ID)};
+        const QVariantList position = positionOf(values);
         if (from.isEmpty() || positionBefore(position, from))
             from = position;
         ids.append(values.value(ID));
@@ -282,7 +306,7 @@ bool TakeModel::rewriteSums(const QVariantList &from)
         QSqlQuery before(db);
         if (!run(before,
                  "SELECT `" + columnName(CUMULATIVE) + "` FROM " + table + " WHERE " + position +
-                     " < (?, ?) ORDER BY " + orderList(true) + " LIMIT 1",
+                     " < " + positionPlaceholders() + " ORDER BY " + orderList(true) + " LIMIT 1",
                  from))
             return false;
         if (before.next()) {
@@ -300,7 +324,7 @@ bool TakeModel::rewriteSums(const QVariantList &from)
         QByteArray sql = "SELECT `" + columnName(ID) + "`, `" + columnName(TAKE) + "`, `" +
                          columnName(CUMULATIVE) + "` FROM " + table;
         if (!from.isEmpty())
-            sql += " WHERE " + position + " >= (?, ?)";
+            sql += " WHERE " + position + " >= " + positionPlaceholders();
         if (!run(rows, sql + " ORDER BY " + orderList(false), from))
             return false;
         while (rows.next()) {

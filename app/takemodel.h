@@ -9,11 +9,12 @@
 #include <string>
 
 class QDate;
+class QSqlRecord;
 
 // The ledger: one stored result per blast (id, key, date, number, take, cumulative), in
-// ledger order (by key; rows of an equal key by id). The cumulative column is the running
-// sum of the takes in that order, and every change made through this model keeps it so,
-// bit for bit equal to a sum taken afresh from the first row.
+// ledger order (by date, then by blast number as a number; rows of one blast by id). The cumulative
+// column is the running sum of the takes in that order, and every change made through this model
+// keeps it so, bit for bit equal to a sum taken afresh from the first row.
 //
 // The model reads its rows lazily: a select reads the first rows only and a view fetches the
 // rest as it scrolls, so a long ledger costs neither start-up time nor memory. Everything
@@ -76,8 +77,11 @@ private:
     // whole table when `from` is empty). Reads the sum before `from` and the rows from it on,
     // and writes the changed sums with one prepared statement.
     bool rewriteSums(const QVariantList &from);
-    // Ledger positions compare as (key, id).
+    // A row's place in the ledger order: its (date, number, id); earlier places compare less.
+    static QVariantList positionOf(const QSqlRecord &row);
     static bool positionBefore(const QVariantList &a, const QVariantList &b);
+    // "(?, ?, ?)": a position as statement parameters.
+    static QByteArray positionPlaceholders();
     QByteArray orderList(bool descending) const;
 };
 

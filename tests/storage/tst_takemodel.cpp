@@ -32,12 +32,13 @@ struct Row
     double cumulative;
 };
 
-// The rows of the table in key order, read straight from the database.
+// The rows of the table in ledger order (date, then blast number as a number), read straight
+// from the database.
 std::vector<Row> storedRows()
 {
     std::vector<Row> rows;
     QSqlQuery query(QSqlDatabase::database());
-    query.exec(QStringLiteral("SELECT key, take, cumulative FROM takes ORDER BY key"));
+    query.exec(QStringLiteral("SELECT key, take, cumulative FROM takes ORDER BY date, number, id"));
     while (query.next())
         rows.push_back(
             {query.value(0).toString(), query.value(1).toDouble(), query.value(2).toDouble()});
@@ -242,23 +243,38 @@ void TestTakeModel::displayFormats()
 
 void TestTakeModel::numbersTwoAndTenOnOneDate()
 {
+    // Blasts of one day in the order 1, 10, 2, 20, 3 as text would have them; the ledger
+    // lists, sums and exports them by number.
     const QDate date(2009, 5, 1);
-    const double takeTwo = 0.3599183325926112;
-    const double takeTen = 0.1;
-    addResult(date, 2, takeTwo);
-    takes_->updateCumulative();
-    addResult(date, 10, takeTen);
-    takes_->updateCumulative();
+    const QList<QPair<int, double>> blasts = {
+        {1, 0.3599183325926112}, {10, 0.1}, {2, 1.0 / 3}, {20, 0.7}, {3, 1e-3}};
+    for (const auto &[number, take] : blasts)
+        QVERIFY(takes_->storeResult(date, number, take));
+    // One stored before the others, straight into the table, summed at the next pass.
+    QCOMPARE(manager_->db()->exec("INSERT INTO takes (key, date, number, take, cumulative) "
+                                  "VALUES ('2009-05-01_4', '2009-05-01', 4, 0.25, 0)"),
+             0);
+    QVERIFY(takes_->updateCumulative());
 
-    // The keys compare as text: blast 10 comes first.
-    QCOMPARE(takes_->rowCount(), 2);
-    QCOMPARE(takes_->record(0).value(3).toInt(), 10);
-    QCOMPARE(takes_->record(1).value(3).toInt(), 2);
-    SKR_COMPARE_BITS(takes_->record(0).value(5).toDouble(), takeTen + 0.0);
-    SKR_COMPARE_BITS(takes_->record(1).value(5).toDouble(), takeTwo + (takeTen + 0.0));
-    const std::vector<Row> stored = storedRows();
-    QCOMPARE(stored.size(), std::size_t(2));
-    SKR_COMPARE_BITS(stored[1].cumulative, takeTwo + (takeTen + 0.0));
+    const QList<int> numbers = {1, 2, 3, 4, 10, 20};
+    const QList<double> inOrder = {0.3599183325926112, 1.0 / 3, 1e-3, 0.25, 0.1, 0.7};
+    QCOMPARE(takes_->rowCount(), 6);
+    double running = 0;
+    QString csv = QStringLiteral("Date,Number,Take,Cumulative Take\n");
+    for (int i = 0; i < 6; ++i) {
+        running = inOrder.at(i) + running;
+        const QSqlRecord row = takes_->record(i);
+        QCOMPARE(row.value(TakeModel::NUMBER).toInt(), numbers.at(i));
+        // The key keeps its text.
+        QCOMPARE(row.value(TakeModel::KEY).toString(),
+                 QStringLiteral("2009-05-01_%1").arg(numbers.at(i)));
+        SKR_COMPARE_BITS(row.value(TakeModel::CUMULATIVE).toDouble(), running);
+        SKR_COMPARE_BITS(storedRows()[std::size_t(i)].cumulative, running);
+        csv += QStringLiteral("2009-05-01,%1,%2,%3\n")
+                   .arg(numbers.at(i))
+                   .arg(printfG10(inOrder.at(i)), printfG10(running));
+    }
+    QCOMPARE(takes_->csvText(), csv);
 }
 
 void TestTakeModel::resultsOutOfDateOrder()
@@ -460,8 +476,8 @@ void TestTakeModel::csvText()
     QVERIFY(takes_->select());
     QCOMPARE(takes_->csvText(), QStringLiteral("Date,Number,Take,Cumulative Take\n"
                                                "2008-12-31,1,0.3599183326,1\n"
-                                               "2009-05-01,10,0.5,0.5\n"
-                                               "2009-05-01,3,1.5,2.25\n"));
+                                               "2009-05-01,3,1.5,2.25\n"
+                                               "2009-05-01,10,0.5,0.5\n"));
 }
 
 void TestTakeModel::csvTextOfManyRows()
@@ -666,11 +682,11 @@ void TestTakeModel::indexesServeTheLookups()
     // table or a sort of all its rows.
     const QStringList statements = {
         QStringLiteral("SELECT 1 FROM takes WHERE date = '2009-05-01' AND number = 1"),
-        QStringLiteral("SELECT cumulative FROM takes WHERE (key, id) < ('2009-05-01_1', 3) "
-                       "ORDER BY key DESC, id DESC LIMIT 1"),
-        QStringLiteral("SELECT id, take, cumulative FROM takes WHERE (key, id) >= "
-                       "('2009-05-01_1', 3) ORDER BY key, id"),
-        QStringLiteral("SELECT * FROM takes ORDER BY key, id")};
+        QStringLiteral("SELECT cumulative FROM takes WHERE (date, number, id) < ('2009-05-01', "
+                       "1, 3) ORDER BY date DESC, number DESC, id DESC LIMIT 1"),
+        QStringLiteral("SELECT id, take, cumulative FROM takes WHERE (date, number, id) >= "
+                       "('2009-05-01', 1, 3) ORDER BY date, number, id"),
+        QStringLiteral("SELECT * FROM takes ORDER BY date, number, id")};
     for (const QString &statement : statements) {
         QSqlQuery plan(QSqlDatabase::database());
         QVERIFY(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + statement));
