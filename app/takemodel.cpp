@@ -102,6 +102,33 @@ QList<QByteArray> TakeModel::indexSql() const
                 "` (`" + columnName(DATE) + "`, `" + columnName(NUMBER) + "`)"};
 }
 
+QByteArray TakeModel::invalidRowsCondition() const
+{
+    const auto kindIs = [this](int column, const char *kinds) {
+        return "typeof(`" + columnName(column) + "`) NOT IN (" + kinds + ')';
+    };
+    return kindIs(KEY, "'text'") + " OR " + kindIs(DATE, "'text'") + " OR " +
+           kindIs(NUMBER, "'integer'") + " OR " + kindIs(TAKE, "'real', 'integer'") + " OR " +
+           kindIs(CUMULATIVE, "'real', 'integer', 'null'");
+}
+
+QString TakeModel::selectStatement() const
+{
+    if (tableName().isEmpty())
+        return QString();
+    QByteArray sql = "SELECT ";
+    for (int column = 0; column < COLUMN_COUNT; ++column) {
+        if (column > 0)
+            sql += ", ";
+        sql += qualifiedColumnName(column);
+    }
+    sql += " FROM `" + tableName_ + '`';
+    QString statement = QString::fromUtf8(sql);
+    if (!filter().isEmpty())
+        statement += QStringLiteral(" WHERE ") + filter();
+    return statement + QLatin1Char(' ') + orderByClause();
+}
+
 QByteArray TakeModel::orderList(bool descending) const
 {
     QByteArray list;

@@ -44,6 +44,9 @@ public:
     // An index on the key (lookups and ledger order) and one on date and number (the
     // results of one blast).
     QList<QByteArray> indexSql() const override;
+    // Rows the ledger cannot use: a key or date that is not text, a number that is not an
+    // integer, a take that is not a number, a sum that is neither a number nor missing.
+    QByteArray invalidRowsCondition() const override;
 
     // The number of stored results; -1 if the database cannot be read.
     int storedCount() const;
@@ -71,6 +74,9 @@ public:
 
 protected:
     QString orderByClause() const override;
+    // Reads the columns by name, in the model's own order, whatever the table's layout (a
+    // table written elsewhere may have them in another order or have others between them).
+    QString selectStatement() const override;
 
 private:
     // The running-sum pass: from the row at the ledger position `from` to the last row (the

@@ -3,6 +3,7 @@
 #include "storage/dbmodel.h"
 #include "storage/sqlitedb.h"
 
+#include <QSqlError>
 #include <QSqlRecord>
 
 namespace kel {
@@ -32,6 +33,9 @@ int DbManager::open(const QByteArray &path)
     if (status != 0)
         return status;
     createModels();
+    const int usableStatus = checkExistingTables();
+    if (usableStatus != 0)
+        return usableStatus;
     const int tablesStatus = createMissingTables();
     if (tablesStatus != 0)
         return tablesStatus;
@@ -52,11 +56,23 @@ int DbManager::createMissingTables()
         DbModel *model = entry.second;
         if (!model)
             continue;
-        if (!db_->tableExists(model)) {
+        if (!db_->tableExistsInAnyCase(model)) {
             const int status = db_->createTable(model);
             if (status != 0)
                 return status;
         }
+    }
+    return 0;
+}
+
+int DbManager::checkExistingTables()
+{
+    if (!db_)
+        return -1;
+    for (auto &entry : models_) {
+        DbModel *model = entry.second;
+        if (model && db_->tableExistsInAnyCase(model) && !db_->tableIsUsable(model))
+            return int(QSqlError::UnknownError);
     }
     return 0;
 }

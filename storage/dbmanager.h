@@ -21,10 +21,14 @@ public:
 
     // Opens the database at the UTF-8 path, creates the models and any missing table. 0 on
     // success (every model then sees its table's columns), -1 without an access object, else
-    // the status of the failed open or of the first table that could not be created.
+    // the status of the failed open or of the first table that could not be created or
+    // used. A file with a table that cannot be used (a column missing, a value of the wrong
+    // kind) is refused before anything is written to it.
     int open(const QByteArray &path);
     virtual int createModels() = 0;
     int createMissingTables();
+    // 0 when every existing table of the models can be used, else a nonzero status.
+    int checkExistingTables();
     // Creates the models' missing indexes. They only make lookups fast: a file that cannot
     // take them (opened read-only, say) is still used, so failures are not reported.
     void createMissingIndexes();

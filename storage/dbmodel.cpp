@@ -97,6 +97,11 @@ QList<QByteArray> DbModel::indexSql() const
     return {};
 }
 
+QByteArray DbModel::invalidRowsCondition() const
+{
+    return {};
+}
+
 void DbModel::emptyHook() {}
 
 bool DbModel::select()

@@ -42,6 +42,9 @@ public:
     // Statements that create the table's indexes when they are missing ("CREATE INDEX IF NOT
     // EXISTS ..."); none by default.
     virtual QList<QByteArray> indexSql() const;
+    // An SQL condition true for a row whose values the model cannot use (a number column
+    // holding text, say); empty when every row is usable. A file with such a row is refused.
+    virtual QByteArray invalidRowsCondition() const;
     virtual void emptyHook();
 
     // Selects and then fetches every remaining row, so that the model holds the whole table.

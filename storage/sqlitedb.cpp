@@ -84,6 +84,15 @@ int SqliteDb::open(const QByteArray &path)
     QSqlQuery probe(QSqlDatabase::database(connection, false));
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         return failureStatus(probe.lastError());
+    probe.finish();
+    // A damaged file (cut short by a failed copy, say) may still show its schema; writing
+    // into it would make the damage worse. SQLite's quick check reads every page once.
+    QSqlQuery check(QSqlDatabase::database(connection, false));
+    check.setForwardOnly(true);
+    if (!check.exec(QStringLiteral("PRAGMA quick_check")))
+        return failureStatus(check.lastError());
+    if (!check.next() || check.value(0).toString() != QLatin1String("ok") || check.next())
+        return int(QSqlError::UnknownError);
     return 0;
 }
 
@@ -145,6 +154,43 @@ int SqliteDb::createTable(DbModel *model)
 bool SqliteDb::tableExists(DbModel *model)
 {
     return tableNames(0).contains(model->tableName_);
+}
+
+bool SqliteDb::tableExistsInAnyCase(DbModel *model)
+{
+    const QString name = QString::fromUtf8(model->tableName_);
+    const QList<QByteArray> names = tableNames(0);
+    for (const QByteArray &table : names) {
+        if (QString::fromUtf8(table).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool SqliteDb::tableIsUsable(DbModel *model)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    QSqlQuery columns(db);
+    columns.setForwardOnly(true);
+    if (!columns.exec(QStringLiteral("PRAGMA table_info(\"%1\")")
+                          .arg(QString::fromUtf8(model->tableName_))))
+        return false;
+    QStringList present;
+    while (columns.next())
+        present.append(columns.value(1).toString().toLower());
+    columns.finish();
+    for (const QByteArray &name : std::as_const(model->columnNames_)) {
+        if (!present.contains(QString::fromUtf8(name).toLower()))
+            return false;
+    }
+    const QByteArray condition = model->invalidRowsCondition();
+    if (condition.isEmpty())
+        return true;
+    QSqlQuery invalid(db);
+    invalid.setForwardOnly(true);
+    return invalid.exec(QString::fromUtf8("SELECT 1 FROM `" + model->tableName_ + "` WHERE " +
+                                          condition + " LIMIT 1")) &&
+           !invalid.next();
 }
 
 QList<QByteArray> SqliteDb::tableNames(int kind)

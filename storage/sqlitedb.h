@@ -43,7 +43,8 @@ public:
 
     // Opens (creating if needed) the database file at the UTF-8 path on the default
     // connection, replacing an earlier default connection. Nonzero if the file cannot be
-    // opened or is not an SQLite database.
+    // opened, is not an SQLite database or is damaged (fails SQLite's quick check); such a
+    // file is not written.
     int open(const QByteArray &path);
     // Runs a statement that returns no rows; the status of that statement.
     int exec(const QByteArray &sql);
@@ -53,6 +54,13 @@ public:
     int createTable(DbModel *model);
     // Case-sensitive test of the model's table name against tableNames(0).
     bool tableExists(DbModel *model);
+    // Whether SQLite knows the model's table: table names do not depend on letter case there,
+    // so a table `Takes` is the table `takes`.
+    bool tableExistsInAnyCase(DbModel *model);
+    // Whether the model's table, which exists, can be used as the model reads and writes it:
+    // it has every column the model names (in any order, beside any others) and no row with
+    // a value of the wrong kind (DbModel::invalidRowsCondition).
+    bool tableIsUsable(DbModel *model);
     // Tables (kind 0), views (kind 1) or both, tables first (any other kind).
     QList<QByteArray> tableNames(int kind);
     // Prepares "INSERT INTO name (c1, c2)  VALUES (?, ?)" in the statement.

@@ -8,6 +8,7 @@
 #include "freshhome.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -122,6 +123,10 @@ private slots:
     void existingFileGetsOnlyItsIndexes();
     void fileWithOnlyTakesGetsTheOtherTables();
     void tableThatCannotBeCreatedIsReported();
+    void tablesOfAnotherLayoutAreReadByName();
+    void unusableFilesAreRefusedUntouched_data();
+    void unusableFilesAreRefusedUntouched();
+    void tableUnderAnotherLetterCaseIsUsed();
     void modelsOutsideTheIndexesAreNull();
     void missingFolderCreatesNoModels();
     void fileThatIsNotADatabaseIsLeftAlone();
@@ -229,6 +234,129 @@ void TestDbManager::tableThatCannotBeCreatedIsReported()
     QCOMPARE(createdTables().size(), 1);
     QCOMPARE(createdTables().at(0).first, QStringLiteral("settings"));
     QCOMPARE(manager_->createMissingTables(), 2);
+}
+
+void TestDbManager::tablesOfAnotherLayoutAreReadByName()
+{
+    // An extra column between the others, and the key after the number: the ledger still
+    // reads and writes every column by its name.
+    const QString path = dir_->filePath(QStringLiteral("skrdb"));
+    writeFile(path, {QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                    "date DATETIME, note TEXT, number INTEGER, key VARCHAR (50), "
+                                    "take DOUBLE, cumulative DOUBLE)"),
+                     QStringLiteral("INSERT INTO takes (date, note, number, key, take, "
+                                    "cumulative) VALUES ('2009-05-01', 'first', 1, "
+                                    "'2009-05-01_1', 1.5, 1.5), ('2009-05-02', 'second', 1, "
+                                    "'2009-05-02_1', 2.0, 3.5)")});
+    QCOMPARE(manager_->open(path.toUtf8()), 0);
+    auto *takes = static_cast<TakeModel *>(manager_->model(SKRDbMgr::TAKES_MODEL));
+
+    // The sums are right: nothing to rewrite.
+    QVERIFY(takes->updateCumulative());
+    QSqlQuery query(QSqlDatabase::database());
+    QVERIFY(query.exec(QStringLiteral("SELECT cumulative, note FROM takes ORDER BY id")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toDouble(), 1.5);
+    QCOMPARE(query.value(1).toString(), QStringLiteral("first"));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toDouble(), 3.5);
+    query.finish();
+
+    // The model shows its own columns in its own order.
+    QCOMPARE(takes->rowCount(), 2);
+    QCOMPARE(takes->columnCount(), int(TakeModel::COLUMN_COUNT));
+    QCOMPARE(takes->data(takes->index(1, TakeModel::KEY), Qt::EditRole).toString(),
+             QStringLiteral("2009-05-02_1"));
+    QCOMPARE(takes->data(takes->index(1, TakeModel::NUMBER), Qt::EditRole).toInt(), 1);
+    QCOMPARE(takes->data(takes->index(1, TakeModel::TAKE)).toString(),
+             QStringLiteral("2.00000000"));
+    QCOMPARE(takes->data(takes->index(1, TakeModel::CUMULATIVE)).toString(),
+             QStringLiteral("3.50000000"));
+    QCOMPARE(takes->headerData(TakeModel::TAKE, Qt::Horizontal).toString(),
+             QStringLiteral("Daily Take"));
+
+    // A stored blast is found, and replacing it writes every value into its own column.
+    QVERIFY(takes->hasResult(QDate(2009, 5, 1), 1));
+    QVERIFY(takes->storeResult(QDate(2009, 5, 1), 1, 0.25));
+    QVERIFY(query.exec(QStringLiteral(
+        "SELECT key, date, number, take, cumulative FROM takes ORDER BY date")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), QStringLiteral("2009-05-01_1"));
+    QCOMPARE(query.value(1).toString(), QStringLiteral("2009-05-01"));
+    QCOMPARE(query.value(2).toInt(), 1);
+    QCOMPARE(query.value(3).toDouble(), 0.25);
+    QCOMPARE(query.value(4).toDouble(), 0.25);
+    QVERIFY(query.next());
+    QCOMPARE(query.value(4).toDouble(), 2.25);
+    QVERIFY(!query.next());
+}
+
+void TestDbManager::unusableFilesAreRefusedUntouched_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    const QString goodTakes = QString::fromLatin1(kTakesSql);
+    const QString aTake = QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) "
+                                         "VALUES ('2009-05-01_1', '2009-05-01', 1, 0.5, 0.5)");
+    QTest::newRow("takes without cumulative") << QStringList{
+        QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, date TEXT, "
+                       "number INTEGER, take DOUBLE)")};
+    QTest::newRow("settings without position") << QStringList{
+        QStringLiteral("CREATE TABLE settings (id INTEGER PRIMARY KEY, key TEXT, value TEXT)"),
+        QStringLiteral("INSERT INTO settings (key, value) VALUES ('fish_speed', '3')")};
+    QTest::newRow("strata without flux") << QStringList{QStringLiteral(
+        "CREATE TABLE strata (id INTEGER PRIMARY KEY, range_start INT, range_end INT)")};
+    QTest::newRow("a number that is text")
+        << QStringList{goodTakes,
+                       QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) "
+                                      "VALUES ('2009-05-01_x', '2009-05-01', 'x', 0.5, 0.5)")};
+    QTest::newRow("a take that is text")
+        << QStringList{goodTakes, aTake,
+                       QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) "
+                                      "VALUES ('2009-05-01_2', '2009-05-01', 2, 'lots', 1)")};
+    QTest::newRow("a missing date")
+        << QStringList{goodTakes,
+                       QStringLiteral("INSERT INTO takes (key, number, take) VALUES ('_1', 1, 1)")};
+    QStringList many = {goodTakes, QStringLiteral("BEGIN")};
+    for (int i = 0; i < 400; ++i)
+        many.append(QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) "
+                                   "VALUES ('%1', '2009-05-01', %2, 0.5, 0.5)")
+                        .arg(QString(200, QLatin1Char('k')) + QString::number(i))
+                        .arg(i));
+    many.append(QStringLiteral("COMMIT"));
+    QTest::newRow("a damaged file") << many;
+}
+
+void TestDbManager::unusableFilesAreRefusedUntouched()
+{
+    QFETCH(QStringList, statements);
+    const QString path = dir_->filePath(QStringLiteral("skrdb"));
+    writeFile(path, statements);
+    if (QByteArray(QTest::currentDataTag()) == "a damaged file") {
+        // Cut short, as by a failed copy: the schema on the first page still reads.
+        QFile file(path);
+        QVERIFY(file.resize(file.size() / 2));
+    }
+    const QByteArray before = fileBytes(path);
+    QVERIFY(manager_->open(path.toUtf8()) != 0);
+    manager_.reset();
+    QCOMPARE(fileBytes(path), before);
+}
+
+void TestDbManager::tableUnderAnotherLetterCaseIsUsed()
+{
+    const QString path = dir_->filePath(QStringLiteral("skrdb"));
+    writeFile(path, {QStringLiteral("CREATE TABLE Takes (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                    "key VARCHAR (50), date DATETIME, number INTEGER, take "
+                                    "DOUBLE, cumulative DOUBLE)"),
+                     QStringLiteral("INSERT INTO Takes (key, date, number, take, cumulative) "
+                                    "VALUES ('2009-05-01_1', '2009-05-01', 1, 0.5, 0.5)")});
+    QCOMPARE(manager_->open(path.toUtf8()), 0);
+    auto *takes = static_cast<TakeModel *>(manager_->model(SKRDbMgr::TAKES_MODEL));
+    QCOMPARE(takes->rowCount(), 1);
+    QVERIFY(takes->storeResult(QDate(2009, 5, 2), 1, 0.25));
+    QCOMPARE(takes->storedCount(), 2);
+    QCOMPARE(createdTables().size(), 3);
+    QCOMPARE(createdTables().at(0).first, QStringLiteral("Takes"));
 }
 
 void TestDbManager::modelsOutsideTheIndexesAreNull()
