@@ -11,6 +11,11 @@ int main(int argc, char *argv[])
 
     // The window deletes itself when it is closed; closing it ends the event loop.
     auto *window = new SKRWindow;
+    if (window->ledgerInUseElsewhere()) {
+        // Another copy has the ledger: leave without showing or saving anything.
+        delete window;
+        return 1;
+    }
     window->show();
     return app.exec();
 }

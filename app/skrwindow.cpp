@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QLockFile>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPrintDialog>
@@ -112,6 +113,24 @@ bool SKRWindow::openDatabase()
         DialogSeam::critical(this, programName_, settings.lastError);
         return false;
     }
+    // One copy of the program per ledger: two copies writing one file would each keep their
+    // own view of it and undo each other's changes. The lock of a copy that was killed is
+    // taken over (Qt finds its process gone); a live copy's lock never goes stale by age.
+    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError) {
+            ledgerInUseElsewhere_ = true;
+            DialogSeam::critical(this, programName_,
+                                 tr("Shock Ledger is already running with this ledger."));
+            return false;
+        }
+        // A folder where no lock can be made: the database itself will tell whether it
+        // can be written.
+        lock.reset();
+    }
+    ledgerLock_ = std::move(lock);
+
     SKRDbMgr &manager = SKRDbMgr::instance();
     if (manager.open(path.toUtf8()) != 0 || !manager.model(SKRDbMgr::SETTINGS_MODEL) ||
         !dynamic_cast<TakeModel *>(manager.model(SKRDbMgr::TAKES_MODEL))) {

@@ -7,9 +7,11 @@
 #include <QList>
 #include <QString>
 #include <map>
+#include <memory>
 
 class QAction;
 class QCloseEvent;
+class QLockFile;
 class QMdiSubWindow;
 class QTableView;
 class SKRConfigWidget;
@@ -55,6 +57,10 @@ public:
     // them. False when the user declines (or the lookup fails), true otherwise. Writes
     // nothing: the replacement itself is part of storing the new result.
     bool confirmReplace(const QString &dateText, int blastNumber);
+
+    // True when another copy of the program holds the ledger: the window then told the user
+    // so, opened nothing and must be closed without writing anything.
+    bool ledgerInUseElsewhere() const { return ledgerInUseElsewhere_; }
 
     // The window's title, from the settings; empty when the database could not be opened.
     QString programName() const { return programName_; }
@@ -104,6 +110,10 @@ private:
     QTableView *takesView_ = nullptr;
     QAction *resetInputAction_ = nullptr;
     QAction *clearResultsAction_ = nullptr;
+    // Held while the window uses the ledger, so that a second copy of the program does not
+    // open it beside this one.
+    std::unique_ptr<QLockFile> ledgerLock_;
+    bool ledgerInUseElsewhere_ = false;
     // Sub-window id -> id of the setting that keeps its geometry.
     std::map<int, int> geometryIds_;
 };

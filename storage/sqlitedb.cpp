@@ -172,8 +172,8 @@ bool SqliteDb::tableIsUsable(DbModel *model)
     QSqlDatabase db = QSqlDatabase::database();
     QSqlQuery columns(db);
     columns.setForwardOnly(true);
-    if (!columns.exec(QStringLiteral("PRAGMA table_info(\"%1\")")
-                          .arg(QString::fromUtf8(model->tableName_))))
+    if (!columns.exec(
+            QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString::fromUtf8(model->tableName_))))
         return false;
     QStringList present;
     while (columns.next())

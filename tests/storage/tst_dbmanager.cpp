@@ -278,8 +278,8 @@ void TestDbManager::tablesOfAnotherLayoutAreReadByName()
     // A stored blast is found, and replacing it writes every value into its own column.
     QVERIFY(takes->hasResult(QDate(2009, 5, 1), 1));
     QVERIFY(takes->storeResult(QDate(2009, 5, 1), 1, 0.25));
-    QVERIFY(query.exec(QStringLiteral(
-        "SELECT key, date, number, take, cumulative FROM takes ORDER BY date")));
+    QVERIFY(query.exec(
+        QStringLiteral("SELECT key, date, number, take, cumulative FROM takes ORDER BY date")));
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toString(), QStringLiteral("2009-05-01_1"));
     QCOMPARE(query.value(1).toString(), QStringLiteral("2009-05-01"));
@@ -305,17 +305,15 @@ void TestDbManager::unusableFilesAreRefusedUntouched_data()
         QStringLiteral("INSERT INTO settings (key, value) VALUES ('fish_speed', '3')")};
     QTest::newRow("strata without flux") << QStringList{QStringLiteral(
         "CREATE TABLE strata (id INTEGER PRIMARY KEY, range_start INT, range_end INT)")};
-    QTest::newRow("a number that is text")
-        << QStringList{goodTakes,
-                       QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) "
-                                      "VALUES ('2009-05-01_x', '2009-05-01', 'x', 0.5, 0.5)")};
+    QTest::newRow("a number that is text") << QStringList{
+        goodTakes, QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) "
+                                  "VALUES ('2009-05-01_x', '2009-05-01', 'x', 0.5, 0.5)")};
     QTest::newRow("a take that is text")
         << QStringList{goodTakes, aTake,
                        QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) "
                                       "VALUES ('2009-05-01_2', '2009-05-01', 2, 'lots', 1)")};
-    QTest::newRow("a missing date")
-        << QStringList{goodTakes,
-                       QStringLiteral("INSERT INTO takes (key, number, take) VALUES ('_1', 1, 1)")};
+    QTest::newRow("a missing date") << QStringList{
+        goodTakes, QStringLiteral("INSERT INTO takes (key, number, take) VALUES ('_1', 1, 1)")};
     QStringList many = {goodTakes, QStringLiteral("BEGIN")};
     for (int i = 0; i < 400; ++i)
         many.append(QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) "
