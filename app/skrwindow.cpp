@@ -406,8 +406,13 @@ void SKRWindow::doActionSave()
         return;
 
     // The file is written beside its target and renamed over it only when complete, so a
-    // failed export never leaves a truncated file behind.
+    // failed export never leaves a truncated file behind. An existing file that the user may
+    // write, in a folder where nothing can be made beside it, is written in place instead:
+    // refusing it would refuse an export that a plain write can do.
     QSaveFile file(path);
+    const QFileInfo target(path);
+    if (target.isFile() && target.isWritable() && !QFileInfo(target.absolutePath()).isWritable())
+        file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         DialogSeam::critical(this, programName_, tr("Unalbe to open output file."));
         return;
