@@ -11,6 +11,7 @@
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
 #include "storage/skrdbmgr.h"
+#include "storage/transaction.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -134,6 +135,8 @@ bool SKRWindow::openDatabase()
     SKRDbMgr &manager = SKRDbMgr::instance();
     if (manager.open(path.toUtf8()) != 0 || !manager.model(SKRDbMgr::SETTINGS_MODEL) ||
         !dynamic_cast<TakeModel *>(manager.model(SKRDbMgr::TAKES_MODEL))) {
+        // Nothing is kept of a ledger that cannot be used, not even the lock beside it.
+        ledgerLock_.reset();
         DialogSeam::critical(this, programName_, tr("Unable to open initialize db."));
         return false;
     }
@@ -261,8 +264,19 @@ void SKRWindow::onCompute()
     if (!configWidget_ || !takesModel_)
         return;
 
-    // A copy: the form refills its own record on every call.
-    const AnalysisInputs inputs = configWidget_->analysisInputs();
+    // Everything the run reads comes from one read of the ledger: another program's lock is
+    // waited for once (up to the busy timeout), and no value that cannot be read is ever
+    // replaced by its default.
+    AnalysisInputs inputs;
+    {
+        kel::Transaction read(takesModel_->database());
+        if (!read.isActive() || !takesModel_->holdsReadLock()) {
+            reportStoreFailure();
+            return;
+        }
+        // A copy: the form refills its own record on every call.
+        inputs = configWidget_->analysisInputs();
+    }
     if (!inputs.valid) {
         DialogSeam::critical(nullptr, programName_, inputs.errorMessage);
         return;
@@ -301,7 +315,7 @@ void SKRWindow::recordResult(const QDate &blastDate, int blastNumber, double tak
     if (!confirmReplace(dateText, blastNumber))
         return;
     if (!takesModel_->storeResult(blastDate, blastNumber, take)) {
-        DialogSeam::critical(this, programName_, tr("Unable to store the result in the database."));
+        reportStoreFailure();
         return;
     }
     showSubWindow(SUBWINDOW_RESULTS);
@@ -315,13 +329,31 @@ bool SKRWindow::confirmReplace(const QString &dateText, int blastNumber)
     bool ok = false;
     const bool stored = takesModel_->hasResult(date, blastNumber, &ok);
     if (!ok) {
-        DialogSeam::critical(this, programName_, tr("Unable to store the result in the database."));
+        reportStoreFailure();
         return false;
     }
     if (!stored)
         return true;
     return DialogSeam::askYesNo(this, programName_,
                                 tr("Overwrite existing result for %1?").arg(dateText));
+}
+
+void SKRWindow::reportStoreFailure()
+{
+    DialogSeam::critical(
+        this, programName_,
+        takesModel_ && takesModel_->lastFailureWasLock()
+            ? tr("The ledger is locked by another program. The result was not stored.")
+            : tr("Unable to store the result in the database."));
+}
+
+void SKRWindow::reportChangeFailure()
+{
+    // The lock of another program goes away; any other refusal is the database's.
+    DialogSeam::critical(this, programName_,
+                         takesModel_ && takesModel_->lastFailureWasLock()
+                             ? tr("The ledger is locked by another program.")
+                             : tr("Unable to store the result in the database."));
 }
 
 void SKRWindow::onShowResults()
@@ -338,7 +370,8 @@ void SKRWindow::onClearResults(bool verify)
         return;
     if (verify && !DialogSeam::askYesNo(this, programName_, tr("Delete all results?")))
         return;
-    takesModel_->clearResults();
+    if (!takesModel_->clearResults())
+        reportChangeFailure();
     updateActions();
 }
 
@@ -419,10 +452,13 @@ void SKRWindow::doActionSave()
     }
     bool written = true;
     if (active == getSubWindow(SUBWINDOW_RESULTS)) {
+        bool read = false;
+        const QString text = takesModel_->csvText(&read);
         QTextStream stream(&file);
-        stream << takesModel_->csvText();
+        stream << text;
         stream.flush();
-        written = stream.status() == QTextStream::Ok;
+        // A ledger that could not be read to its end is not exported in part.
+        written = read && stream.status() == QTextStream::Ok;
     }
     if (!written || !file.commit()) {
         file.cancelWriting();
@@ -453,7 +489,8 @@ void SKRWindow::onDeleteRows()
         rows.append(index.row());
     if (rows.isEmpty())
         return;
-    takesModel_->removeResults(rows);
+    if (!takesModel_->removeResults(rows))
+        reportChangeFailure();
     updateActions();
 }
 

@@ -102,6 +102,11 @@ private:
     // Enables and disables the window's commands after the state they depend on: the
     // database, the active sub-window, the selection in the results table.
     void updateActions();
+    // Tells the user that a result was not stored, and whether another program's lock on
+    // the ledger was the reason.
+    void reportStoreFailure();
+    // The same for a deletion or clearing that the database refused.
+    void reportChangeFailure();
 
     QString programName_;
     SKRConfigWidget *configWidget_ = nullptr;

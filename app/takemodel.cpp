@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -46,17 +47,6 @@ void appendG10(QString &text, double value)
     text += QLatin1String(buffer, int(result.ptr - buffer));
 }
 
-// A query that prepares and runs the statement with its placeholders bound in order.
-bool run(QSqlQuery &query, const QByteArray &sql, const QVariantList &values = QVariantList())
-{
-    query.setForwardOnly(true);
-    if (!query.prepare(QString::fromUtf8(sql)))
-        return false;
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    return query.exec();
-}
-
 } // namespace
 
 TakeModel::TakeModel(const std::string &tableName)
@@ -72,6 +62,31 @@ TakeModel::TakeModel(const std::string &tableName)
     for (int column = 0; column < COLUMN_COUNT; ++column)
         setHeaderData(column, Qt::Horizontal,
                       QCoreApplication::translate("TakeModel", headers[column]), Qt::EditRole);
+}
+
+bool TakeModel::run(QSqlQuery &query, const QByteArray &sql, const QVariantList &values) const
+{
+    query.setForwardOnly(true);
+    bool ok = query.prepare(QString::fromUtf8(sql));
+    for (int i = 0; ok && i < values.size(); ++i)
+        query.addBindValue(values.at(i));
+    ok = ok && query.exec();
+    if (!ok)
+        lastError_ = query.lastError();
+    return ok;
+}
+
+bool TakeModel::commit(kel::Transaction &transaction) const
+{
+    if (transaction.commit())
+        return true;
+    lastError_ = transaction.lastError();
+    return false;
+}
+
+bool TakeModel::lastFailureWasLock() const
+{
+    return kel::Transaction::isLockError(lastError_);
 }
 
 QVariant TakeModel::data(const QModelIndex &index, int role) const
@@ -182,6 +197,12 @@ QByteArray TakeModel::positionPlaceholders()
     return placeholders + ')';
 }
 
+bool TakeModel::holdsReadLock() const
+{
+    QSqlQuery query(database());
+    return run(query, "SELECT 1 FROM `" + tableName_ + "` LIMIT 1");
+}
+
 int TakeModel::storedCount() const
 {
     QSqlQuery query(database());
@@ -212,6 +233,8 @@ bool TakeModel::storeResult(const QDate &date, int number, double take)
     {
         kel::Transaction transaction(database());
         stored = transaction.isActive();
+        if (!stored)
+            lastError_ = transaction.lastError();
 
         // Where the replaced results stood: the sums change from the first of them on.
         QVariantList from;
@@ -244,7 +267,7 @@ bool TakeModel::storeResult(const QDate &date, int number, double take)
         }
         if (stored && (from.isEmpty() || positionBefore(inserted, from)))
             from = inserted;
-        stored = stored && rewriteSums(from) && transaction.commit();
+        stored = stored && rewriteSums(from) && commit(transaction);
     }
     select();
     return stored;
@@ -292,7 +315,7 @@ bool TakeModel::clearResults()
         kel::Transaction transaction(database());
         QSqlQuery remove(database());
         cleared = transaction.isActive() && run(remove, "DELETE FROM `" + tableName_ + '`') &&
-                  transaction.commit();
+                  commit(transaction);
     }
     select();
     return cleared;
@@ -376,18 +399,22 @@ bool TakeModel::rewriteSums(const QVariantList &from)
         update.bindValue(1, changes[i].first);
         ok = update.exec();
     }
+    if (!ok)
+        lastError_ = update.lastError();
     update.finish();
-    return ok && transaction.commit();
+    return ok && commit(transaction);
 }
 
-QString TakeModel::csvText() const
+QString TakeModel::csvText(bool *ok) const
 {
+    if (ok)
+        *ok = false;
     QString text = QStringLiteral("Date,Number,Take,Cumulative Take\n");
     QSqlQuery rows(database());
     if (!run(rows, "SELECT `" + columnName(DATE) + "`, `" + columnName(NUMBER) + "`, `" +
                        columnName(TAKE) + "`, `" + columnName(CUMULATIVE) + "` FROM `" +
                        tableName_ + "` ORDER BY " + orderList(false)))
-        return text;
+        return QString();
     while (rows.next()) {
         text += rows.value(0).toDate().toString(QString::fromLatin1(kDateFormat));
         text += QLatin1Char(',');
@@ -398,5 +425,12 @@ QString TakeModel::csvText() const
         appendG10(text, rows.value(3).toDouble());
         text += QLatin1Char('\n');
     }
+    // A read that stops early (the database became unreadable) is not the whole ledger.
+    if (rows.lastError().isValid()) {
+        lastError_ = rows.lastError();
+        return QString();
+    }
+    if (ok)
+        *ok = true;
     return text;
 }

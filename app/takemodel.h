@@ -4,12 +4,18 @@
 #include "storage/dbmodel.h"
 
 #include <QList>
+#include <QSqlError>
 #include <QString>
 #include <QVariantList>
 #include <string>
 
 class QDate;
+class QSqlQuery;
 class QSqlRecord;
+
+namespace kel {
+class Transaction;
+}
 
 // The ledger: one stored result per blast (id, key, date, number, take, cumulative), in
 // ledger order (by date, then by blast number as a number; rows of one blast by id). The cumulative
@@ -48,6 +54,10 @@ public:
     // integer, a take that is not a number, a sum that is neither a number nor missing.
     QByteArray invalidRowsCondition() const override;
 
+    // Reads from the table, which inside a transaction holds SQLite's read lock until the
+    // transaction ends, so that every later read of it succeeds. Waits for another program's
+    // write lock up to the busy timeout; false if it is still held.
+    bool holdsReadLock() const;
     // The number of stored results; -1 if the database cannot be read.
     int storedCount() const;
     // Whether a result of the blast is stored. On a failed lookup, false with *ok false.
@@ -69,8 +79,13 @@ public:
     // transaction. False if the database refused; the table is then as it was.
     bool updateCumulative();
 
-    // The whole ledger as comma-separated text with a header line.
-    QString csvText() const;
+    // The whole ledger as comma-separated text with a header line; a null string (and *ok
+    // false) when the table cannot be read to its end.
+    QString csvText(bool *ok = nullptr) const;
+
+    // Whether the last operation that failed was refused because another program holds a
+    // lock on the database (it may succeed once the lock is gone).
+    bool lastFailureWasLock() const;
 
 protected:
     QString orderByClause() const override;
@@ -79,6 +94,12 @@ protected:
     QString selectStatement() const override;
 
 private:
+    // Prepares and runs the statement with its placeholders bound in order; a failure is
+    // remembered in lastError_.
+    bool run(QSqlQuery &query, const QByteArray &sql,
+             const QVariantList &values = QVariantList()) const;
+    bool commit(kel::Transaction &transaction) const;
+
     // The running-sum pass: from the row at the ledger position `from` to the last row (the
     // whole table when `from` is empty). Reads the sum before `from` and the rows from it on,
     // and writes the changed sums with one prepared statement.
@@ -89,6 +110,8 @@ private:
     // "(?, ?, ?)": a position as statement parameters.
     static QByteArray positionPlaceholders();
     QByteArray orderList(bool descending) const;
+
+    mutable QSqlError lastError_;
 };
 
 #endif // TAKEMODEL_H

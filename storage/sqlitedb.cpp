@@ -14,6 +14,8 @@ namespace kel {
 
 namespace {
 
+const int kBusyTimeoutMs = 3000;
+
 // A failure whose error carries no type still counts as a statement error.
 int failureStatus(const QSqlError &error)
 {
@@ -73,7 +75,8 @@ int SqliteDb::open(const QByteArray &path)
     }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT"));
+        // A statement that meets another program's lock waits for it this long, then fails.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
         db.setDatabaseName(QString::fromUtf8(path));
     }
     const int status = lastErrorType();

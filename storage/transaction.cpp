@@ -10,11 +10,18 @@ namespace {
 // Open transactions of this thread; each savepoint is named after its depth.
 thread_local int openTransactions = 0;
 
-bool run(QSqlDatabase &db, const QByteArray &statement)
+bool run(QSqlDatabase &db, const QByteArray &statement, QSqlError *error = nullptr)
 {
     QSqlQuery query(db);
-    return query.exec(QString::fromLatin1(statement));
+    const bool ok = query.exec(QString::fromLatin1(statement));
+    if (!ok && error)
+        *error = query.lastError();
+    return ok;
 }
+
+// SQLite's primary result codes for a database held by another connection.
+const int kSqliteBusy = 5;
+const int kSqliteLocked = 6;
 
 } // namespace
 
@@ -24,7 +31,7 @@ Transaction::Transaction(QSqlDatabase db) : db_(std::move(db))
         return;
     name_ = "kel_transaction_" + QByteArray::number(openTransactions + 1);
     // Outside a transaction, SAVEPOINT begins one (deferred); inside, it nests.
-    active_ = run(db_, "SAVEPOINT " + name_);
+    active_ = run(db_, "SAVEPOINT " + name_, &error_);
     if (active_)
         ++openTransactions;
 }
@@ -41,7 +48,7 @@ bool Transaction::commit()
         return false;
     // Releasing the outermost savepoint commits the transaction; an inner one merges into
     // the enclosing transaction.
-    if (!run(db_, "RELEASE SAVEPOINT " + name_)) {
+    if (!run(db_, "RELEASE SAVEPOINT " + name_, &error_)) {
         rollback();
         return false;
     }
@@ -61,6 +68,14 @@ void Transaction::rollback()
     run(db_, "RELEASE SAVEPOINT " + name_);
     active_ = false;
     --openTransactions;
+}
+
+bool Transaction::isLockError(const QSqlError &error)
+{
+    bool ok = false;
+    // Extended result codes keep the primary code in their low byte.
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == kSqliteBusy || code == kSqliteLocked);
 }
 
 } // namespace kel

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QSqlDatabase>
+#include <QSqlError>
 
 namespace kel {
 
@@ -34,10 +35,17 @@ public:
     // Undoes every change made since the transaction began. Also done by the destructor of
     // a transaction that was not committed.
     void rollback();
+    // The error of a begin or commit that the database refused.
+    QSqlError lastError() const { return error_; }
+
+    // Whether the error comes from another connection's lock on the database (SQLite's
+    // "busy" or "locked"), which goes away, rather than from the statement or the file.
+    static bool isLockError(const QSqlError &error);
 
 private:
     QSqlDatabase db_;
     QByteArray name_;
+    QSqlError error_;
     bool active_ = false;
 };
 

@@ -1,0 +1,222 @@
+// Another program holds a write lock on the ledger: a run waits for it once, then says so and
+// stores nothing (it never runs with default values in place of the stored ones); Save and
+// Clear All say that they failed; once the lock is gone everything works again.
+
+#include "app/skrwindow.h"
+#include "app/takemodel.h"
+#include "bitcompare.h"
+#include "frame/kelmainwindow.h"
+#include "frame/navpanelitem.h"
+#include "freshhome.h"
+#include "inputs/skrsettings.h"
+#include "skrwindowtesting.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QPointer>
+#include <QSemaphore>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <thread>
+
+namespace {
+
+const int kNavRunAnalysis = 1;
+const char kLocked[] = "The ledger is locked by another program. The result was not stored.";
+
+// A second connection to the ledger, as another program would have it.
+class OtherProgram
+{
+public:
+    explicit OtherProgram(const QString &path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name());
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        opened_ = db.open();
+    }
+    ~OtherProgram()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name(), false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name());
+    }
+    bool exec(const QString &sql)
+    {
+        QSqlQuery query(QSqlDatabase::database(name(), false));
+        return opened_ && query.exec(sql);
+    }
+    QVariant value(const QString &sql)
+    {
+        QSqlQuery query(QSqlDatabase::database(name(), false));
+        if (!opened_ || !query.exec(sql) || !query.next())
+            return QVariant();
+        return query.value(0);
+    }
+
+private:
+    static QString name() { return QStringLiteral("other-program"); }
+    bool opened_ = false;
+};
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TestLockedLedger : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void lockedThenFree();
+    void lockDuringARun_data();
+    void lockDuringARun();
+};
+
+void TestLockedLedger::cleanup()
+{
+    kel::DialogSeam::clearHandlers();
+}
+
+void TestLockedLedger::lockedThenFree()
+{
+    BoxRecorder boxes;
+    boxes.install();
+    QPointer<RecordingWindow> window = new RecordingWindow;
+    QVERIFY(window->takesModel());
+    const QString dbPath = SKRSettings::instance().dbPath();
+    TakeModel *takes = window->takesModel();
+
+    // A run with a fish speed other than the default.
+    SKRSettings::instance().setValue(SKRSettings::FISH_SPEED, QStringLiteral("3"));
+    window->getNavItem(kNavRunAnalysis)->trigger();
+    QCOMPARE(takes->storedCount(), 1);
+    const double take = takes->record(0).value(TakeModel::TAKE).toDouble();
+    QVERIFY(boxes.seen.isEmpty());
+    const int reports = window->outputs.size();
+
+    OtherProgram other(dbPath);
+    QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+    // The run: one wait, the message, nothing stored, no report.
+    boxes.answers = {QMessageBox::Yes};
+    window->getNavItem(kNavRunAnalysis)->trigger();
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.at(0).icon, QMessageBox::Critical);
+    QCOMPARE(boxes.seen.at(0).text, QString::fromLatin1(kLocked));
+    QCOMPARE(window->outputs.size(), reports);
+
+    // Save: the ledger cannot be read, so no file is written.
+    window->mdiArea()->setActiveSubWindow(window->getSubWindow(SKRWindow::SUBWINDOW_RESULTS));
+    QTemporaryDir target;
+    const QString csv = target.filePath(QStringLiteral("takes.csv"));
+    kel::DialogSeam::setFileDialogHandler([&](QFileDialog &) { return csv; });
+    window->getAction(kel::KelMainWindow::ACTION_SAVE)->trigger();
+    QCOMPARE(boxes.seen.size(), 2);
+    QCOMPARE(boxes.seen.at(1).text, QStringLiteral("Unable to write output file."));
+    QVERIFY(!QFile::exists(csv));
+
+    // Clear All: refused, and said so.
+    window->onClearResults(false);
+    QCOMPARE(boxes.seen.size(), 3);
+    QCOMPARE(boxes.seen.at(2).text, QStringLiteral("The ledger is locked by another program."));
+
+    QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+    // Nothing was stored or removed, and the stored fish speed is the user's.
+    QCOMPARE(other.value(QStringLiteral("SELECT count(*) FROM takes")).toInt(), 1);
+    SKR_COMPARE_BITS(other.value(QStringLiteral("SELECT take FROM takes")).toDouble(), take);
+    QCOMPARE(other.value(QStringLiteral("SELECT value FROM settings WHERE key = 'fish_speed'"))
+                 .toString(),
+             QStringLiteral("3"));
+
+    // The lock is gone: everything works again without a restart.
+    boxes.seen.clear();
+    boxes.answers = {QMessageBox::Yes};
+    window->getNavItem(kNavRunAnalysis)->trigger();
+    QCOMPARE(boxes.seen.size(), 1); // the overwrite question
+    QCOMPARE(boxes.seen.at(0).icon, QMessageBox::Question);
+    QCOMPARE(takes->storedCount(), 1);
+    SKR_COMPARE_BITS(takes->record(0).value(TakeModel::TAKE).toDouble(), take);
+    QCOMPARE(takes->rowCount(), 1);
+    window->mdiArea()->setActiveSubWindow(window->getSubWindow(SKRWindow::SUBWINDOW_RESULTS));
+    window->getAction(kel::KelMainWindow::ACTION_SAVE)->trigger();
+    QCOMPARE(readFile(csv).count(QLatin1Char('\n')), 2);
+    window->onClearResults(false);
+    QCOMPARE(takes->storedCount(), 0);
+    QCOMPARE(boxes.seen.size(), 1);
+    delete window;
+}
+
+void TestLockedLedger::lockDuringARun_data()
+{
+    QTest::addColumn<int>("heldMs");
+    QTest::addColumn<bool>("stored");
+    // Shorter than the wait: the run waits, then reads the stored values and stores.
+    QTest::newRow("shorter than the wait") << 1000 << true;
+    // Longer than one wait, shorter than a wait at each value read: the run must not go on
+    // with the values it could not read replaced by their defaults once the lock is gone.
+    QTest::newRow("longer than the wait") << 7000 << false;
+}
+
+void TestLockedLedger::lockDuringARun()
+{
+    QFETCH(int, heldMs);
+    QFETCH(bool, stored);
+    BoxRecorder boxes;
+    boxes.install();
+    QPointer<RecordingWindow> window = new RecordingWindow;
+    QVERIFY(window->takesModel());
+    TakeModel *takes = window->takesModel();
+    window->onClearResults(false);
+    SKRSettings::instance().setValue(SKRSettings::FISH_SPEED, QStringLiteral("2.5"));
+    window->getNavItem(kNavRunAnalysis)->trigger();
+    QCOMPARE(takes->storedCount(), 1);
+    const double take = takes->record(0).value(TakeModel::TAKE).toDouble();
+    window->onClearResults(false);
+
+    const QString dbPath = SKRSettings::instance().dbPath();
+    QSemaphore locked;
+    bool lockTaken = false;
+    std::thread holder([&] {
+        OtherProgram other(dbPath);
+        lockTaken = other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        locked.release();
+        if (lockTaken) {
+            QThread::msleep(heldMs);
+            other.exec(QStringLiteral("ROLLBACK"));
+        }
+    });
+    locked.acquire();
+    QVERIFY(lockTaken);
+    window->getNavItem(kNavRunAnalysis)->trigger();
+    holder.join();
+    if (stored) {
+        QVERIFY2(boxes.seen.isEmpty(),
+                 boxes.seen.isEmpty() ? "" : qPrintable(boxes.seen.at(0).text));
+        QCOMPARE(takes->storedCount(), 1);
+        SKR_COMPARE_BITS(takes->record(0).value(TakeModel::TAKE).toDouble(), take);
+    } else {
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.at(0).text, QString::fromLatin1(kLocked));
+        QCOMPARE(takes->storedCount(), 0);
+    }
+    delete window;
+}
+
+SKR_TEST_MAIN(TestLockedLedger)
+#include "tst_lockedledger.moc"
