@@ -1,4 +1,5 @@
 #include "app/skrwindow.h"
+#include "storage/singletons.h"
 
 #include <QApplication>
 
@@ -12,5 +13,9 @@ int main(int argc, char *argv[])
     // The window deletes itself when it is closed; closing it ends the event loop.
     auto *window = new SKRWindow;
     window->show();
-    return app.exec();
+    const int status = app.exec();
+
+    // The process-wide settings and database manager go while the application still exists.
+    kel::Singletons::destroyAll();
+    return status;
 }
