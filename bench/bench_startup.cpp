@@ -21,13 +21,16 @@
 #include <QDate>
 #include <QDir>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +82,8 @@ int runChild(int argc, char **argv)
         return int(QMessageBox::Ok);
     });
 
-    auto *window = new SKRWindow;
+    // The window deletes itself when it is closed, and quitting closes it.
+    QPointer<SKRWindow> window = new SKRWindow;
     window->show();
     QTimer::singleShot(0, &app, [] {
         std::printf("idle %lld\n", static_cast<long long>(monotonicNanoseconds()));
@@ -88,6 +92,7 @@ int runChild(int argc, char **argv)
     });
     const int status = app.exec();
     delete window;
+    kel::DialogSeam::clearHandlers();
     kel::Singletons::destroyAll();
     return failed ? 1 : status;
 }
@@ -253,7 +258,7 @@ int runParent(int argc, char **argv)
         rowCounts.push_back(100000);
 
     skrbench::Options options;
-    options.pairs = 7;
+    options.pairs = 11;
     if (!skrbench::parseOptions(int(rest.size()), rest.data(), options))
         return 2;
 
