@@ -1,4 +1,5 @@
 #include "app/skrwindow.h"
+#include "storage/singletons.h"
 
 #include <QApplication>
 
@@ -14,8 +15,13 @@ int main(int argc, char *argv[])
     if (window->ledgerInUseElsewhere()) {
         // Another copy has the ledger: leave without showing or saving anything.
         delete window;
+        kel::Singletons::destroyAll();
         return 1;
     }
     window->show();
-    return app.exec();
+    const int status = app.exec();
+
+    // The process-wide settings and database manager go while the application still exists.
+    kel::Singletons::destroyAll();
+    return status;
 }

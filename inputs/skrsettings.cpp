@@ -1,16 +1,40 @@
 #include "inputs/skrsettings.h"
 
 #include "settings/settingscontroller.h"
+#include "storage/singletons.h"
 
 #include <QDir>
+
+#include <memory>
 
 const char *const SKRSettings::organization = "shockledger.example.org";
 const char *const SKRSettings::application = "skr";
 
+namespace {
+
+// Owns the object of instance(). Should nothing call destroyInstance(), the end of the process
+// still destroys it.
+std::unique_ptr<SKRSettings> &processSettings()
+{
+    static std::unique_ptr<SKRSettings> settings;
+    return settings;
+}
+
+} // namespace
+
 SKRSettings &SKRSettings::instance()
 {
-    static SKRSettings settings;
-    return settings;
+    std::unique_ptr<SKRSettings> &settings = processSettings();
+    if (!settings) {
+        settings.reset(new SKRSettings);
+        kel::Singletons::add(&SKRSettings::destroyInstance);
+    }
+    return *settings;
+}
+
+void SKRSettings::destroyInstance()
+{
+    processSettings().reset();
 }
 
 SKRSettings::SKRSettings(const QString &organizationName, const QString &applicationName)

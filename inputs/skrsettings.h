@@ -51,8 +51,11 @@ public:
     // The application name of the per-user store.
     static const char *const application;
 
-    // The settings object of the process, created on first use.
+    // The settings object of the process, created on first use. It is destroyed by
+    // destroyInstance(), which kel::Singletons::destroyAll() calls before the application
+    // object goes; a later call creates a new one.
     static SKRSettings &instance();
+    static void destroyInstance();
 
     // A settings object of its own over the per-user store of the given organisation and
     // application. The program uses instance(); separate objects serve tests and tools.

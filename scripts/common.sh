@@ -1,5 +1,5 @@
-# Shared by scripts/run and scripts/test: installs what is missing, then configures and
-# builds into build/. Source it; it defines ROOT, ensure_packages and build.
+# Shared by the scripts: installs what is missing, then configures and builds into build/.
+# Source it; it defines ROOT, BUILD_DIR, ensure_packages and build.
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="$ROOT/build"
@@ -10,7 +10,11 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
   libbenchmark-dev
   xvfb xauth xdotool fonts-dejavu-core sqlite3
+  clang-format python3
 )
+
+# Builds run at most as many jobs as the machine has cores unless told otherwise.
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 ensure_packages() {
   local missing=() p
@@ -29,10 +33,22 @@ ensure_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
-# build [cmake build arguments...]: configures build/ once, then builds.
+# build [cmake build arguments...]: configures build/ once, then builds. SKR_WERROR=ON in the
+# environment (.ci/run sets it) makes every compiler warning an error; SKR_WERROR=OFF turns
+# that off again in an existing build/.
 build() {
-  if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  fi
+  configure "$BUILD_DIR"
   cmake --build "$BUILD_DIR" "$@"
+}
+
+# configure <build folder> [cmake options...]: configures the folder when it is new, or when
+# options or SKR_WERROR are given.
+configure() {
+  local dir="$1"
+  shift
+  local options=("$@")
+  [ -n "${SKR_WERROR:-}" ] && options+=("-DSKR_WERROR=$SKR_WERROR")
+  if [ ! -f "$dir/CMakeCache.txt" ] || [ ${#options[@]} -gt 0 ]; then
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
+  fi
 }

@@ -3,15 +3,39 @@
 #include "app/takemodel.h"
 #include "inputs/stratummodel.h"
 #include "settings/settingmodel.h"
+#include "storage/singletons.h"
+
+#include <memory>
 
 SKRDbMgr::SKRDbMgr() = default;
 
 SKRDbMgr::~SKRDbMgr() = default;
 
+namespace {
+
+// Owns the object of instance(). Should nothing call destroyInstance(), the end of the process
+// still destroys it.
+std::unique_ptr<SKRDbMgr> &processManager()
+{
+    static std::unique_ptr<SKRDbMgr> manager;
+    return manager;
+}
+
+} // namespace
+
 SKRDbMgr &SKRDbMgr::instance()
 {
-    static SKRDbMgr manager;
-    return manager;
+    std::unique_ptr<SKRDbMgr> &manager = processManager();
+    if (!manager) {
+        manager = std::make_unique<SKRDbMgr>();
+        kel::Singletons::add(&SKRDbMgr::destroyInstance);
+    }
+    return *manager;
+}
+
+void SKRDbMgr::destroyInstance()
+{
+    processManager().reset();
 }
 
 int SKRDbMgr::createModels()

@@ -18,8 +18,11 @@ public:
     SKRDbMgr();
     ~SKRDbMgr() override;
 
-    // The one manager of the process, created on first use.
+    // The one manager of the process, created on first use. It is destroyed by
+    // destroyInstance(), which kel::Singletons::destroyAll() calls before the application
+    // object goes; a later call creates a new one.
     static SKRDbMgr &instance();
+    static void destroyInstance();
 
     int createModels() override;
 };

@@ -1,6 +1,8 @@
 #ifndef TESTSUPPORT_FRESHHOME_H
 #define TESTSUPPORT_FRESHHOME_H
 
+#include "storage/singletons.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -35,7 +37,9 @@ private:
 } // namespace testsupport
 
 // Replaces QTEST_MAIN: gives the process a fresh home before the QApplication exists and
-// runs the test headless unless a platform was chosen explicitly.
+// runs the test headless unless a platform was chosen explicitly. After the test object, the
+// process-wide objects (SKRSettings::instance(), SKRDbMgr::instance()) are destroyed while the
+// QApplication still exists, as the program's main() does.
 #define SKR_TEST_MAIN(TestObject)                                                                  \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
@@ -44,9 +48,14 @@ private:
             qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
         QApplication app(argc, argv);                                                              \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        int status = 0;                                                                            \
+        {                                                                                          \
+            TestObject tc;                                                                         \
+            QTEST_SET_MAIN_SOURCE_PATH                                                             \
+            status = QTest::qExec(&tc, argc, argv);                                                \
+        }                                                                                          \
+        kel::Singletons::destroyAll();                                                             \
+        return status;                                                                             \
     }
 
 #endif // TESTSUPPORT_FRESHHOME_H
