@@ -7,9 +7,10 @@
 // The two sides run in interleaved pairs (which goes first alternates), so a drift of the
 // machine's speed touches both alike; the figure is the median of the per-pair ratios.
 //
-//   bench_storage [pairs]        (default 11; TMPDIR chooses the disk)
+//   bench_storage [--pairs=N]        (default 11; TMPDIR chooses the disk)
 #include "app/takemodel.h"
 #include "storage/skrdbmgr.h"
+#include "interleave.h"
 #include "storage/sqlitedb.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -33,13 +34,6 @@ void check(bool ok, const char *what)
         std::fprintf(stderr, "bench_storage: %s failed\n", what);
         std::exit(1);
     }
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 const double kNewTake = 0.7071067811865476;
@@ -160,38 +154,36 @@ private:
     std::vector<double> sums_;
 };
 
-// Times `pairs` interleaved pairs of store and floor; prints the medians and the ratio.
-void measure(Ledger &ledger, int rows, bool first, int pairs)
+// Times interleaved pairs of store and floor; prints the medians and the ratio.
+void measure(Ledger &ledger, int rows, bool first, const skrbench::Options &options)
 {
     const QDate date = first ? QDate(1999, 12, 31) : QDate(2099, 12, 31);
     const std::vector<std::pair<qint64, double>> later =
         first ? ledger.sumsAfterNewFirst() : std::vector<std::pair<qint64, double>>();
     const double sum = first ? kNewTake : kNewTake + ledger.total();
 
-    std::vector<double> storeTimes, floorTimes, ratios;
-    for (int pair = 0; pair < pairs; ++pair) {
-        double times[2] = {0, 0};
-        for (int side = 0; side < 2; ++side) {
-            // Even pairs time the store first, odd pairs the floor first.
-            const bool store = (side == 0) == (pair % 2 == 0);
-            QElapsedTimer timer;
-            timer.start();
-            if (store)
-                ledger.store(date);
-            else
-                ledger.floor(date, later, sum);
-            times[store ? 0 : 1] = double(timer.nsecsElapsed()) / 1e6;
-            ledger.restore(date, first);
-        }
-        storeTimes.push_back(times[0]);
-        floorTimes.push_back(times[1]);
-        ratios.push_back(times[0] / times[1]);
+    // Each sample is one whole store (or floor), then the ledger goes back as it was, untimed.
+    const auto timed = [&](const std::function<void()> &write) {
+        QElapsedTimer timer;
+        timer.start();
+        write();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        ledger.restore(date, first);
+        return seconds;
+    };
+    const auto pairs = skrbench::interleavePairs<double>(
+        options, [&] { return timed([&] { ledger.store(date); }); },
+        [&] { return timed([&] { ledger.floor(date, later, sum); }); });
+    std::vector<double> store, floor;
+    for (const auto &[a, b] : pairs) {
+        store.push_back(a);
+        floor.push_back(b);
     }
-    std::printf("%7d results, new result %-5s  store %9.3f ms  floor %9.3f ms  "
-                "ratio %.3f (median of %d pairs)\n",
-                rows, first ? "first" : "last", median(storeTimes), median(floorTimes),
-                median(ratios), pairs);
-    std::fflush(stdout);
+    skrbench::printRatio(QStringLiteral("%1 results, new result %2")
+                             .arg(rows)
+                             .arg(first ? QStringLiteral("first") : QStringLiteral("last"))
+                             .toStdString(),
+                         "store", "floor", skrbench::statsOf(store, floor));
 }
 
 } // namespace
@@ -199,15 +191,18 @@ void measure(Ledger &ledger, int rows, bool first, int pairs)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int pairs = argc > 1 ? std::max(5, std::atoi(argv[1])) : 11;
+    skrbench::Options options;
+    options.pairs = 11;
+    if (!skrbench::parseOptions(argc, argv, options))
+        return 2;
     std::printf("Storing one result: the window's store against one INSERT plus one prepared "
                 "UPDATE of the changed sums\n");
     for (const int rows : {10000, 100000}) {
         QTemporaryDir dir;
         check(dir.isValid(), "temporary folder");
         Ledger ledger(dir.filePath(QStringLiteral("skrdb")), rows);
-        measure(ledger, rows, false, pairs);
-        measure(ledger, rows, true, pairs);
+        measure(ledger, rows, false, options);
+        measure(ledger, rows, true, options);
     }
     return 0;
 }

@@ -8,7 +8,6 @@ BUILD_DIR="$ROOT/build"
 PACKAGES=(
   build-essential cmake ninja-build git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
-  libbenchmark-dev
   xvfb xauth xdotool fonts-dejavu-core sqlite3
   clang-format python3
 )
