@@ -144,6 +144,7 @@ SKRConfigWidget::SKRConfigWidget(QWidget *parent, Qt::WindowFlags flags) : QWidg
     // Binding connects each field's change signal before it shows the setting, so from here
     // on every change reaches the settings. The strata count is bound before updateStrata()
     // is connected below, so that updateStrata() reads the new count from the settings.
+    // A stored value that the field shows unchanged is not written back.
     SKRSettings &settings = SKRSettings::instance();
     for (const Field &entry : fields())
         settings.bindWidget(fieldWidget(entry), entry.setting);
