@@ -88,6 +88,54 @@ const char *const kFlux = "flux";
 
 } // namespace
 
+const std::vector<SKRConfigWidget::Field> &SKRConfigWidget::fields()
+{
+    // The spin boxes' limits are also set in the form's layout file, for the designer.
+    static const std::vector<Field> table = {
+        {"pressureLoadEdit_", "label_5", SKRSettings::PRESSURE_LOAD, 0, 1000, 4},
+        {"pressureDistanceEdit_", "label_6", SKRSettings::PRESSURE_DISTANCE, 0, 1000, 4},
+        {"mortalityInterceptEdit_", "label", SKRSettings::MORT_PROB_INTERCEPT, -100, 100, 6},
+        {"mortalitySlopeEdit_", "label_2", SKRSettings::MORT_PROB_SLOPE, -100, 100, 6},
+        {"speciesProportionEdit_", "label_7", SKRSettings::SPECIES_PROPORTION, 0, 1, 8},
+        {"fishSpeedEdit_", "label_8", SKRSettings::FISH_SPEED, 0, 100, 4},
+        {"binsCountSpinBox_", "label_3", SKRSettings::BINS_COUNT, 1, 1000, 0},
+        {"downriverBinsCountSpinBox_", "label_4", SKRSettings::DOWNRIVER_BINS_COUNT, 1, 1000, 0},
+        {"binSizeEdit_", "label_9", SKRSettings::BIN_SIZE, 0, 1000, 4},
+        {"strataCountSpinBox_", "label_10", SKRSettings::STRATA_COUNT, 1, 99, 0},
+    };
+    return table;
+}
+
+const SKRConfigWidget::Field *SKRConfigWidget::field(SKRSettings::SettingId setting)
+{
+    for (const Field &entry : fields()) {
+        if (entry.setting == setting)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const SKRConfigWidget::Field *SKRConfigWidget::field(const QWidget *widget) const
+{
+    if (!widget)
+        return nullptr;
+    for (const Field &entry : fields()) {
+        if (fieldWidget(entry) == widget)
+            return &entry;
+    }
+    return nullptr;
+}
+
+QWidget *SKRConfigWidget::fieldWidget(const Field &field) const
+{
+    return findChild<QWidget *>(QLatin1String(field.widgetName));
+}
+
+QLabel *SKRConfigWidget::fieldLabel(const Field &field) const
+{
+    return findChild<QLabel *>(QLatin1String(field.labelName));
+}
+
 SKRConfigWidget::SKRConfigWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
 {
     setupUi(this);
@@ -96,25 +144,18 @@ SKRConfigWidget::SKRConfigWidget(QWidget *parent, Qt::WindowFlags flags) : QWidg
     // Binding connects each field's change signal before it shows the setting, so from here
     // on every change reaches the settings. The strata count is bound before updateStrata()
     // is connected below, so that updateStrata() reads the new count from the settings.
+    // A stored value that the field shows unchanged is not written back.
     SKRSettings &settings = SKRSettings::instance();
-    settings.bindWidget(pressureLoadEdit_, SKRSettings::PRESSURE_LOAD);
-    settings.bindWidget(pressureDistanceEdit_, SKRSettings::PRESSURE_DISTANCE);
-    settings.bindWidget(mortalityInterceptEdit_, SKRSettings::MORT_PROB_INTERCEPT);
-    settings.bindWidget(mortalitySlopeEdit_, SKRSettings::MORT_PROB_SLOPE);
-    settings.bindWidget(speciesProportionEdit_, SKRSettings::SPECIES_PROPORTION);
-    settings.bindWidget(fishSpeedEdit_, SKRSettings::FISH_SPEED);
-    settings.bindWidget(binsCountSpinBox_, SKRSettings::BINS_COUNT);
-    settings.bindWidget(downriverBinsCountSpinBox_, SKRSettings::DOWNRIVER_BINS_COUNT);
-    settings.bindWidget(binSizeEdit_, SKRSettings::BIN_SIZE);
-    settings.bindWidget(strataCountSpinBox_, SKRSettings::STRATA_COUNT);
+    for (const Field &entry : fields())
+        settings.bindWidget(fieldWidget(entry), entry.setting);
 
-    attachValidator(pressureLoadEdit_, 0, 1000, 4);
-    attachValidator(pressureDistanceEdit_, 0, 1000, 4);
-    attachValidator(speciesProportionEdit_, 0, 1, 8);
-    attachValidator(fishSpeedEdit_, 0, 100, 4);
-    attachValidator(mortalityInterceptEdit_, -100, 100, 6);
-    attachValidator(mortalitySlopeEdit_, -100, 100, 6);
-    attachValidator(binSizeEdit_, 0, 1000, 4);
+    for (const Field &entry : fields()) {
+        QWidget *widget = fieldWidget(entry);
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            attachValidator(edit, entry.bottom, entry.top, entry.decimals);
+        else if (auto *spin = qobject_cast<QSpinBox *>(widget))
+            spin->setRange(int(entry.bottom), int(entry.top));
+    }
 
     createStrataModel();
     connect(strataCountSpinBox_, &QSpinBox::valueChanged, this, &SKRConfigWidget::updateStrata);
@@ -126,24 +167,29 @@ SKRConfigWidget::~SKRConfigWidget()
     delete strataModel_;
 }
 
+void SKRConfigWidget::showSetting(const Field &field)
+{
+    const QVariant value = SKRSettings::instance().value(field.setting);
+    QWidget *widget = fieldWidget(field);
+    if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        edit->setText(value.toString());
+    else if (auto *spin = qobject_cast<QSpinBox *>(widget))
+        spin->setValue(value.toInt());
+}
+
 void SKRConfigWidget::resetInputs()
 {
-    SKRSettings &settings = SKRSettings::instance();
-    pressureLoadEdit_->setText(settings.value(SKRSettings::PRESSURE_LOAD).toString());
-    pressureDistanceEdit_->setText(settings.value(SKRSettings::PRESSURE_DISTANCE).toString());
-    mortalityInterceptEdit_->setText(settings.value(SKRSettings::MORT_PROB_INTERCEPT).toString());
-    mortalitySlopeEdit_->setText(settings.value(SKRSettings::MORT_PROB_SLOPE).toString());
-    speciesProportionEdit_->setText(settings.value(SKRSettings::SPECIES_PROPORTION).toString());
-    fishSpeedEdit_->setText(settings.value(SKRSettings::FISH_SPEED).toString());
-    binSizeEdit_->setText(settings.value(SKRSettings::BIN_SIZE).toString());
-
-    binsCountSpinBox_->setValue(settings.value(SKRSettings::BINS_COUNT).toInt());
-    downriverBinsCountSpinBox_->setValue(settings.value(SKRSettings::DOWNRIVER_BINS_COUNT).toInt());
+    // The strata count comes last: the even split reads the number of bins.
+    for (const Field &entry : fields()) {
+        if (entry.setting != SKRSettings::STRATA_COUNT)
+            showSetting(entry);
+    }
 
     // An empty table gets the even split again. If the count changes here, updateStrata()
     // already runs from the spin box's signal and the call below finds nothing to do.
     truncateStrata(0);
-    strataCountSpinBox_->setValue(settings.value(SKRSettings::STRATA_COUNT).toInt());
+    if (const Field *strata = field(SKRSettings::STRATA_COUNT))
+        showSetting(*strata);
     updateStrata();
 }
 

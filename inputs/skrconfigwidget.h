@@ -2,11 +2,15 @@
 #define SKRCONFIGWIDGET_H
 
 #include "inputs/analysisinputs.h"
+#include "inputs/skrsettings.h"
 #include "ui_skrconfigwidget.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
+class QLabel;
 class StratumModel;
 
 // The input form of one blast: its date and number, the pressure, the fish, the mortality
@@ -19,6 +23,30 @@ class SKRConfigWidget : public QWidget, public Ui_SKRConfigWidget
     Q_OBJECT
 
 public:
+    // A field of the form that is bound to a setting: a line edit that accepts numbers from
+    // bottom to top with at most `decimals` decimals, or a spin box (decimals 0) that holds
+    // whole numbers from bottom to top. Widgets and labels are named by their object names.
+    struct Field
+    {
+        const char *widgetName;
+        // The label in front of the field; its text, without the colon, names the field.
+        const char *labelName;
+        SKRSettings::SettingId setting;
+        double bottom;
+        double top;
+        int decimals;
+    };
+
+    // Every bound field, in the order the form binds them.
+    static const std::vector<Field> &fields();
+    // The field bound to the setting, or nullptr.
+    static const Field *field(SKRSettings::SettingId setting);
+    // The field shown in the widget, or nullptr.
+    const Field *field(const QWidget *widget) const;
+    // The form's widget and label of a field.
+    QWidget *fieldWidget(const Field &field) const;
+    QLabel *fieldLabel(const Field &field) const;
+
     explicit SKRConfigWidget(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~SKRConfigWidget() override;
 
@@ -50,6 +78,8 @@ public slots:
     void updateStrata();
 
 private:
+    // Shows the setting's current value in the field's widget.
+    void showSetting(const Field &field);
     bool failStrata(const QString &message);
     // Removes rows from the end until `count` are left.
     void truncateStrata(int count);

@@ -2,6 +2,7 @@
 
 #include "settings/settingscontroller.h"
 #include "storage/singletons.h"
+#include "storage/sqlitedb.h"
 
 #include <QDir>
 
@@ -77,8 +78,19 @@ void SKRSettings::initDbSettings(kel::SqliteDb *db, kel::DbModel *settingsModel)
     addSetting(STRATA_COUNT, QStringLiteral("strata_count"), 1);
 
     // Whatever an earlier version stored, the database now carries this program's versions.
-    setValue(PROGRAM_VERSION, defaultValue(PROGRAM_VERSION));
-    setValue(DB_VERSION, defaultValue(DB_VERSION));
+    // Both rows are rewritten at every start, even when they hold these versions already,
+    // and together: one transaction, rolled back unless both rows read back as written.
+    // Inside a transaction that someone else opened, BEGIN fails and theirs decides.
+    const bool ownTransaction = db->transaction();
+    rewriteValue(PROGRAM_VERSION, defaultValue(PROGRAM_VERSION));
+    rewriteValue(DB_VERSION, defaultValue(DB_VERSION));
+    if (!ownTransaction)
+        return;
+    bool written = true;
+    for (int id : {PROGRAM_VERSION, DB_VERSION})
+        written = written && storeFor(id)->keeps(keys_.value(id), defaultValue(id));
+    if (!written || !db->commit())
+        db->rollback();
 }
 
 QString SKRSettings::dbPath()

@@ -63,7 +63,8 @@ public:
                          const QString &applicationName = QString::fromLatin1(application));
 
     // Adds the database store (db and the settings table's model, neither owned) and declares
-    // the settings kept there; writes the program and database versions.
+    // the settings kept there; writes the program and database versions, both in one
+    // transaction.
     void initDbSettings(kel::SqliteDb *db, kel::DbModel *settingsModel);
 
     // The path of the database file, "<home>/Application Data/KEL/SKR/<db_name>", creating

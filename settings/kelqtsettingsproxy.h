@@ -8,7 +8,8 @@ class QSettings;
 namespace kel {
 
 // The per-user settings store of the platform: one QSettings in user scope, native format.
-// Every operation is forwarded unchanged to the QSettings operation of the same name.
+// Every operation is forwarded unchanged to the QSettings operation of the same name;
+// keeps() is answered from QSettings::value().
 class KelQtSettingsProxy : public KelSettingsProxy
 {
 public:
@@ -24,6 +25,10 @@ public:
     void setArrayIndex(int index) override;
     void endArray() override;
     void remove(const QString &key) override;
+    // Whether QSettings already holds the value under the key. Bytes are compared byte for
+    // byte. Texts, numbers and truth values compare by their text, which is what the file
+    // keeps: a value read back from the file is a text, whatever type was written.
+    bool keeps(const QString &key, const QVariant &value) override;
 
     // The QSettings object behind the store.
     QSettings *settings() const { return settings_; }

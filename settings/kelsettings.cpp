@@ -112,7 +112,12 @@ void KelSettings::setValue(int id, const QVariant &value)
     const QString key = keys_.value(id);
     if (key.isEmpty())
         return;
-    storeFor(id)->setValue(key, value);
+    KelSettingsProxy *store = storeFor(id);
+    // Each write to the database store is a transaction of its own; an equal value is
+    // left alone.
+    if (store->keeps(key, value))
+        return;
+    store->setValue(key, value);
 }
 
 void KelSettings::setValue(int id, int position, const QVariant &value)
@@ -122,6 +127,17 @@ void KelSettings::setValue(int id, int position, const QVariant &value)
         return;
     }
     const QString key = elementKey(keys_.value(id), position);
+    if (key.isEmpty())
+        return;
+    KelSettingsProxy *store = storeFor(id);
+    if (store->keeps(key, value))
+        return;
+    store->setValue(key, value);
+}
+
+void KelSettings::rewriteValue(int id, const QVariant &value)
+{
+    const QString key = keys_.value(id);
     if (key.isEmpty())
         return;
     storeFor(id)->setValue(key, value);

@@ -21,7 +21,8 @@ class KelSettingsProxy;
 // addStore() and declare their settings with addSetting().
 //
 // Form widgets can be bound to settings: binding shows the setting's value in the widget and
-// from then on writes every change of the widget straight back to the setting.
+// from then on writes every change of the widget straight back to the setting. A write that
+// would leave the store as it is does not reach the store at all.
 //
 // Ids are 0 or more and below listMultiplier_; element p of a list setting with id n (n >= 1)
 // is bound under the mapping number n * listMultiplier_ + p.
@@ -42,7 +43,9 @@ public:
     bool boolValue(int id) const;
     // The declared default, or an invalid QVariant.
     QVariant defaultValue(int id) const;
-    // Writes the value to the setting's store; ignored for an undeclared id or an empty key.
+    // Writes the value to the setting's store; ignored for an undeclared id or an empty key,
+    // and skipped when the store already keeps this value (see KelSettingsProxy::keeps()),
+    // so that showing a stored value in a bound widget writes nothing back.
     void setValue(int id, const QVariant &value);
     // Writes one element of a list setting; position -1 writes the whole setting.
     void setValue(int id, int position, const QVariant &value);
@@ -84,6 +87,10 @@ public:
     QString lastError;
 
 protected:
+    // Writes the value to the setting's store even when the store already keeps it; ignored
+    // for an undeclared id or an empty key.
+    void rewriteValue(int id, const QVariant &value);
+
     // The key of a list element: "<key>/<position>"; empty for an empty key.
     static QString elementKey(const QString &key, int position);
 

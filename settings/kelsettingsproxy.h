@@ -27,6 +27,10 @@ public:
     virtual void endArray() = 0;
     // Deletes the stored value of the key.
     virtual void remove(const QString &key) = 0;
+    // Whether the store already keeps this value under the key, in the form it would keep it
+    // if it were written now: writing it would change nothing. A store that cannot tell
+    // answers false, so that every value is written.
+    virtual bool keeps(const QString &key, const QVariant &value);
 };
 
 } // namespace kel

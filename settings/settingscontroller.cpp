@@ -132,6 +132,20 @@ QVariant SettingsController::value(const QString &key, const QVariant &defaultVa
     return result->value(0, 0);
 }
 
+bool SettingsController::keeps(const QString &key, const QVariant &value)
+{
+    // The key that setValue() would write, not the one value() would read.
+    const QString k = fullKey(key, writingArray_);
+    if (!acceptsKey(k))
+        return false;
+    const std::unique_ptr<TableData> result(db_->query(selectSql(k)));
+    // Several rows for one key can only come from a hand edit; a write leaves one.
+    if (!result || result->rows_ != 1)
+        return false;
+    const QVariant stored = result->value(0, 0);
+    return !stored.isNull() && stored.toString() == storedText(value);
+}
+
 int SettingsController::beginReadArray(const QString &prefix)
 {
     arrayPrefix_ = prefix;

@@ -37,6 +37,9 @@ public:
     void endArray() override;
     // Deletes every row whose key matches the key as a LIKE pattern, at every position.
     void remove(const QString &key) override;
+    // Whether the row of (full key, array index) already holds the text that setValue()
+    // would store for the value. Texts are compared exactly: "2.5" does not keep "2.50".
+    bool keeps(const QString &key, const QVariant &value) override;
 
     // Whether the key can be placed in the statement texts.
     bool acceptsKey(const QString &key) const;

@@ -2,16 +2,23 @@
 #define SKRWINDOWTESTING_H
 
 // Shared fixture pieces for the main-window tests: a window that records what it writes to
-// the output panel, and a recorder that answers message boxes.
+// the output panel, a recorder that answers message boxes, and the fixture that gives each
+// test function a home folder of its own with both of them.
 
 #include "app/skrwindow.h"
 #include "frame/dialogseam.h"
 #include "frame/outputdockwidget.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QMessageBox>
 #include <QPair>
+#include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
 
 // The real main window; every message it writes to the output panel is also kept in order.
 class RecordingWindow : public SKRWindow
@@ -57,6 +64,47 @@ public:
             return int(QMessageBox::Ok);
         });
     }
+};
+
+// The setup of one main-window test function: HOME points at a new temporary folder, so the
+// window finds no database and no per-user settings there, and a fresh box recorder answers
+// the message boxes. A test class derives from QObject first and from this class second,
+// calls enterNewHome() from init() and leaveHome() from cleanup().
+class SKRWindowFixture
+{
+protected:
+    // Points HOME at a new temporary folder and installs a fresh box recorder. False, with
+    // HOME unchanged, if the folder could not be made.
+    bool enterNewHome()
+    {
+        savedHome_ = qgetenv("HOME");
+        home_ = std::make_unique<QTemporaryDir>();
+        if (!home_->isValid())
+            return false;
+        qputenv("HOME", QFile::encodeName(home_->path()));
+        boxes_ = BoxRecorder();
+        boxes_.install();
+        return true;
+    }
+
+    // Removes the dialog handlers and points HOME back where it was.
+    void leaveHome()
+    {
+        kel::DialogSeam::clearHandlers();
+        qputenv("HOME", savedHome_);
+    }
+
+    // Creates the window and shows it.
+    void showNewWindow()
+    {
+        window_ = new RecordingWindow;
+        window_->show();
+    }
+
+    std::unique_ptr<QTemporaryDir> home_;
+    QByteArray savedHome_;
+    QPointer<RecordingWindow> window_;
+    BoxRecorder boxes_;
 };
 
 #endif // SKRWINDOWTESTING_H

@@ -142,7 +142,7 @@ double takeWithLoad(double load)
 
 } // namespace
 
-class TestSKRWindow : public QObject
+class TestSKRWindow : public QObject, public SKRWindowFixture
 {
     Q_OBJECT
 
@@ -190,21 +190,11 @@ private:
     void showResultsActive();
     QString dbFile() const;
     QString today() const;
-
-    std::unique_ptr<QTemporaryDir> home_;
-    QByteArray savedHome_;
-    QPointer<RecordingWindow> window_;
-    BoxRecorder boxes_;
 };
 
 void TestSKRWindow::init()
 {
-    savedHome_ = qgetenv("HOME");
-    home_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(home_->isValid());
-    qputenv("HOME", QFile::encodeName(home_->path()));
-    boxes_ = BoxRecorder();
-    boxes_.install();
+    QVERIFY(enterNewHome());
     openWindow();
     QVERIFY(window_);
     QVERIFY(window_->configWidget());
@@ -216,14 +206,12 @@ void TestSKRWindow::cleanup()
     closeWindow();
     // The next test starts from the defaults of the per-user store as well.
     SKRSettings::instance().resetToDefaults();
-    DialogSeam::clearHandlers();
-    qputenv("HOME", savedHome_);
+    leaveHome();
 }
 
 void TestSKRWindow::openWindow()
 {
-    window_ = new RecordingWindow;
-    window_->show();
+    showNewWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window_));
 }
 

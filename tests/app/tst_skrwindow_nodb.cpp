@@ -61,7 +61,7 @@ QByteArray garbage(const QByteArray &head, int size)
 
 } // namespace
 
-class TestSKRWindowNoDb : public QObject
+class TestSKRWindowNoDb : public QObject, public SKRWindowFixture
 {
     Q_OBJECT
 
@@ -76,21 +76,11 @@ private slots:
 private:
     void checkOneCriticalBox(const QString &text);
     void checkDisabledAndHarmless();
-
-    std::unique_ptr<QTemporaryDir> home_;
-    QByteArray savedHome_;
-    QPointer<RecordingWindow> window_;
-    BoxRecorder boxes_;
 };
 
 void TestSKRWindowNoDb::init()
 {
-    savedHome_ = qgetenv("HOME");
-    home_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(home_->isValid());
-    qputenv("HOME", QFile::encodeName(home_->path()));
-    boxes_ = BoxRecorder();
-    boxes_.install();
+    QVERIFY(enterNewHome());
 }
 
 void TestSKRWindowNoDb::cleanup()
@@ -99,8 +89,7 @@ void TestSKRWindowNoDb::cleanup()
         window_->close();
         delete window_.data();
     }
-    DialogSeam::clearHandlers();
-    qputenv("HOME", savedHome_);
+    leaveHome();
 }
 
 // The window is up, with no title, no input form, no results table, and only the commands
@@ -175,8 +164,7 @@ void TestSKRWindowNoDb::folderCannotBeMade()
     blocker.close();
     const QStringList before = snapshot(home_->path());
 
-    window_ = new RecordingWindow;
-    window_->show();
+    showNewWindow();
     checkOneCriticalBox(QStringLiteral("Unable to create db path."));
     checkDisabledAndHarmless();
     window_->close();
@@ -210,8 +198,7 @@ void TestSKRWindowNoDb::unusableDatabaseFile()
     }
     const QStringList before = snapshot(home_->path());
 
-    window_ = new RecordingWindow;
-    window_->show();
+    showNewWindow();
     checkOneCriticalBox(QStringLiteral("Unable to open initialize db."));
     checkDisabledAndHarmless();
     QCOMPARE(snapshot(home_->path()), before);

@@ -98,6 +98,7 @@ private slots:
     void validators_data();
     void validators();
     void focusChain();
+    void fieldTable();
 
     void firstStartShowsDefaults();
     void editsReachSettingsAtOnce_data();
@@ -298,6 +299,44 @@ void TestSKRConfigWidget::focusChain()
     };
     for (int i = 0; i + 1 < chain.size(); ++i)
         QCOMPARE(nextTabStop(chain.at(i)), chain.at(i + 1));
+}
+
+// The table of bound fields names real widgets and labels, and every lookup agrees with it.
+void TestSKRConfigWidget::fieldTable()
+{
+    SKRConfigWidget &form = *form_;
+    QCOMPARE(int(SKRConfigWidget::fields().size()), 10);
+    QList<int> settingsSeen;
+    for (const SKRConfigWidget::Field &field : SKRConfigWidget::fields()) {
+        QWidget *widget = form.fieldWidget(field);
+        QVERIFY2(widget, field.widgetName);
+        QLabel *label = form.fieldLabel(field);
+        QVERIFY2(label, field.labelName);
+        QVERIFY(label->text().endsWith(QLatin1Char(':')));
+        QCOMPARE(SKRConfigWidget::field(field.setting), &field);
+        QCOMPARE(form.field(widget), &field);
+        QVERIFY(!settingsSeen.contains(field.setting));
+        settingsSeen.append(field.setting);
+        if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            auto *validator = qobject_cast<const QDoubleValidator *>(edit->validator());
+            QVERIFY(validator);
+            SKR_COMPARE_BITS(validator->bottom(), field.bottom);
+            SKR_COMPARE_BITS(validator->top(), field.top);
+            QCOMPARE(validator->decimals(), field.decimals);
+        } else {
+            auto *spin = qobject_cast<QSpinBox *>(widget);
+            QVERIFY2(spin, field.widgetName);
+            QCOMPARE(double(spin->minimum()), field.bottom);
+            QCOMPARE(double(spin->maximum()), field.top);
+            QCOMPARE(field.decimals, 0);
+        }
+    }
+    QCOMPARE(SKRConfigWidget::field(SKRSettings::PRESSURE_LOAD)->labelName, "label_5");
+    QCOMPARE(form.fieldLabel(*SKRConfigWidget::field(SKRSettings::BIN_SIZE))->text(),
+             QStringLiteral("Bin Size (ft):"));
+    QVERIFY(!SKRConfigWidget::field(SKRSettings::FISH_FLUX));
+    QVERIFY(!form.field(form.blastNumberSpin_));
+    QVERIFY(!form.field(nullptr));
 }
 
 void TestSKRConfigWidget::firstStartShowsDefaults()

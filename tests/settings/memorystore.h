@@ -8,10 +8,18 @@
 #include <QVariant>
 
 // A store that keeps its values in memory and records every call, so a test can see which
-// store the registry asked for what.
+// store the registry asked for what. Unless comparesValues is set, it cannot tell whether it
+// keeps a value, so the registry writes every value to it.
 class MemoryStore : public kel::KelSettingsProxy
 {
 public:
+    bool keeps(const QString &key, const QVariant &value) override
+    {
+        if (!comparesValues)
+            return false;
+        calls.append("keeps " + key);
+        return values.contains(key) && values.value(key) == value;
+    }
     void setValue(const QString &key, const QVariant &value) override
     {
         calls.append("set " + key);
@@ -43,6 +51,7 @@ public:
     QMap<QString, QVariant> values;
     QStringList calls;
     QVariantList writes;
+    bool comparesValues = false;
 };
 
 #endif // TESTS_SETTINGS_MEMORYSTORE_H

@@ -8,7 +8,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 
 using kel::KelSettings;
@@ -247,6 +250,81 @@ private slots:
         QCOMPARE(store->values.value("name"), QVariant(QString("mine")));
         QVERIFY(!store->values.contains("geom"));
         QCOMPARE(store->calls.filter("set "), QStringList({"set bins_count"}));
+    }
+
+    void equalValueIsNotWritten()
+    {
+        registry_->addStore(first_);
+        MemoryStore *store = first_;
+        first_ = nullptr;
+        store->comparesValues = true;
+        registry_->addSetting(LATE, "late", 3);
+        registry_->addSetting(RANGE_END, "range_end", 9);
+
+        registry_->setValue(LATE, 4);
+        registry_->setValue(LATE, 4);
+        registry_->setValue(RANGE_END, 2, 40);
+        registry_->setValue(RANGE_END, 2, 40);
+        registry_->setValue(LATE, 5);
+        QCOMPARE(store->calls.filter("set "),
+                 QStringList({"set late", "set range_end/2", "set late"}));
+        QCOMPARE(registry_->value(LATE), QVariant(5));
+        // Nothing stored yet: even the default is written.
+        store->calls.clear();
+        registry_->setValue(RANGE_END, 9);
+        QCOMPARE(store->calls.filter("set "), QStringList({"set range_end"}));
+    }
+
+    void qtStoreKeeps()
+    {
+        kel::KelQtSettingsProxy store(kOrganization, "tst_kelsettings_keeps");
+        store.settings()->clear();
+        QVERIFY(!store.keeps("missing", QVariant()));
+        QVERIFY(!store.keeps("missing", QString()));
+
+        // Geometries: every byte counts, the ones after a zero byte too.
+        const QByteArray geometry("\x01\xd9\xd0\xcb\x00\x03\x00\x00", 8);
+        store.setValue("geom", geometry);
+        QVERIFY(store.keeps("geom", geometry));
+        QVERIFY(!store.keeps("geom", QByteArray("\x01\xd9\xd0\xcb\x00\x03\x00\x01", 8)));
+        QVERIFY(!store.keeps("geom", QString::fromLatin1(geometry)));
+
+        store.setValue("name", QString("skrdb"));
+        QVERIFY(store.keeps("name", QString("skrdb")));
+        QVERIFY(!store.keeps("name", QString("skrdb2")));
+        QVERIFY(!store.keeps("name", QByteArray("skrdb")));
+
+        // Written in this session, a number reads back as a number; a text would replace it.
+        store.setValue("count", 7);
+        QVERIFY(store.keeps("count", 7));
+        QVERIFY(!store.keeps("count", 8));
+        QVERIFY(!store.keeps("count", QString("7")));
+        store.setValue("speed", 2.46);
+        QVERIFY(store.keeps("speed", 2.46));
+        QVERIFY(!store.keeps("speed", 2.4600000000000004));
+
+        // Read back from the file, numbers and truth values are texts. The file is written
+        // here, before any QSettings of the process has read it.
+        const QString path =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/" +
+            kOrganization + "/tst_kelsettings_file.conf";
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\ncount=7\nspeed=2.46\nshown=true\ngeom=@ByteArray(ab\\0cd)\n");
+        file.close();
+        kel::KelQtSettingsProxy fromFile(kOrganization, "tst_kelsettings_file");
+        QCOMPARE(fromFile.settings()->fileName(), path);
+        QCOMPARE(fromFile.value("count"), QVariant(QString("7")));
+        QVERIFY(fromFile.keeps("count", 7));
+        QVERIFY(fromFile.keeps("count", QString("7")));
+        QVERIFY(!fromFile.keeps("count", 7.5));
+        QVERIFY(fromFile.keeps("speed", 2.46));
+        QVERIFY(!fromFile.keeps("speed", 2.5));
+        QVERIFY(fromFile.keeps("shown", true));
+        QVERIFY(!fromFile.keeps("shown", false));
+        QVERIFY(fromFile.keeps("geom", QByteArray("ab\0cd", 5)));
+        QVERIFY(!fromFile.keeps("geom", QByteArray("ab")));
     }
 
     void qtStoreForwardsEveryOperation()

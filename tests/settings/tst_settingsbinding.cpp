@@ -308,6 +308,51 @@ private slots:
         QCOMPARE(store_->calls, QStringList({"set scalar"}));
     }
 
+    void valueTheStoreKeepsIsNotWrittenBack_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("line edit") << "QLineEdit" << QVariant(QString("20"));
+        QTest::newRow("check box") << "QCheckBox" << QVariant(true);
+        QTest::newRow("combo box") << "QComboBox" << QVariant(2);
+        QTest::newRow("spin box") << "QSpinBox" << QVariant(7);
+    }
+
+    void valueTheStoreKeepsIsNotWrittenBack()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QVariant, stored);
+        store_->comparesValues = true;
+        store_->values["scalar"] = stored;
+        std::unique_ptr<QWidget> widget(makeWidget(kind));
+        registry_->bindWidget(widget.get(), SCALAR);
+        QCOMPARE(contentOf(widget.get()), stored);
+        registry_->settingChanged(SCALAR);
+        QVERIFY(store_->writes.isEmpty());
+        QCOMPARE(store_->calls.filter("set "), QStringList());
+    }
+
+    void changedValueIsStillWritten()
+    {
+        store_->comparesValues = true;
+        store_->values["scalar"] = QString("20");
+        QLineEdit edit;
+        registry_->bindWidget(&edit, SCALAR);
+        QVERIFY(store_->writes.isEmpty());
+        QTest::keyClicks(&edit, "5");
+        edit.setText("20");
+        QCOMPARE(describe(store_->writes), QStringList({"QString:205", "QString:20"}));
+
+        // List elements are compared the same way.
+        store_->values["range_start/3"] = QString("4");
+        QLineEdit element;
+        registry_->bindListWidget(&element, RANGE, 3);
+        store_->writes.clear();
+        registry_->settingChanged(1000003);
+        element.setText("5");
+        QCOMPARE(describe(store_->writes), QStringList({"QString:5"}));
+    }
+
     void destroyedWidgetIsForgotten()
     {
         QPointer<QLineEdit> edit = new QLineEdit;

@@ -240,6 +240,73 @@ private slots:
         QVERIFY(db_.rows().isEmpty());
     }
 
+    void keepsComparesTheStoredText_data()
+    {
+        QTest::addColumn<QVariant>("written");
+        QTest::addColumn<QVariant>("asked");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("same double") << QVariant(2.46) << QVariant(2.46) << true;
+        QTest::newRow("double as text") << QVariant(2.46) << QVariant(QString("2.46")) << true;
+        QTest::newRow("trailing zero is another text")
+            << QVariant(QString("2.460")) << QVariant(2.46) << false;
+        QTest::newRow("nearest other double")
+            << QVariant(2.46) << QVariant(2.4600000000000004) << false;
+        QTest::newRow("integer as text") << QVariant(100) << QVariant(QString("100")) << true;
+        QTest::newRow("integer and double") << QVariant(1) << QVariant(1.0) << true;
+        QTest::newRow("bool as text") << QVariant(true) << QVariant(QString("true")) << true;
+        QTest::newRow("bool and integer") << QVariant(true) << QVariant(1) << false;
+        QTest::newRow("other bool") << QVariant(true) << QVariant(false) << false;
+        QTest::newRow("null and empty text")
+            << QVariant(QString()) << QVariant(QString("")) << true;
+        QTest::newRow("case matters") << QVariant(QString("x")) << QVariant(QString("X")) << false;
+        // Only the bytes before the first zero byte are kept.
+        QTest::newRow("bytes after a zero byte")
+            << QVariant(QByteArray("ab\0cd", 5)) << QVariant(QByteArray("ab\0xy", 5)) << true;
+        QTest::newRow("bytes and their text")
+            << QVariant(QByteArray("\xc5\x81")) << QVariant(QString::fromUtf8("Ł")) << true;
+        QTest::newRow("other bytes")
+            << QVariant(QByteArray("ab")) << QVariant(QByteArray("ac")) << false;
+    }
+
+    void keepsComparesTheStoredText()
+    {
+        QFETCH(QVariant, written);
+        QFETCH(QVariant, asked);
+        QFETCH(bool, kept);
+        store_->setValue("k", written);
+        QCOMPARE(store_->keeps("k", asked), kept);
+        QVERIFY(store_->keeps("k", written));
+        QVERIFY(!store_->keeps("other", written));
+        QCOMPARE(db_.rows().size(), 1);
+    }
+
+    void keepsReadsTheRowAWriteWouldReplace()
+    {
+        store_->beginWriteArray("strata");
+        store_->setArrayIndex(2);
+        store_->setValue("flux", 5);
+        QVERIFY(store_->keeps("flux", 5));
+        QVERIFY(!store_->keeps("flux", 6));
+        store_->setArrayIndex(1);
+        QVERIFY(!store_->keeps("flux", 5));
+        store_->endArray();
+        QVERIFY(!store_->keeps("flux", 5));
+
+        // A NULL value (only a hand edit leaves one) is not an empty text.
+        QCOMPARE(db_.db.exec("INSERT INTO settings (key, position, value) VALUES ('n', 0, NULL)"),
+                 0);
+        QVERIFY(!store_->keeps("n", QString("")));
+        // Nor are two rows of one key one value: a write leaves one.
+        store_->setValue("twice", 1);
+        QCOMPARE(db_.db.exec("INSERT INTO settings (key, position, value) VALUES ('twice', 0, "
+                             "'1')"),
+                 0);
+        QVERIFY(!store_->keeps("twice", 1));
+        store_->setValue("twice", 1);
+        QVERIFY(store_->keeps("twice", 1));
+        QCOMPARE(db_.rows().filter("twice"), QStringList({"twice|0|1"}));
+    }
+
     void refusedKeys_data()
     {
         QTest::addColumn<QString>("key");
@@ -261,6 +328,7 @@ private slots:
         store_->setValue("bins_count", 7);
         store_->setValue(key, 1);
         QCOMPARE(store_->value(key, QVariant("default")), QVariant("default"));
+        QVERIFY(!store_->keeps(key, 1));
         store_->remove(key);
         QCOMPARE(db_.rows(), QStringList({"bins_count|0|7"}));
         QCOMPARE(store_->beginReadArray(key), 0);

@@ -256,6 +256,74 @@ private slots:
         QCOMPARE(db_.rows().filter("version").size(), 2);
     }
 
+    void versionsRewrittenEvenWhenUnchanged()
+    {
+        started();
+        const qlonglong program = db_.rowId("program_version");
+        const qlonglong db = db_.rowId("db_version");
+        QVERIFY(program > 0 && db > program);
+        started();
+        QVERIFY(db_.rowId("program_version") > db);
+        QCOMPARE(db_.rowId("db_version"), db_.rowId("program_version") + 1);
+        QCOMPARE(db_.rows(), QStringList({"program_version|0|1.3", "db_version|0|1"}));
+    }
+
+    void versionsRollBackTogether()
+    {
+        {
+            kel::SettingsController old(&db_.db, db_.model.get());
+            old.setValue("program_version", "1.0");
+            old.setValue("db_version", 0);
+        }
+        QCOMPARE(db_.db.exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON settings "
+                             "WHEN new.key = 'db_version' "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                 0);
+        auto settings = started();
+        QCOMPARE(db_.rows(), QStringList({"program_version|0|1.0", "db_version|0|0"}));
+        // No transaction is left open.
+        QVERIFY(db_.db.transaction());
+        QVERIFY(db_.db.commit());
+        QCOMPARE(db_.db.exec("DROP TRIGGER refuse_insert"), 0);
+        auto again = started();
+        QCOMPARE(db_.rows(), QStringList({"program_version|0|1.3", "db_version|0|1"}));
+    }
+
+    void versionsJoinAnOpenTransaction()
+    {
+        QVERIFY(db_.db.transaction());
+        auto settings = started();
+        QVERIFY(db_.db.rollback());
+        QVERIFY(db_.rows().isEmpty());
+    }
+
+    void unchangedValueWritesNothing()
+    {
+        auto settings = started();
+        settings->setValue(SKRSettings::BINS_COUNT, 7);
+        settings->setValue(SKRSettings::FISH_SPEED, 2.46);
+        settings->setValue(SKRSettings::SHOW_NAV, false);
+        settings->setValue(SKRSettings::LAST_OUTPUT_DIR, QDir::homePath());
+        const QStringList before = db_.rows();
+        const qlonglong bins = db_.rowId("bins_count");
+
+        settings->setValue(SKRSettings::BINS_COUNT, 7);
+        settings->setValue(SKRSettings::BINS_COUNT, QString("7"));
+        settings->setValue(SKRSettings::FISH_SPEED, 2.46);
+        settings->setValue(SKRSettings::FISH_SPEED, QString("2.46"));
+        settings->setValue(SKRSettings::SHOW_NAV, false);
+        settings->setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, QDir::homePath() + "/takes.csv");
+        QCOMPARE(db_.rows(), before);
+        QCOMPARE(db_.rowId("bins_count"), bins);
+
+        // A changed value is written at once, and the same number in another notation is
+        // another text.
+        settings->setValue(SKRSettings::FISH_SPEED, QString("2.460"));
+        settings->setValue(SKRSettings::BINS_COUNT, 8);
+        QVERIFY(db_.rows().contains("fish_speed|0|2.460"));
+        QVERIFY(db_.rows().contains("bins_count|0|8"));
+    }
+
     void resetToDefaults()
     {
         {
