@@ -100,5 +100,18 @@ QString SKRSettings::dbPath()
         lastError = QStringLiteral("Unable to create db path.");
         return QString();
     }
-    return folder + QLatin1Char('/') + value(DB_NAME).toString();
+    // The name comes from a per-user file that anyone may edit: only a plain file name is
+    // taken, so the ledger always lies in its own folder. Anything else is ignored (and left
+    // in the file as it is) and the default name is used.
+    QString name = value(DB_NAME).toString();
+    if (!isPlainFileName(name))
+        name = defaultValue(DB_NAME).toString();
+    return folder + QLatin1Char('/') + name;
+}
+
+bool SKRSettings::isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QChar(0));
 }

@@ -68,8 +68,13 @@ public:
     void initDbSettings(kel::SqliteDb *db, kel::DbModel *settingsModel);
 
     // The path of the database file, "<home>/Application Data/KEL/SKR/<db_name>", creating
-    // its folder. Empty, with lastError set, if the folder cannot be created.
+    // its folder. Empty, with lastError set, if the folder cannot be created. A db_name that
+    // is not a plain file name (a folder separator, "." or "..") is ignored for the default.
     QString dbPath();
+
+    // True for a name that names a file inside a folder: not empty, not "." or "..", and
+    // without a folder separator.
+    static bool isPlainFileName(const QString &name);
 };
 
 #endif // SKRSETTINGS_H

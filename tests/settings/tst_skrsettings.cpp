@@ -371,6 +371,56 @@ private slots:
         QCOMPARE(settings.dbPath(), folder + "/other");
     }
 
+    void dbNameOutsideItsFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("parent folders") << "../../../../x.db"
+                                        << "skrdb";
+        QTest::newRow("absolute") << "/tmp/x.db"
+                                  << "skrdb";
+        QTest::newRow("sub-folder") << "sub/x.db"
+                                    << "skrdb";
+        QTest::newRow("backslash") << "..\\x.db"
+                                   << "skrdb";
+        QTest::newRow("dot") << "."
+                             << "skrdb";
+        QTest::newRow("dot dot") << ".."
+                                 << "skrdb";
+        QTest::newRow("empty") << ""
+                               << "skrdb";
+        QTest::newRow("plain") << "river two.db"
+                               << "river two.db";
+        QTest::newRow("leading dots") << "..ledger"
+                                      << "..ledger";
+    }
+
+    // The name from the per-user file never leads the ledger out of its folder, and the file
+    // keeps what the user wrote.
+    void dbNameOutsideItsFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        QTemporaryDir home;
+        HomeSwitch use(home.path());
+        SKRSettings settings;
+        QSettings *store = perUser(settings);
+        store->setValue("db_name", name);
+        store->sync();
+        QFile perUserFile(store->fileName());
+        QVERIFY(perUserFile.open(QIODevice::ReadOnly));
+        const QByteArray before = perUserFile.readAll();
+        perUserFile.close();
+
+        const QString folder = home.path() + "/Application Data/KEL/SKR";
+        QCOMPARE(settings.dbPath(), folder + "/" + file);
+
+        store->sync();
+        QVERIFY(perUserFile.open(QIODevice::ReadOnly));
+        QCOMPARE(perUserFile.readAll(), before);
+        QCOMPARE(settings.value(SKRSettings::DB_NAME).toString(), name);
+    }
+
     void dbPathFailure()
     {
         // A home below a regular file can never be created, whoever runs the test.
