@@ -10,6 +10,8 @@
 #include "inputs/analysisinputs.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "settings/kelsettingsproxy.h"
+#include "storage/fileseal.h"
 #include "storage/skrdbmgr.h"
 #include "storage/transaction.h"
 
@@ -47,6 +49,8 @@ enum NavId
 
 const char *const kDateFormat = "yyyy-MM-dd";
 const char *const kIconPath = ":/images/skr.png";
+// The per-user settings key of the ledger's seal at the last clean close.
+const char *const kLedgerSealKey = "ledger_seal";
 
 } // namespace
 
@@ -132,8 +136,17 @@ bool SKRWindow::openDatabase()
     }
     ledgerLock_ = std::move(lock);
 
+    // A file this program checked and left unchanged at its last close need not be read
+    // page by page again: the damage and row-kind checks and the pass over the running sums
+    // are for files that something else has written since.
+    kel::KelSettingsProxy *perUser = settings.storeFor(SKRSettings::DB_NAME);
+    const QString seal = kel::FileSeal::of(path);
+    ledgerWasSealed_ = perUser && !seal.isEmpty() &&
+                       perUser->value(QString::fromLatin1(kLedgerSealKey)).toString() == seal;
+
     SKRDbMgr &manager = SKRDbMgr::instance();
-    if (manager.open(path.toUtf8()) != 0 || !manager.model(SKRDbMgr::SETTINGS_MODEL) ||
+    if (manager.open(path.toUtf8(), !ledgerWasSealed_) != 0 ||
+        !manager.model(SKRDbMgr::SETTINGS_MODEL) ||
         !dynamic_cast<TakeModel *>(manager.model(SKRDbMgr::TAKES_MODEL))) {
         // Nothing is kept of a ledger that cannot be used, not even the lock beside it.
         ledgerLock_.reset();
@@ -141,6 +154,7 @@ bool SKRWindow::openDatabase()
         return false;
     }
     settings.initDbSettings(manager.db(), manager.model(SKRDbMgr::SETTINGS_MODEL));
+    ledgerPath_ = path;
     return true;
 }
 
@@ -156,7 +170,7 @@ void SKRWindow::createSubWindows()
 
     takesModel_ = dynamic_cast<TakeModel *>(SKRDbMgr::instance().model(SKRDbMgr::TAKES_MODEL));
     // The sums of a file written elsewhere may be stale: bring them up to date once.
-    takesModel_->updateCumulative();
+    ledgerChecked_ = ledgerWasSealed_ || takesModel_->updateCumulative();
 
     takesView_ = new QTableView;
     takesView_->setModel(takesModel_);
@@ -251,7 +265,26 @@ void SKRWindow::closeEvent(QCloseEvent *event)
     settings.setValue(SKRSettings::SHOW_NAV, nav && !nav->isHidden());
     const QDockWidget *output = getDockWidget(DOCK_OUTPUT);
     settings.setValue(SKRSettings::SHOW_OUTPUT, output && !output->isHidden());
+    sealLedger();
     event->accept();
+}
+
+void SKRWindow::sealLedger()
+{
+    // Only a ledger this window opened and holds: its rows were checked at open or came
+    // sealed, and every write since was this program's own.
+    if (ledgerPath_.isEmpty() || !ledgerLock_ || !takesModel_)
+        return;
+    const QString key = QString::fromLatin1(kLedgerSealKey);
+    kel::KelSettingsProxy *perUser = SKRSettings::instance().storeFor(SKRSettings::DB_NAME);
+    if (!perUser)
+        return;
+    // Sums that could not be brought up to date at start must be tried again next time.
+    const QString seal = ledgerChecked_ ? kel::FileSeal::of(ledgerPath_) : QString();
+    if (seal.isEmpty())
+        perUser->remove(key);
+    else
+        perUser->setValue(key, seal);
 }
 
 void SKRWindow::onShowInput()

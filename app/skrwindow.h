@@ -107,6 +107,9 @@ private:
     void reportStoreFailure();
     // The same for a deletion or clearing that the database refused.
     void reportChangeFailure();
+    // Records the ledger file's seal in the per-user settings once this window has written
+    // all it writes, so that the next start can trust the file without reading all of it.
+    void sealLedger();
 
     QString programName_;
     SKRConfigWidget *configWidget_ = nullptr;
@@ -119,6 +122,13 @@ private:
     // open it beside this one.
     std::unique_ptr<QLockFile> ledgerLock_;
     bool ledgerInUseElsewhere_ = false;
+    // The ledger file in use, and whether it was unchanged since this program last closed it
+    // (its contents were trusted rather than checked at open).
+    QString ledgerPath_;
+    bool ledgerWasSealed_ = false;
+    // Whether the ledger's running sums are known to be right: sealed, or brought up to
+    // date at start.
+    bool ledgerChecked_ = false;
     // Sub-window id -> id of the setting that keeps its geometry.
     std::map<int, int> geometryIds_;
 };

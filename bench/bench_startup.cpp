@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -178,7 +179,7 @@ Figures sampleChild(const QString &home)
 }
 
 // Three blasts a day from 1 January 1900 on; each take a little different. The cumulative
-// take is the running sum in key order, as the program keeps it.
+// take is the running sum in ledger order (date, then number), as the program keeps it.
 void fillLedger(const QString &home, int rows)
 {
     const QString path = home + QStringLiteral("/Application Data/KEL/SKR/skrdb");
@@ -226,6 +227,19 @@ QString prepareHome(const QString &root, const QString &name, int rows)
     if (rows > 0)
         fillLedger(home, rows);
     return home;
+}
+
+// Makes the next start over the home treat its ledger as changed by another program since
+// the program last closed it: without the seal kept in the per-user settings, the start
+// checks the whole file and brings the running sums up to date.
+void forgetSeal(const QString &home)
+{
+    QSettings perUser(home + QStringLiteral("/.config/shockledger.example.org/skr.conf"),
+                      QSettings::IniFormat);
+    perUser.remove(QStringLiteral("ledger_seal"));
+    perUser.sync();
+    if (perUser.status() != QSettings::NoError)
+        fail("cannot rewrite the settings of " + home.toStdString());
 }
 
 std::string withThousands(int n)
@@ -293,6 +307,31 @@ int runParent(int argc, char **argv)
                              skrbench::statsOf(allLarge, allEmpty));
         skrbench::printRatio("peak memory (resident)", largeName, "empty",
                              skrbench::statsOf(peakLarge, peakEmpty), skrbench::formatBytes);
+
+        // The first start after another program wrote the ledger (or after a crash) reads it
+        // all: the damage check, the kinds of every row, the running sums.
+        const auto changedPairs = skrbench::interleavePairs<Figures>(
+            options,
+            [&] {
+                forgetSeal(large);
+                return sampleChild(large);
+            },
+            [&] { return sampleChild(empty); });
+        std::vector<double> idleChanged, idleBase, peakChanged, peakBase;
+        for (const auto &[c, e] : changedPairs) {
+            idleChanged.push_back(c.secondsToIdle);
+            idleBase.push_back(e.secondsToIdle);
+            peakChanged.push_back(c.peakBytes);
+            peakBase.push_back(e.peakBytes);
+        }
+        const std::string changedName = largeName + " changed";
+        std::printf("\nStart-up, %s changed since the last close, against an empty "
+                    "ledger:\n",
+                    largeName.c_str());
+        skrbench::printRatio("time to the first idle event loop", changedName, "empty",
+                             skrbench::statsOf(idleChanged, idleBase));
+        skrbench::printRatio("peak memory (resident)", changedName, "empty",
+                             skrbench::statsOf(peakChanged, peakBase), skrbench::formatBytes);
     }
     return 0;
 }

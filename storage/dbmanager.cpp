@@ -23,17 +23,17 @@ void DbManager::deleteModels()
     models_.clear();
 }
 
-int DbManager::open(const QByteArray &path)
+int DbManager::open(const QByteArray &path, bool checkContents)
 {
     if (!db_)
         return -1;
     // Models of an earlier open belong to the connection that open replaces.
     deleteModels();
-    const int status = db_->open(path);
+    const int status = db_->open(path, checkContents);
     if (status != 0)
         return status;
     createModels();
-    const int usableStatus = checkExistingTables();
+    const int usableStatus = checkExistingTables(checkContents);
     if (usableStatus != 0)
         return usableStatus;
     const int tablesStatus = createMissingTables();
@@ -65,13 +65,13 @@ int DbManager::createMissingTables()
     return 0;
 }
 
-int DbManager::checkExistingTables()
+int DbManager::checkExistingTables(bool checkRows)
 {
     if (!db_)
         return -1;
     for (auto &entry : models_) {
         DbModel *model = entry.second;
-        if (model && db_->tableExistsInAnyCase(model) && !db_->tableIsUsable(model))
+        if (model && db_->tableExistsInAnyCase(model) && !db_->tableIsUsable(model, checkRows))
             return int(QSqlError::UnknownError);
     }
     return 0;

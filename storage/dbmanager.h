@@ -23,12 +23,14 @@ public:
     // success (every model then sees its table's columns), -1 without an access object, else
     // the status of the failed open or of the first table that could not be created or
     // used. A file with a table that cannot be used (a column missing, a value of the wrong
-    // kind) is refused before anything is written to it.
-    int open(const QByteArray &path);
+    // kind) is refused before anything is written to it. Without checkContents the file is
+    // trusted to be undamaged and its rows to hold values of the right kinds (a file known
+    // to be unchanged since it was last checked, FileSeal): only its columns are checked.
+    int open(const QByteArray &path, bool checkContents = true);
     virtual int createModels() = 0;
     int createMissingTables();
     // 0 when every existing table of the models can be used, else a nonzero status.
-    int checkExistingTables();
+    int checkExistingTables(bool checkRows = true);
     // Creates the models' missing indexes. They only make lookups fast: a file that cannot
     // take them (opened read-only, say) is still used, so failures are not reported.
     void createMissingIndexes();

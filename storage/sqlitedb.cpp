@@ -61,7 +61,7 @@ bool SqliteDb::findFirst(DbModel *model, int column, const QVariant &value)
     return query.exec() && query.next();
 }
 
-int SqliteDb::open(const QByteArray &path)
+int SqliteDb::open(const QByteArray &path, bool checkContents)
 {
     const QString connection = QString::fromLatin1(QSqlDatabase::defaultConnection);
     // A second open in the same process replaces the earlier connection. Every handle to it
@@ -88,6 +88,8 @@ int SqliteDb::open(const QByteArray &path)
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         return failureStatus(probe.lastError());
     probe.finish();
+    if (!checkContents)
+        return 0;
     // A damaged file (cut short by a failed copy, say) may still show its schema; writing
     // into it would make the damage worse. SQLite's quick check reads every page once.
     QSqlQuery check(QSqlDatabase::database(connection, false));
@@ -170,7 +172,7 @@ bool SqliteDb::tableExistsInAnyCase(DbModel *model)
     return false;
 }
 
-bool SqliteDb::tableIsUsable(DbModel *model)
+bool SqliteDb::tableIsUsable(DbModel *model, bool checkRows)
 {
     QSqlDatabase db = QSqlDatabase::database();
     QSqlQuery columns(db);
@@ -186,7 +188,7 @@ bool SqliteDb::tableIsUsable(DbModel *model)
         if (!present.contains(QString::fromUtf8(name).toLower()))
             return false;
     }
-    const QByteArray condition = model->invalidRowsCondition();
+    const QByteArray condition = checkRows ? model->invalidRowsCondition() : QByteArray();
     if (condition.isEmpty())
         return true;
     QSqlQuery invalid(db);

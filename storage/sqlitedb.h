@@ -44,8 +44,9 @@ public:
     // Opens (creating if needed) the database file at the UTF-8 path on the default
     // connection, replacing an earlier default connection. Nonzero if the file cannot be
     // opened, is not an SQLite database or is damaged (fails SQLite's quick check); such a
-    // file is not written.
-    int open(const QByteArray &path);
+    // file is not written. Without checkContents the quick check, which reads every page, is
+    // left out: for a file known to be unchanged since it was last checked (FileSeal).
+    int open(const QByteArray &path, bool checkContents = true);
     // Runs a statement that returns no rows; the status of that statement.
     int exec(const QByteArray &sql);
     // The same with the placeholders ("?") bound to the values, in order.
@@ -59,8 +60,9 @@ public:
     bool tableExistsInAnyCase(DbModel *model);
     // Whether the model's table, which exists, can be used as the model reads and writes it:
     // it has every column the model names (in any order, beside any others) and no row with
-    // a value of the wrong kind (DbModel::invalidRowsCondition).
-    bool tableIsUsable(DbModel *model);
+    // a value of the wrong kind (DbModel::invalidRowsCondition). Without checkRows only the
+    // columns are checked, not every row.
+    bool tableIsUsable(DbModel *model, bool checkRows = true);
     // Tables (kind 0), views (kind 1) or both, tables first (any other kind).
     QList<QByteArray> tableNames(int kind);
     // Prepares "INSERT INTO name (c1, c2)  VALUES (?, ?)" in the statement.

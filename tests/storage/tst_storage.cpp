@@ -3,6 +3,7 @@
 #include "settings/settingmodel.h"
 #include "storage/dbcontroller.h"
 #include "storage/dbmodel.h"
+#include "storage/fileseal.h"
 #include "storage/sqlitedb.h"
 #include "storage/sqlitestatement.h"
 #include "storage/tabledata.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -95,6 +97,9 @@ private slots:
     void tableDataCountsEveryRow();
     void tableDataOfEmptyOrFailedQuery();
     void selectOverloads();
+
+    void sealFollowsEveryChange();
+    void noSealWithoutTheWholeStateInTheFile();
 
 private:
     // Opens a new database file in the test's own folder.
@@ -613,6 +618,65 @@ void TestStorage::selectOverloads()
     kel::DbController controller(db_.get(), &strata);
     QCOMPARE(controller.db_, db_.get());
     QCOMPARE(controller.model_, static_cast<kel::DbModel *>(&strata));
+}
+
+void TestStorage::sealFollowsEveryChange()
+{
+    openNew();
+    QCOMPARE(db_->exec("CREATE TABLE t (x)"), 0);
+    const QString first = kel::FileSeal::of(path_);
+    QVERIFY(!first.isEmpty());
+    QVERIFY(first.endsWith(QFileInfo(path_).absoluteFilePath()));
+
+    // Reading changes nothing.
+    QSqlQuery read(QSqlDatabase::database());
+    QVERIFY(read.exec(QStringLiteral("SELECT count(*) FROM t")) && read.next());
+    read.finish();
+    QCOMPARE(kel::FileSeal::of(path_), first);
+
+    // A committed write raises SQLite's change counter.
+    QCOMPARE(db_->exec("INSERT INTO t VALUES (1)"), 0);
+    const QString written = kel::FileSeal::of(path_);
+    QVERIFY(written != first);
+
+    // A change made by anything else: the time of the last change, or the size.
+    QFile file(path_);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(-60),
+                             QFileDevice::FileModificationTime));
+    const QString touched = kel::FileSeal::of(path_);
+    QVERIFY(touched != written);
+    QVERIFY(file.resize(file.size() + 4096));
+    file.close();
+    QVERIFY(kel::FileSeal::of(path_) != touched);
+}
+
+void TestStorage::noSealWithoutTheWholeStateInTheFile()
+{
+    QCOMPARE(kel::FileSeal::of(dir_->filePath(QStringLiteral("missing"))), QString());
+
+    QFile text(dir_->filePath(QStringLiteral("text")));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("SQLite format 2 and more text than a header holds\n");
+    text.close();
+    QCOMPARE(kel::FileSeal::of(text.fileName()), QString());
+
+    // A journal left beside the file holds a write that is not in the file yet.
+    openNew(QStringLiteral("journal"));
+    QCOMPARE(db_->exec("CREATE TABLE t (x)"), 0);
+    QVERIFY(!kel::FileSeal::of(path_).isEmpty());
+    QFile journal(path_ + QStringLiteral("-journal"));
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.close();
+    QCOMPARE(kel::FileSeal::of(path_), QString());
+    QVERIFY(journal.remove());
+
+    // Committed writes of a write-ahead log may not be in the file itself.
+    QSqlQuery wal(QSqlDatabase::database());
+    QVERIFY(wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+    wal.finish();
+    QCOMPARE(db_->exec("INSERT INTO t VALUES (1)"), 0);
+    QCOMPARE(kel::FileSeal::of(path_), QString());
 }
 
 SKR_TEST_MAIN(TestStorage)
