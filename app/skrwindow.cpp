@@ -265,6 +265,8 @@ void SKRWindow::closeEvent(QCloseEvent *event)
     settings.setValue(SKRSettings::SHOW_NAV, nav && !nav->isHidden());
     const QDockWidget *output = getDockWidget(DOCK_OUTPUT);
     settings.setValue(SKRSettings::SHOW_OUTPUT, output && !output->isHidden());
+    // Edits that another program's lock held back get a last chance.
+    settings.writePending(true);
     sealLedger();
     event->accept();
 }
@@ -300,6 +302,12 @@ void SKRWindow::onCompute()
     // Everything the run reads comes from one read of the ledger: another program's lock is
     // waited for once (up to the busy timeout), and no value that cannot be read is ever
     // replaced by its default.
+    // Edits that another program's lock kept out of the ledger are what the form shows and
+    // what the run must use: they go in first, or the run stops.
+    if (!SKRSettings::instance().writePending(true)) {
+        reportStoreFailure(true);
+        return;
+    }
     AnalysisInputs inputs;
     {
         kel::Transaction read(takesModel_->database());
@@ -371,11 +379,11 @@ bool SKRWindow::confirmReplace(const QString &dateText, int blastNumber)
                                 tr("Overwrite existing result for %1?").arg(dateText));
 }
 
-void SKRWindow::reportStoreFailure()
+void SKRWindow::reportStoreFailure(bool locked)
 {
     DialogSeam::critical(
         this, programName_,
-        takesModel_ && takesModel_->lastFailureWasLock()
+        locked || (takesModel_ && takesModel_->lastFailureWasLock())
             ? tr("The ledger is locked by another program. The result was not stored.")
             : tr("Unable to store the result in the database."));
 }

@@ -103,8 +103,8 @@ private:
     // database, the active sub-window, the selection in the results table.
     void updateActions();
     // Tells the user that a result was not stored, and whether another program's lock on
-    // the ledger was the reason.
-    void reportStoreFailure();
+    // the ledger was the reason (locked: known to be).
+    void reportStoreFailure(bool locked = false);
     // The same for a deletion or clearing that the database refused.
     void reportChangeFailure();
     // Records the ledger file's seal in the per-user settings once this window has written

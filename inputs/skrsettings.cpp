@@ -3,6 +3,7 @@
 #include "settings/settingscontroller.h"
 #include "storage/singletons.h"
 #include "storage/sqlitedb.h"
+#include "storage/transaction.h"
 
 #include <QDir>
 
@@ -80,17 +81,15 @@ void SKRSettings::initDbSettings(kel::SqliteDb *db, kel::DbModel *settingsModel)
     // Whatever an earlier version stored, the database now carries this program's versions.
     // Both rows are rewritten at every start, even when they hold these versions already,
     // and together: one transaction, rolled back unless both rows read back as written.
-    // Inside a transaction that someone else opened, BEGIN fails and theirs decides.
-    const bool ownTransaction = db->transaction();
+    // Inside an enclosing transaction this one joins it.
+    kel::Transaction transaction(db->database());
     rewriteValue(PROGRAM_VERSION, defaultValue(PROGRAM_VERSION));
     rewriteValue(DB_VERSION, defaultValue(DB_VERSION));
-    if (!ownTransaction)
-        return;
-    bool written = true;
+    bool written = transaction.isActive();
     for (int id : {PROGRAM_VERSION, DB_VERSION})
         written = written && storeFor(id)->keeps(keys_.value(id), defaultValue(id));
-    if (!written || !db->commit())
-        db->rollback();
+    if (written)
+        transaction.commit();
 }
 
 QString SKRSettings::dbPath()

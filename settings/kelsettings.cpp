@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QSignalMapper>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <limits>
 
@@ -64,6 +65,10 @@ KelSettings::KelSettings(const QString &organization, const QString &application
     stores_.append(new KelQtSettingsProxy(organization, application));
     mapper_ = new QSignalMapper(this);
     connect(mapper_, &QSignalMapper::mappedInt, this, &KelSettings::settingChanged);
+    retryTimer_ = new QTimer(this);
+    retryTimer_->setSingleShot(true);
+    retryTimer_->setInterval(retryInterval);
+    connect(retryTimer_, &QTimer::timeout, this, [this] { writePending(false); });
 }
 
 KelSettings::~KelSettings()
@@ -84,6 +89,10 @@ QVariant KelSettings::value(int id) const
     const auto key = keys_.constFind(id);
     if (key == keys_.constEnd())
         return QVariant(QString());
+    for (const PendingWrite &write : pending_) {
+        if (write.key == *key)
+            return write.value;
+    }
     return storeFor(id)->value(*key, defaults_.value(id));
 }
 
@@ -94,7 +103,12 @@ QVariant KelSettings::value(int id, int position) const
     const auto key = keys_.constFind(id);
     if (key == keys_.constEnd())
         return QVariant(QString());
-    return storeFor(id)->value(elementKey(*key, position), defaults_.value(id));
+    const QString element = elementKey(*key, position);
+    for (const PendingWrite &write : pending_) {
+        if (write.key == element)
+            return write.value;
+    }
+    return storeFor(id)->value(element, defaults_.value(id));
 }
 
 bool KelSettings::boolValue(int id) const
@@ -112,12 +126,9 @@ void KelSettings::setValue(int id, const QVariant &value)
     const QString key = keys_.value(id);
     if (key.isEmpty())
         return;
-    KelSettingsProxy *store = storeFor(id);
     // Each write to the database store is a transaction of its own; an equal value is
     // left alone.
-    if (store->keeps(key, value))
-        return;
-    store->setValue(key, value);
+    write(storeFor(id), key, value);
 }
 
 void KelSettings::setValue(int id, int position, const QVariant &value)
@@ -129,10 +140,63 @@ void KelSettings::setValue(int id, int position, const QVariant &value)
     const QString key = elementKey(keys_.value(id), position);
     if (key.isEmpty())
         return;
-    KelSettingsProxy *store = storeFor(id);
+    write(storeFor(id), key, value);
+}
+
+void KelSettings::write(KelSettingsProxy *store, const QString &key, const QVariant &value)
+{
+    // Behind an edit the store refused, this one waits its turn: written in order, and
+    // without a second wait for the same lock.
+    if (hasPendingFor(store)) {
+        keepPending(store, key, value);
+        return;
+    }
     if (store->keeps(key, value))
         return;
     store->setValue(key, value);
+    if (store->lastWriteWasLocked())
+        keepPending(store, key, value);
+}
+
+void KelSettings::keepPending(KelSettingsProxy *store, const QString &key, const QVariant &value)
+{
+    for (int i = 0; i < pending_.size(); ++i) {
+        if (pending_.at(i).key == key && pending_.at(i).store == store) {
+            pending_.removeAt(i);
+            break;
+        }
+    }
+    pending_.append({store, key, value});
+    if (!retryTimer_->isActive())
+        retryTimer_->start();
+}
+
+bool KelSettings::hasPendingFor(const KelSettingsProxy *store) const
+{
+    for (const PendingWrite &write : pending_) {
+        if (write.store == store)
+            return true;
+    }
+    return false;
+}
+
+bool KelSettings::writePending(bool waitForLock)
+{
+    for (KelSettingsProxy *store : std::as_const(stores_)) {
+        QList<QPair<QString, QVariant>> values;
+        for (const PendingWrite &write : std::as_const(pending_)) {
+            if (write.store == store)
+                values.append({write.key, write.value});
+        }
+        if (values.isEmpty() || !store->setValues(values, waitForLock))
+            continue;
+        pending_.removeIf([store](const PendingWrite &write) { return write.store == store; });
+    }
+    if (pending_.isEmpty())
+        retryTimer_->stop();
+    else if (!retryTimer_->isActive())
+        retryTimer_->start();
+    return pending_.isEmpty();
 }
 
 void KelSettings::rewriteValue(int id, const QVariant &value)
@@ -179,6 +243,8 @@ void KelSettings::storeMissingDefaults()
 
 void KelSettings::resetToDefaults()
 {
+    pending_.clear();
+    retryTimer_->stop();
     for (auto it = keys_.constBegin(); it != keys_.constEnd(); ++it) {
         // An empty key names no entry; QSettings would take it for "everything".
         if (!it.value().isEmpty())

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 class QSignalMapper;
+class QTimer;
 class QWidget;
 
 namespace kel {
@@ -62,6 +63,7 @@ public:
     // Writes the default of every setting that has one but holds no stored value.
     virtual void storeMissingDefaults();
     // Removes every declared setting from its store, so that all read as their defaults.
+    // Edits still waiting to be written are dropped.
     virtual void resetToDefaults();
     virtual void bindListWidget(QWidget *widget, int id, int position,
                                 bool disconnectFirst = false);
@@ -86,6 +88,16 @@ public:
     // Message of the last failure that a subclass wants shown.
     QString lastError;
 
+    // Edits that their store refused (a database that another program has locked) are kept:
+    // value() shows them, and they are written, in order, as soon as the store takes them.
+    // Until then every later edit for that store waits behind them, without waiting for the
+    // lock again. A retry runs every retryInterval, never waiting for a lock.
+    bool hasPendingWrites() const { return !pending_.isEmpty(); }
+    // Tries to write the kept edits now, waiting for a lock (up to the store's time-out)
+    // when waitForLock is true. True when none is left.
+    bool writePending(bool waitForLock);
+    static constexpr int retryInterval = 1000; // ms
+
 protected:
     // Writes the value to the setting's store even when the store already keeps it; ignored
     // for an undeclared id or an empty key.
@@ -100,6 +112,22 @@ protected:
     const int listMultiplier_ = 1000000;
     QMap<int, KelSettingsProxy *> storeOf_;
     QList<KelSettingsProxy *> stores_;
+
+private:
+    // Writes the value unless the store keeps it already; keeps it if the store refuses.
+    void write(KelSettingsProxy *store, const QString &key, const QVariant &value);
+    void keepPending(KelSettingsProxy *store, const QString &key, const QVariant &value);
+    bool hasPendingFor(const KelSettingsProxy *store) const;
+
+    struct PendingWrite
+    {
+        KelSettingsProxy *store;
+        QString key;
+        QVariant value;
+    };
+    // In the order of the edits, one entry per key.
+    QList<PendingWrite> pending_;
+    QTimer *retryTimer_ = nullptr;
 };
 
 } // namespace kel

@@ -11,4 +11,20 @@ bool KelSettingsProxy::keeps(const QString &key, const QVariant &value)
     return false;
 }
 
+bool KelSettingsProxy::lastWriteWasLocked() const
+{
+    return false;
+}
+
+bool KelSettingsProxy::setValues(const QList<QPair<QString, QVariant>> &values, bool waitForLock)
+{
+    Q_UNUSED(waitForLock);
+    for (const auto &[key, value] : values) {
+        setValue(key, value);
+        if (lastWriteWasLocked())
+            return false;
+    }
+    return true;
+}
+
 } // namespace kel

@@ -1,6 +1,8 @@
 #ifndef KEL_KELSETTINGSPROXY_H
 #define KEL_KELSETTINGSPROXY_H
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 
@@ -31,6 +33,13 @@ public:
     // if it were written now: writing it would change nothing. A store that cannot tell
     // answers false, so that every value is written.
     virtual bool keeps(const QString &key, const QVariant &value);
+    // Whether the last setValue() failed because another program holds a lock on the store
+    // (a database): the same write can succeed once the lock is gone.
+    virtual bool lastWriteWasLocked() const;
+    // Stores the (key, value) pairs in order, all or none; false when another program's lock
+    // kept them out (nothing is then written). With waitForLock false, a store that meets another
+    // program's lock gives up at once instead of waiting for it.
+    virtual bool setValues(const QList<QPair<QString, QVariant>> &values, bool waitForLock);
 };
 
 } // namespace kel

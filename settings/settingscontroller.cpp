@@ -4,6 +4,7 @@
 #include "storage/sqlitedb.h"
 #include "storage/sqlitestatement.h"
 #include "storage/tabledata.h"
+#include "storage/transaction.h"
 
 #include <QStringList>
 
@@ -95,30 +96,56 @@ QByteArray SettingsController::removeSql(const QString &key) const
 void SettingsController::setValue(const QString &key, const QVariant &value)
 {
     const QString k = fullKey(key, writingArray_);
+    lastWriteWasLocked_ = false;
     if (!acceptsKey(k))
         return;
 
     // Delete and insert together or not at all: a failure in between must not leave the
-    // setting without its row. Inside a transaction that someone else opened, BEGIN fails
-    // and the two statements simply become part of theirs.
-    const bool ownTransaction = db_->transaction();
+    // setting without its row. Inside an enclosing transaction this one joins it.
+    Transaction transaction(db_->database());
+    if (!transaction.isActive()) {
+        lastWriteWasLocked_ = Transaction::isLockError(transaction.lastError());
+        return;
+    }
     if (db_->exec(deleteSql(k)) != 0) {
-        if (ownTransaction)
-            db_->rollback();
+        lastWriteWasLocked_ = Transaction::isLockError(db_->lastExecError());
         return;
     }
-    bool inserted = false;
+    SqliteStatement insert;
+    const bool inserted = db_->prepareInsert(model_, insert) == 0 &&
+                          insert.bind(1, QVariant(k)) == 0 && insert.bind(2, arrayIndex_) == 0 &&
+                          insert.bind(3, QVariant(storedText(value))) == 0 &&
+                          insert.step() == SqliteStatement::Done;
+    if (!inserted) {
+        lastWriteWasLocked_ = Transaction::isLockError(insert.query().lastError());
+        return;
+    }
+    if (!transaction.commit())
+        lastWriteWasLocked_ = Transaction::isLockError(transaction.lastError());
+}
+
+bool SettingsController::setValues(const QList<QPair<QString, QVariant>> &values, bool waitForLock)
+{
+    if (!waitForLock)
+        db_->setLockWait(false);
+    bool locked = false;
     {
-        SqliteStatement insert;
-        inserted = db_->prepareInsert(model_, insert) == 0 && insert.bind(1, QVariant(k)) == 0 &&
-                   insert.bind(2, arrayIndex_) == 0 &&
-                   insert.bind(3, QVariant(storedText(value))) == 0 &&
-                   insert.step() == SqliteStatement::Done;
+        Transaction transaction(db_->database());
+        locked = !transaction.isActive() && Transaction::isLockError(transaction.lastError());
+        for (const auto &[key, value] : values) {
+            if (locked || !transaction.isActive())
+                break;
+            // A value the store refuses for good (its key) is dropped; a lock stops them all.
+            setValue(key, value);
+            locked = lastWriteWasLocked_;
+        }
+        if (!locked && transaction.isActive() && !transaction.commit())
+            locked = Transaction::isLockError(transaction.lastError());
     }
-    if (!ownTransaction)
-        return;
-    if (!inserted || !db_->commit())
-        db_->rollback();
+    if (!waitForLock)
+        db_->setLockWait(true);
+    lastWriteWasLocked_ = locked;
+    return !locked;
 }
 
 QVariant SettingsController::value(const QString &key, const QVariant &defaultValue)

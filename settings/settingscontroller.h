@@ -40,6 +40,9 @@ public:
     // Whether the row of (full key, array index) already holds the text that setValue()
     // would store for the value. Texts are compared exactly: "2.5" does not keep "2.50".
     bool keeps(const QString &key, const QVariant &value) override;
+    bool lastWriteWasLocked() const override { return lastWriteWasLocked_; }
+    // All the values in one transaction.
+    bool setValues(const QList<QPair<QString, QVariant>> &values, bool waitForLock) override;
 
     // Whether the key can be placed in the statement texts.
     bool acceptsKey(const QString &key) const;
@@ -58,6 +61,7 @@ private:
     QString arrayPrefix_;
     bool readingArray_ = false;
     int arrayIndex_ = 0;
+    bool lastWriteWasLocked_ = false;
 };
 
 } // namespace kel

@@ -122,7 +122,8 @@ int SqliteDb::exec(const QByteArray &sql, const QVariantList &boundValues)
             query.bindValue(i, boundValues.at(i));
         ok = query.exec();
     }
-    return ok ? 0 : failureStatus(query.lastError());
+    lastExecError_ = ok ? QSqlError() : query.lastError();
+    return ok ? 0 : failureStatus(lastExecError_);
 }
 
 QByteArray SqliteDb::createTableSql(const DbModel *model)
@@ -225,6 +226,17 @@ int SqliteDb::prepareInsert(DbModel *model, SqliteStatement &statement)
 int SqliteDb::lastErrorType()
 {
     return int(QSqlDatabase::database().lastError().type());
+}
+
+QSqlDatabase SqliteDb::database() const
+{
+    return QSqlDatabase::database();
+}
+
+void SqliteDb::setLockWait(bool wait)
+{
+    QSqlQuery pragma(QSqlDatabase::database());
+    pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(wait ? kBusyTimeoutMs : 0));
 }
 
 bool SqliteDb::transaction()

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QVariant>
 #include <QVariantList>
 
@@ -69,6 +71,14 @@ public:
     int prepareInsert(DbModel *model, SqliteStatement &statement);
     // The error type of the default connection's last error.
     int lastErrorType();
+    // The error of the last exec() that failed (or none, after one that succeeded).
+    QSqlError lastExecError() const { return lastExecError_; }
+
+    // The connection this object works on (the default connection).
+    QSqlDatabase database() const;
+    // Whether a statement that meets another program's lock waits for it (up to the busy
+    // timeout, the default) or fails at once.
+    void setLockWait(bool wait);
 
     // Transactions on the default connection; false if the driver refused.
     bool transaction();
@@ -78,6 +88,9 @@ public:
     // Builds the texts of createTable and prepareInsert (no database needed).
     static QByteArray createTableSql(const DbModel *model);
     static QByteArray prepareInsertSql(const DbModel *model);
+
+private:
+    QSqlError lastExecError_;
 };
 
 } // namespace kel

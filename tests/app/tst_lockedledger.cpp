@@ -8,6 +8,7 @@
 #include "frame/kelmainwindow.h"
 #include "frame/navpanelitem.h"
 #include "freshhome.h"
+#include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
 #include "skrwindowtesting.h"
 
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>
 #include <QSemaphore>
@@ -86,6 +88,8 @@ private slots:
     void lockedThenFree();
     void lockDuringARun_data();
     void lockDuringARun();
+    void editDuringALock_data();
+    void editDuringALock();
 };
 
 void TestLockedLedger::cleanup()
@@ -215,6 +219,65 @@ void TestLockedLedger::lockDuringARun()
         QCOMPARE(boxes.seen.at(0).text, QString::fromLatin1(kLocked));
         QCOMPARE(takes->storedCount(), 0);
     }
+    delete window;
+}
+
+void TestLockedLedger::editDuringALock_data()
+{
+    QTest::addColumn<bool>("runAtOnce");
+    // The edit goes in by itself once the lock is gone.
+    QTest::newRow("written by the retry") << false;
+    // A run right after the lock went writes it first and runs with it.
+    QTest::newRow("written by the next run") << true;
+}
+
+// An edit typed while another program holds the lock is neither lost nor replaced by the
+// stored value: the field and the settings show it, a run during the lock stores nothing,
+// and it reaches the ledger once the lock is gone.
+void TestLockedLedger::editDuringALock()
+{
+    QFETCH(bool, runAtOnce);
+    BoxRecorder boxes;
+    boxes.install();
+    QPointer<RecordingWindow> window = new RecordingWindow;
+    QVERIFY(window->takesModel());
+    TakeModel *takes = window->takesModel();
+    window->onClearResults(false);
+    QLineEdit *fishSpeed = window->configWidget()->fishSpeedEdit_;
+    fishSpeed->setText(QStringLiteral("30"));
+    const QString fishSpeedSql =
+        QStringLiteral("SELECT value FROM settings WHERE key = 'fish_speed'");
+
+    OtherProgram other(SKRSettings::instance().dbPath());
+    QCOMPARE(other.value(fishSpeedSql).toString(), QStringLiteral("30"));
+    QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    fishSpeed->setText(QStringLiteral("305"));
+    QCOMPARE(fishSpeed->text(), QStringLiteral("305"));
+    QCOMPARE(SKRSettings::instance().value(SKRSettings::FISH_SPEED).toString(),
+             QStringLiteral("305"));
+    QVERIFY(SKRSettings::instance().hasPendingWrites());
+    QCOMPARE(other.value(fishSpeedSql).toString(), QStringLiteral("30"));
+
+    window->getNavItem(kNavRunAnalysis)->trigger();
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.at(0).text, QString::fromLatin1(kLocked));
+    QCOMPARE(other.value(QStringLiteral("SELECT count(*) FROM takes")).toInt(), 0);
+    QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+
+    if (runAtOnce) {
+        const int reports = window->outputs.size();
+        window->getNavItem(kNavRunAnalysis)->trigger();
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(takes->storedCount(), 1);
+        QVERIFY(window->outputs.size() > reports);
+        QVERIFY(window->outputs.at(reports + 1)
+                    .second.contains(QStringLiteral("Fish Speed (ft/s): 305\n")));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!SKRSettings::instance().hasPendingWrites(),
+                                 3 * kel::KelSettings::retryInterval);
+    }
+    QCOMPARE(other.value(fishSpeedSql).toString(), QStringLiteral("305"));
+    QCOMPARE(fishSpeed->text(), QStringLiteral("305"));
     delete window;
 }
 

@@ -23,9 +23,12 @@ public:
     void setValue(const QString &key, const QVariant &value) override
     {
         calls.append("set " + key);
+        if (locked)
+            return;
         writes.append(value);
         values[key] = value;
     }
+    bool lastWriteWasLocked() const override { return locked; }
     QVariant value(const QString &key, const QVariant &defaultValue) override
     {
         calls.append("get " + key);
@@ -52,6 +55,8 @@ public:
     QStringList calls;
     QVariantList writes;
     bool comparesValues = false;
+    // Refuses every write as a database would while another program holds its lock.
+    bool locked = false;
 };
 
 #endif // TESTS_SETTINGS_MEMORYSTORE_H

@@ -275,6 +275,50 @@ private slots:
         QCOMPARE(store->calls.filter("set "), QStringList({"set range_end"}));
     }
 
+    // An edit the store refuses for a lock is kept: it reads back, later edits wait behind
+    // it without asking the store again, and all reach the store in order once it takes them.
+    void lockedStoreKeepsEdits()
+    {
+        registry_->addStore(first_);
+        MemoryStore *store = first_;
+        first_ = nullptr;
+        registry_->addSetting(LATE, "late", 3);
+        registry_->addSetting(RANGE_END, "range_end", 9);
+
+        store->locked = true;
+        registry_->setValue(LATE, 4);
+        QVERIFY(registry_->hasPendingWrites());
+        registry_->setValue(RANGE_END, 2, 40);
+        registry_->setValue(LATE, 5);
+        QCOMPARE(store->calls.filter("set "), QStringList({"set late"}));
+        QCOMPARE(registry_->value(LATE), QVariant(5));
+        QCOMPARE(registry_->value(RANGE_END, 2), QVariant(40));
+        QVERIFY(store->values.isEmpty());
+        QVERIFY(!registry_->writePending(false));
+
+        store->locked = false;
+        store->calls.clear();
+        QVERIFY(registry_->writePending(false));
+        QVERIFY(!registry_->hasPendingWrites());
+        QCOMPARE(store->calls.filter("set "), QStringList({"set range_end/2", "set late"}));
+        QCOMPARE(store->values.value("late"), QVariant(5));
+        QCOMPARE(store->values.value("range_end/2"), QVariant(40));
+
+        // The retry runs by itself.
+        store->locked = true;
+        registry_->setValue(LATE, 6);
+        store->locked = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!registry_->hasPendingWrites(), 3 * KelSettings::retryInterval);
+        QCOMPARE(store->values.value("late"), QVariant(6));
+
+        // A reset drops what waits, so the defaults are not overwritten later.
+        store->locked = true;
+        registry_->setValue(LATE, 7);
+        registry_->resetToDefaults();
+        QVERIFY(!registry_->hasPendingWrites());
+        QCOMPARE(registry_->value(LATE), QVariant(3));
+    }
+
     void qtStoreKeeps()
     {
         kel::KelQtSettingsProxy store(kOrganization, "tst_kelsettings_keeps");
