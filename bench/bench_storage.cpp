@@ -9,8 +9,8 @@
 //
 //   bench_storage [--pairs=N]        (default 11; TMPDIR chooses the disk)
 #include "app/takemodel.h"
-#include "storage/skrdbmgr.h"
 #include "interleave.h"
+#include "storage/skrdbmgr.h"
 #include "storage/sqlitedb.h"
 
 #include <QCoreApplication>
@@ -20,9 +20,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <functional>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <vector>
 
