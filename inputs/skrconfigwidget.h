@@ -16,8 +16,9 @@ class StratumModel;
 // The input form of one blast: its date and number, the pressure, the fish, the mortality
 // curve, the bin grid of one quadrant and the strata. Every field but the date and number is
 // bound to a setting, so each edit is stored as it happens; the strata rows live in the
-// database table "strata" and are written cell by cell. Before a run the form checks the
-// strata and hands out the record of all inputs.
+// database table "strata" and are written cell by cell. A line edit whose text is no number
+// of its range carries a warning mark. Before a run the form checks the stored values of the
+// fields and the strata, and hands out the record of all inputs.
 class SKRConfigWidget : public QWidget, public Ui_SKRConfigWidget
 {
     Q_OBJECT
