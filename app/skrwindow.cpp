@@ -24,6 +24,7 @@
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLockFile>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPrintDialog>
@@ -319,6 +320,15 @@ void SKRWindow::onCompute()
         inputs = configWidget_->analysisInputs();
     }
     if (!inputs.valid) {
+        // The value behind the refusal is where the user goes next: its field, or its strata
+        // cell, which the form has made current. Focus goes there before the box, so that it
+        // is there when the box closes.
+        if (QWidget *problem = configWidget_->problemWidget()) {
+            onShowInput();
+            if (QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT))
+                mdiArea()->setActiveSubWindow(input);
+            problem->setFocus(Qt::OtherFocusReason);
+        }
         DialogSeam::critical(nullptr, programName_, inputs.errorMessage);
         return;
     }

@@ -1,36 +1,27 @@
 #include "inputs/skrconfigwidget.h"
 
+#include "inputs/numbervalidator.h"
 #include "inputs/skrsettings.h"
 #include "inputs/stratummodel.h"
 
 #include <QAbstractItemDelegate>
-#include <QDoubleValidator>
+#include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QSqlRecord>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
-// The fields' texts are stored as they are and read back as numbers in the C locale, so the
-// validators accept exactly that notation: a period as decimal point and no group separators,
-// whatever the user's locale.
-QLocale numberLocale()
-{
-    QLocale locale = QLocale::c();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    return locale;
-}
-
-void attachValidator(QLineEdit *edit, double bottom, double top, int decimals)
-{
-    auto *validator = new QDoubleValidator(bottom, top, decimals, edit);
-    validator->setLocale(numberLocale());
-    edit->setValidator(validator);
-}
+// The object name of the warning mark of a line edit.
+const char *const kMarkName = "invalidValueMark";
 
 // A number as its shortest text that reads back to the same double; any other value as its
 // own text.
@@ -40,11 +31,85 @@ QString exactText(const QVariant &value)
     const double number = value.toDouble(&isNumber);
     if (!isNumber)
         return value.toString();
-    return numberLocale().toString(number, 'g', QLocale::FloatingPointShortest);
+    return NumberValidator::numberLocale().toString(number, 'g', QLocale::FloatingPointShortest);
+}
+
+bool isNumberType(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Reads a range bound as the database keeps it: an integer, a real number that is whole, or
+// a text of a whole number. Read as 64 bits, so that no bound wraps into a small one; a real
+// number beyond them keeps its sign and stays beyond every bin count. False for anything
+// else (no value, a fraction, a text such as "five").
+bool wholeNumber(const QVariant &value, qint64 *number)
+{
+    if (value.isNull())
+        return false;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double real = value.toDouble();
+        if (!std::isfinite(real) || std::floor(real) != real)
+            return false;
+        const double limit = 9.0e18;
+        *number = real > limit ? qint64(limit) : real < -limit ? -qint64(limit) : qint64(real);
+        return true;
+    }
+    case QMetaType::ULongLong:
+    case QMetaType::ULong: {
+        const quint64 whole = value.toULongLong();
+        *number = whole > quint64(std::numeric_limits<qint64>::max())
+                      ? std::numeric_limits<qint64>::max()
+                      : qint64(whole);
+        return true;
+    }
+    default: {
+        bool ok = false;
+        const qint64 whole =
+            isNumberType(value) ? value.toLongLong(&ok) : value.toString().toLongLong(&ok);
+        if (ok)
+            *number = whole;
+        return ok;
+    }
+    }
+}
+
+// Reads a flux: a finite number of 0 or more, stored as a number or as its text in the C
+// notation. False for anything else (no value, an empty text, a negative number).
+bool fluxNumber(const QVariant &value, double *flux)
+{
+    if (value.isNull())
+        return false;
+    double number = 0;
+    if (isNumberType(value))
+        number = value.toDouble();
+    else if (!NumberValidator::readNumber(value.toString(), &number))
+        return false;
+    if (!std::isfinite(number) || number < 0)
+        return false;
+    *flux = number;
+    return true;
 }
 
 // Shows and edits a flux with every digit it has. The toolkit's own editor for doubles keeps
-// two decimals and would round a flux such as 0.125 as soon as its cell was left.
+// two decimals and would round a flux such as 0.125 as soon as its cell was left. The editor
+// takes numbers of 0 or more, a decimal comma as a period.
 class FluxDelegate : public QStyledItemDelegate
 {
 public:
@@ -60,9 +125,8 @@ public:
     {
         auto *editor = new QLineEdit(parent);
         editor->setFrame(false);
-        auto *validator = new QDoubleValidator(editor);
-        validator->setLocale(numberLocale());
-        editor->setValidator(validator);
+        editor->setValidator(
+            new NumberValidator(0, std::numeric_limits<double>::infinity(), 1000, editor));
         return editor;
     }
 
@@ -71,15 +135,58 @@ public:
         static_cast<QLineEdit *>(editor)->setText(exactText(index.data(Qt::EditRole)));
     }
 
-    // A text that is not a number (an empty cell, a lone minus sign) leaves the flux as it was.
+    // A text that is not a number of 0 or more (an empty cell, a lone minus sign, "1,000.5")
+    // leaves the flux as it was.
     void setModelData(QWidget *editor, QAbstractItemModel *model,
                       const QModelIndex &index) const override
     {
-        bool ok = false;
-        const double flux = numberLocale().toDouble(static_cast<QLineEdit *>(editor)->text(), &ok);
-        if (ok)
+        auto *edit = static_cast<QLineEdit *>(editor);
+        const auto *validator = qobject_cast<const NumberValidator *>(edit->validator());
+        double flux = 0;
+        if (validator && validator->accepts(edit->text()) &&
+            NumberValidator::readNumber(edit->text(), &flux))
             model->setData(index, flux, Qt::EditRole);
     }
+};
+
+// Edits a range bound as a whole number from 1 to the number of cross-river bins, as the
+// spin box of that number shows it when the editor opens.
+class RangeDelegate : public QStyledItemDelegate
+{
+public:
+    RangeDelegate(const QSpinBox *bins, QObject *parent) : QStyledItemDelegate(parent), bins_(bins)
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &) const override
+    {
+        auto *editor = new QSpinBox(parent);
+        editor->setFrame(false);
+        editor->setRange(1, std::max(1, bins_ ? bins_->value() : 1));
+        return editor;
+    }
+
+    // A bound outside the editor's range is shown as the nearest number it takes; a cell
+    // without a whole number as 1.
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *spin = static_cast<QSpinBox *>(editor);
+        qint64 bound = spin->minimum();
+        wholeNumber(index.data(Qt::EditRole), &bound);
+        spin->setValue(int(std::clamp<qint64>(bound, spin->minimum(), spin->maximum())));
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        auto *spin = static_cast<QSpinBox *>(editor);
+        spin->interpretText();
+        model->setData(index, spin->value(), Qt::EditRole);
+    }
+
+private:
+    QPointer<const QSpinBox> bins_;
 };
 
 const char *const kRangeStart = "range_start";
@@ -136,10 +243,70 @@ QLabel *SKRConfigWidget::fieldLabel(const Field &field) const
     return findChild<QLabel *>(QLatin1String(field.labelName));
 }
 
+QString SKRConfigWidget::fieldMessage(const Field &field) const
+{
+    QString label = QString::fromLatin1(field.widgetName);
+    if (const QLabel *widget = fieldLabel(field)) {
+        label = widget->text();
+        if (label.endsWith(QLatin1Char(':')))
+            label.chop(1);
+    }
+    return tr("%1 must be a number from %2 to %3.")
+        .arg(label, QString::number(field.bottom), QString::number(field.top));
+}
+
+bool SKRConfigWidget::storedValueAccepted(const Field &field) const
+{
+    const QString text = SKRSettings::instance().value(field.setting).toString();
+    if (qobject_cast<const QSpinBox *>(fieldWidget(field))) {
+        // The text the spin box's own value is stored as, nothing else: "7", not "07" or "7.0".
+        bool ok = false;
+        const qint64 whole = text.toLongLong(&ok);
+        return ok && QString::number(whole) == text && double(whole) >= field.bottom &&
+               double(whole) <= field.top;
+    }
+    return NumberValidator(field.bottom, field.top, field.decimals).accepts(text);
+}
+
+const SKRConfigWidget::Field *SKRConfigWidget::invalidField() const
+{
+    for (const Field &entry : fields()) {
+        if (!storedValueAccepted(entry))
+            return &entry;
+    }
+    return nullptr;
+}
+
+bool SKRConfigWidget::isMarked(const Field &field) const
+{
+    const QWidget *widget = fieldWidget(field);
+    const QAction *mark = widget ? widget->findChild<QAction *>(QLatin1String(kMarkName)) : nullptr;
+    return mark && mark->isVisible();
+}
+
 SKRConfigWidget::SKRConfigWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
 {
     setupUi(this);
     blastDateEdit_->setDate(QDate::currentDate());
+
+    // The limits come before the binding, so that a stored value is shown as the field takes
+    // it: a decimal comma becomes a period, a spin box clamps a number it cannot show.
+    for (const Field &entry : fields()) {
+        QWidget *widget = fieldWidget(entry);
+        if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            edit->setValidator(new NumberValidator(entry.bottom, entry.top, entry.decimals, edit));
+            // The validator keeps a text that may still become a number while it is typed
+            // (empty, "-", "1e", a number out of range); the mark says that it is none yet.
+            QAction *mark = edit->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                                            QLineEdit::TrailingPosition);
+            mark->setObjectName(QLatin1String(kMarkName));
+            mark->setToolTip(fieldMessage(entry));
+            mark->setVisible(false);
+            connect(edit, &QLineEdit::textChanged, this, [this, &entry] { updateMark(entry); });
+        } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
+            spin->setRange(int(entry.bottom), int(entry.top));
+        }
+    }
 
     // Binding connects each field's change signal before it shows the setting, so from here
     // on every change reaches the settings. The strata count is bound before updateStrata()
@@ -150,11 +317,8 @@ SKRConfigWidget::SKRConfigWidget(QWidget *parent, Qt::WindowFlags flags) : QWidg
         settings.bindWidget(fieldWidget(entry), entry.setting);
 
     for (const Field &entry : fields()) {
-        QWidget *widget = fieldWidget(entry);
-        if (auto *edit = qobject_cast<QLineEdit *>(widget))
-            attachValidator(edit, entry.bottom, entry.top, entry.decimals);
-        else if (auto *spin = qobject_cast<QSpinBox *>(widget))
-            spin->setRange(int(entry.bottom), int(entry.top));
+        storeShownValue(entry);
+        updateMark(entry);
     }
 
     createStrataModel();
@@ -175,6 +339,35 @@ void SKRConfigWidget::showSetting(const Field &field)
         edit->setText(value.toString());
     else if (auto *spin = qobject_cast<QSpinBox *>(widget))
         spin->setValue(value.toInt());
+    storeShownValue(field);
+}
+
+void SKRConfigWidget::storeShownValue(const Field &field)
+{
+    // A spin box that clamped its setting's value ("abc", 0 or -1 shown as 1) changes nothing
+    // it could signal when it already held the clamped value; the value it shows is what a
+    // run must use. Line edits keep any text: a run refuses it.
+    const auto *spin = qobject_cast<const QSpinBox *>(fieldWidget(field));
+    if (!spin)
+        return;
+    SKRSettings &settings = SKRSettings::instance();
+    const QString shown = QString::number(spin->value());
+    if (settings.value(field.setting).toString() != shown)
+        settings.setValue(field.setting, spin->value());
+}
+
+void SKRConfigWidget::updateMark(const Field &field)
+{
+    auto *edit = qobject_cast<QLineEdit *>(fieldWidget(field));
+    if (!edit)
+        return;
+    auto *mark = edit->findChild<QAction *>(QLatin1String(kMarkName));
+    const auto *validator = qobject_cast<const NumberValidator *>(edit->validator());
+    if (!mark || !validator)
+        return;
+    const bool wrong = !validator->accepts(edit->text());
+    mark->setVisible(wrong);
+    edit->setToolTip(wrong ? fieldMessage(field) : QString());
 }
 
 void SKRConfigWidget::resetInputs()
@@ -202,21 +395,39 @@ void SKRConfigWidget::createStrataModel()
     strataModel_ = new StratumModel("strata");
     strataTableView_->setModel(strataModel_);
     strataTableView_->hideColumn(0);
+    if (!strataTableView_->itemDelegateForColumn(1)) {
+        strataTableView_->setItemDelegateForColumn(
+            1, new RangeDelegate(binsCountSpinBox_, strataTableView_));
+        strataTableView_->setItemDelegateForColumn(
+            2, new RangeDelegate(binsCountSpinBox_, strataTableView_));
+    }
     if (!strataTableView_->itemDelegateForColumn(3))
         strataTableView_->setItemDelegateForColumn(3, new FluxDelegate(strataTableView_));
     strataTableView_->horizontalHeader()->setStretchLastSection(true);
-    updateStrata();
+    // Only rows that are missing are added here. A stored count beyond the spin box's range
+    // is shown clamped, and the rows beyond it stay: what the user keeps is not deleted
+    // because the program started.
+    appendStrata();
+}
+
+void SKRConfigWidget::fetchAllStrata()
+{
+    // The model reads a large table in parts; a count of rows must count all of them.
+    while (strataModel_ && strataModel_->canFetchMore())
+        strataModel_->fetchMore();
 }
 
 void SKRConfigWidget::truncateStrata(int count)
 {
     // With changes written at once the model removes one row per call, and shows a removed
     // row (empty) until it selects again.
+    fetchAllStrata();
     while (strataModel_->rowCount() > count) {
         const int rows = strataModel_->rowCount();
         if (!strataModel_->removeRow(rows - 1))
             break;
         strataModel_->select();
+        fetchAllStrata();
         if (strataModel_->rowCount() >= rows)
             break;
     }
@@ -226,19 +437,31 @@ void SKRConfigWidget::updateStrata()
 {
     if (!strataModel_)
         return;
+    fetchAllStrata();
     const int wanted = strataCountSpinBox_->value();
-    const int rows = strataModel_->rowCount();
-    if (wanted <= rows) {
+    if (wanted <= strataModel_->rowCount()) {
         truncateStrata(wanted);
         return;
     }
+    appendStrata();
+}
+
+void SKRConfigWidget::appendStrata()
+{
+    if (!strataModel_)
+        return;
+    fetchAllStrata();
+    const int wanted = strataCountSpinBox_->value();
+    const int rows = strataModel_->rowCount();
+    if (wanted <= rows)
+        return;
 
     SKRSettings &settings = SKRSettings::instance();
     const double flux = settings.value(SKRSettings::FISH_FLUX).toDouble();
     const qint64 total = settings.value(SKRSettings::BINS_COUNT).toInt();
     // The binding has already stored the spin box's value as the strata count. A count below
-    // 1 can only come from a store edited by hand (the spin box clamps it without storing
-    // anything): split over the rows being built instead.
+    // 1 can only come from a store edited by hand that could not be written back: split over
+    // the rows being built instead.
     qint64 strata = settings.value(SKRSettings::STRATA_COUNT).toInt();
     if (strata < 1)
         strata = wanted;
@@ -268,21 +491,58 @@ bool SKRConfigWidget::failStrata(const QString &message)
     return false;
 }
 
+bool SKRConfigWidget::validateStrataCells()
+{
+    const int rows = strataModel_->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QSqlRecord record = strataModel_->record(row);
+        const QString n = QString::number(row + 1);
+        qint64 bound = 0;
+        double flux = 0;
+        const char *column = nullptr;
+        QString message;
+        if (!wholeNumber(record.value(QLatin1String(kRangeStart)), &bound)) {
+            column = kRangeStart;
+            message = tr("Range Start in Stratum #%1 is not a whole number.").arg(n);
+        } else if (!wholeNumber(record.value(QLatin1String(kRangeEnd)), &bound)) {
+            column = kRangeEnd;
+            message = tr("Range End in Stratum #%1 is not a whole number.").arg(n);
+        } else if (!fluxNumber(record.value(QLatin1String(kFlux)), &flux)) {
+            column = kFlux;
+            message = tr("Fish Flux in Stratum #%1 is not a number of 0 or more.").arg(n);
+        }
+        if (column) {
+            strataTableView_->setCurrentIndex(
+                strataModel_->index(row, record.indexOf(QLatin1String(column))));
+            problemWidget_ = strataTableView_;
+            return failStrata(message);
+        }
+    }
+    return true;
+}
+
 bool SKRConfigWidget::validateStrata()
 {
+    problemWidget_ = nullptr;
     commitPendingStrataEdit();
+    fetchAllStrata();
     const qint64 total = SKRSettings::instance().value(SKRSettings::BINS_COUNT).toInt();
     const int rows = strataModel_ ? strataModel_->rowCount() : 0;
     // Without rows there is no final range end to match the bin count.
     qint64 previousEnd = 0;
     if (rows == 0)
         return failStrata(tr("Final Range End value is not equal to total bin count."));
+    // A cell without a usable value is named as such, not as a gap or overlap it would seem.
+    if (!validateStrataCells())
+        return false;
 
     for (int row = 0; row < rows; ++row) {
         const QString n = QString::number(row + 1);
         const QSqlRecord record = strataModel_->record(row);
-        const qint64 start = record.value(QLatin1String(kRangeStart)).toInt();
-        const qint64 end = record.value(QLatin1String(kRangeEnd)).toInt();
+        qint64 start = 0;
+        qint64 end = 0;
+        wholeNumber(record.value(QLatin1String(kRangeStart)), &start);
+        wholeNumber(record.value(QLatin1String(kRangeEnd)), &end);
         if (row > 0 && start != previousEnd + 1)
             return failStrata(
                 tr("Range Start value is not consecutive with prior Range End value in Strata #") +
@@ -311,6 +571,16 @@ bool SKRConfigWidget::validateStrata()
 
 const AnalysisInputs &SKRConfigWidget::analysisInputs()
 {
+    // The fields first, in the order of the form; the check reads the settings, which are
+    // what the run reads below.
+    problemWidget_ = nullptr;
+    if (const Field *invalid = invalidField()) {
+        problemWidget_ = fieldWidget(*invalid);
+        errorMessage_ = fieldMessage(*invalid);
+        inputs_.valid = false;
+        inputs_.errorMessage = errorMessage_;
+        return inputs_;
+    }
     if (!validateStrata()) {
         inputs_.valid = false;
         inputs_.errorMessage = errorMessage_;
@@ -327,9 +597,12 @@ const AnalysisInputs &SKRConfigWidget::analysisInputs()
     const int rows = strataModel_->rowCount();
     for (int row = 0; row < rows; ++row) {
         const QSqlRecord record = strataModel_->record(row);
-        const qint64 start = record.value(QLatin1String(kRangeStart)).toInt();
-        const qint64 end = record.value(QLatin1String(kRangeEnd)).toInt();
-        const double flux = record.value(QLatin1String(kFlux)).toDouble();
+        qint64 start = 0;
+        qint64 end = 0;
+        double flux = 0;
+        wholeNumber(record.value(QLatin1String(kRangeStart)), &start);
+        wholeNumber(record.value(QLatin1String(kRangeEnd)), &end);
+        fluxNumber(record.value(QLatin1String(kFlux)), &flux);
         if (start > end)
             continue;
         const qint64 room = inputs_.binFlux.end() - position;
@@ -339,14 +612,20 @@ const AnalysisInputs &SKRConfigWidget::analysisInputs()
 
     inputs_.blastDate = blastDateEdit_->date();
     inputs_.blastNumber = blastNumberSpin_->value();
-    inputs_.binSize = settings.value(SKRSettings::BIN_SIZE).toDouble();
+    // Every value below has passed the fields' check, read the same way.
+    const auto number = [&settings](SKRSettings::SettingId id) {
+        double value = 0;
+        NumberValidator::readNumber(settings.value(id).toString(), &value);
+        return value;
+    };
+    inputs_.binSize = number(SKRSettings::BIN_SIZE);
     inputs_.downriverBinsCount = settings.value(SKRSettings::DOWNRIVER_BINS_COUNT).toInt();
-    inputs_.fishSpeed = settings.value(SKRSettings::FISH_SPEED).toDouble();
-    inputs_.mortalityIntercept = settings.value(SKRSettings::MORT_PROB_INTERCEPT).toDouble();
-    inputs_.mortalitySlope = settings.value(SKRSettings::MORT_PROB_SLOPE).toDouble();
-    inputs_.pressureDistance = settings.value(SKRSettings::PRESSURE_DISTANCE).toDouble();
-    inputs_.pressureLoad = settings.value(SKRSettings::PRESSURE_LOAD).toDouble();
-    inputs_.speciesProportion = settings.value(SKRSettings::SPECIES_PROPORTION).toDouble();
+    inputs_.fishSpeed = number(SKRSettings::FISH_SPEED);
+    inputs_.mortalityIntercept = number(SKRSettings::MORT_PROB_INTERCEPT);
+    inputs_.mortalitySlope = number(SKRSettings::MORT_PROB_SLOPE);
+    inputs_.pressureDistance = number(SKRSettings::PRESSURE_DISTANCE);
+    inputs_.pressureLoad = number(SKRSettings::PRESSURE_LOAD);
+    inputs_.speciesProportion = number(SKRSettings::SPECIES_PROPORTION);
     inputs_.valid = true;
     return inputs_;
 }

@@ -16,8 +16,9 @@ class StratumModel;
 // The input form of one blast: its date and number, the pressure, the fish, the mortality
 // curve, the bin grid of one quadrant and the strata. Every field but the date and number is
 // bound to a setting, so each edit is stored as it happens; the strata rows live in the
-// database table "strata" and are written cell by cell. Before a run the form checks the
-// strata and hands out the record of all inputs.
+// database table "strata" and are written cell by cell. A line edit whose text is no number
+// of its range carries a warning mark. Before a run the form checks the stored values of the
+// fields and the strata, and hands out the record of all inputs.
 class SKRConfigWidget : public QWidget, public Ui_SKRConfigWidget
 {
     Q_OBJECT
@@ -47,6 +48,19 @@ public:
     QWidget *fieldWidget(const Field &field) const;
     QLabel *fieldLabel(const Field &field) const;
 
+    // The text of a field's refusal and of its mark: "<label> must be a number from <bottom>
+    // to <top>.", the label without its colon.
+    QString fieldMessage(const Field &field) const;
+    // True when the setting of the field holds what a run may use: for a line edit a number
+    // from bottom to top written as the field accepts it, for a spin box a whole number from
+    // bottom to top.
+    bool storedValueAccepted(const Field &field) const;
+    // The first field, in the order of fields(), whose setting a run would refuse; nullptr
+    // when every field holds a usable value.
+    const Field *invalidField() const;
+    // True when the line edit of the field shows its warning mark.
+    bool isMarked(const Field &field) const;
+
     explicit SKRConfigWidget(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~SKRConfigWidget() override;
 
@@ -54,21 +68,30 @@ public:
     // split of the bins). Called after the settings were reset to their defaults.
     void resetInputs();
 
-    // Checks the strata and, when they pass, fills the record from the strata rows and the
-    // settings. A failed check only sets valid to false and errorMessage; every other field
-    // keeps what the previous call left. The record is the form's own and is refilled by
-    // every call.
+    // Checks the fields' settings and the strata and, when they pass, fills the record from
+    // the strata rows and the settings. A failed check only sets valid to false and
+    // errorMessage; every other field keeps what the previous call left. The record is the
+    // form's own and is refilled by every call.
     const AnalysisInputs &analysisInputs();
 
-    // True when the strata run from bin 1 to the number of cross-river bins without gap or
-    // overlap; otherwise false, with the reason in errorMessage().
+    // True when every strata cell holds a usable value (whole range bounds, a flux of 0 or
+    // more) and the strata run from bin 1 to the number of cross-river bins without gap or
+    // overlap; otherwise false, with the reason in errorMessage(). A cell without a usable
+    // value becomes the current cell of the strata table.
     bool validateStrata();
 
+    // The widget that holds the value behind the last refusal: the field, or the strata
+    // table when a cell held no usable value; nullptr after a pass and for the other strata
+    // refusals.
+    QWidget *problemWidget() const { return problemWidget_; }
+
     // Creates the strata model, shows it in the table and fills it up to the strata count.
+    // It never removes a row: rows beyond the count (a count the spin box clamped, or rows
+    // added outside the form) stay in the table, are shown and are checked by a run.
     void createStrataModel();
 
     StratumModel *strataModel() const { return strataModel_; }
-    // The message of the last failed strata check; empty until a check fails.
+    // The message of the last failed check; empty until a check fails.
     const QString &errorMessage() const { return errorMessage_; }
 
 public slots:
@@ -80,15 +103,28 @@ public slots:
 private:
     // Shows the setting's current value in the field's widget.
     void showSetting(const Field &field);
+    // Writes the spin box's value to its setting when the setting holds another one (a
+    // stored value the spin box could not show and clamped), so that a run uses what the
+    // form shows.
+    void storeShownValue(const Field &field);
+    // Shows or hides the warning mark of a line edit after its text.
+    void updateMark(const Field &field);
     bool failStrata(const QString &message);
+    // The first cell that holds no usable value fails the check, and becomes current.
+    bool validateStrataCells();
     // Removes rows from the end until `count` are left.
     void truncateStrata(int count);
+    // Appends rows until there are as many as the strata count (see updateStrata()).
+    void appendStrata();
+    // Reads every row of the strata table into the model.
+    void fetchAllStrata();
     // Writes a strata cell that is still being edited to the model.
     void commitPendingStrataEdit();
 
     StratumModel *strataModel_ = nullptr;
     AnalysisInputs inputs_;
     QString errorMessage_;
+    QWidget *problemWidget_ = nullptr;
 };
 
 #endif // SKRCONFIGWIDGET_H

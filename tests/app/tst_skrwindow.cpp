@@ -20,6 +20,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -159,6 +160,12 @@ private slots:
     void secondBlastAddsRow();
     void cumulativeFollowsDateOrder();
     void invalidStrataStopTheRun();
+    void invalidFieldStopsTheRun_data();
+    void invalidFieldStopsTheRun();
+    void decimalCommaRuns_data();
+    void decimalCommaRuns();
+    void unusableStrataCellStopsTheRun_data();
+    void unusableStrataCellStopsTheRun();
     void nonFiniteTakeIsReportedNotStored();
     void refusedInsertKeepsOldResult();
     void deleteRowsRemovesSelectedWholeRows();
@@ -503,6 +510,127 @@ void TestSKRWindow::invalidStrataStopTheRun()
     QVERIFY(window_->outputs.isEmpty());
     QVERIFY(storedRows(dbFile()).isEmpty());
     QVERIFY(window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS)->isHidden());
+}
+
+void TestSKRWindow::invalidFieldStopsTheRun_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("proportion 50") << "speciesProportionEdit_"
+                                   << "50"
+                                   << "Species Proportion must be a number from 0 to 1.";
+    QTest::newRow("load 1500") << "pressureLoadEdit_"
+                               << "1500"
+                               << "Pressure Load (psi) must be a number from 0 to 1000.";
+    QTest::newRow("load -5") << "pressureLoadEdit_"
+                             << "-5"
+                             << "Pressure Load (psi) must be a number from 0 to 1000.";
+    QTest::newRow("load empty") << "pressureLoadEdit_"
+                                << ""
+                                << "Pressure Load (psi) must be a number from 0 to 1000.";
+    QTest::newRow("intercept minus") << "mortalityInterceptEdit_"
+                                     << "-"
+                                     << "Intercept must be a number from -100 to 100.";
+    QTest::newRow("bin size 1e") << "binSizeEdit_"
+                                 << "1e"
+                                 << "Bin Size (ft) must be a number from 0 to 1000.";
+}
+
+// A field without a number of its range stops the run before anything is computed: one
+// critical box names the field and its range, the field gets the focus (its sub-window comes
+// back if it was closed), and nothing is stored or reported.
+void TestSKRWindow::invalidFieldStopsTheRun()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    SKRConfigWidget *form = window_->configWidget();
+    auto *edit = form->findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    edit->setText(text);
+    QMdiSubWindow *input = window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT);
+    window_->mdiArea()->closeAllSubWindows();
+    QVERIFY(input->isHidden());
+    form->blastNumberSpin_->setFocus();
+
+    run();
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(boxes_.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes_.seen[0].title, QStringLiteral("Shock Ledger"));
+    QCOMPARE(boxes_.seen[0].text, message);
+    QCOMPARE(boxes_.seen[0].buttons, QMessageBox::Ok);
+    QVERIFY(!boxes_.seen[0].hasParent);
+    QVERIFY(input->isVisible());
+    QCOMPARE(window_->mdiArea()->activeSubWindow(), input);
+    QCOMPARE(window_->focusWidget(), edit);
+    QVERIFY(storedRows(dbFile()).isEmpty());
+    QCOMPARE(window_->takesModel()->rowCount(), 0);
+    QVERIFY(window_->outputs.isEmpty());
+    QVERIFY(window_->outputDock()->textEdit()->toPlainText().isEmpty());
+    QVERIFY(window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS)->isHidden());
+}
+
+void TestSKRWindow::decimalCommaRuns_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("load");
+    QTest::newRow("decimal comma") << "2,5" << 2.5;
+    QTest::newRow("exponent") << "1e3" << 1000.0;
+}
+
+// What the load field shows is the load the run uses and stores.
+void TestSKRWindow::decimalCommaRuns()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, load);
+    QLineEdit *edit = window_->configWidget()->pressureLoadEdit_;
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+    run();
+    QVERIFY(boxes_.seen.isEmpty());
+    const QList<StoredRow> rows = storedRows(dbFile());
+    QCOMPARE(rows.size(), 1);
+    SKR_COMPARE_BITS(rows[0].take, takeWithLoad(load));
+    QVERIFY(window_->outputs.at(1).second.startsWith(QStringLiteral("Pressure Load (psi): ") +
+                                                     QString::number(load) + '\n'));
+}
+
+void TestSKRWindow::unusableStrataCellStopsTheRun_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("start a word") << 1 << QVariant(QStringLiteral("five"))
+                                  << "Range Start in Stratum #1 is not a whole number.";
+    QTest::newRow("end a formula")
+        << 2 << QVariant(QStringLiteral("x-2")) << "Range End in Stratum #1 is not a whole number.";
+    QTest::newRow("flux empty") << 3 << QVariant(QString())
+                                << "Fish Flux in Stratum #1 is not a number of 0 or more.";
+    QTest::newRow("flux negative")
+        << 3 << QVariant(-1.0) << "Fish Flux in Stratum #1 is not a number of 0 or more.";
+}
+
+// A strata cell without a usable value stops the run with its own message, and the cell
+// becomes the current one of the strata table, which gets the focus.
+void TestSKRWindow::unusableStrataCellStopsTheRun()
+{
+    QFETCH(int, column);
+    QFETCH(QVariant, value);
+    QFETCH(QString, message);
+    SKRConfigWidget *form = window_->configWidget();
+    StratumModel *strata = form->strataModel();
+    QVERIFY(strata->setData(strata->index(0, column), value));
+
+    run();
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(boxes_.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes_.seen[0].title, QStringLiteral("Shock Ledger"));
+    QCOMPARE(boxes_.seen[0].text, message);
+    QCOMPARE(form->strataTableView_->currentIndex(), strata->index(0, column));
+    QCOMPARE(window_->focusWidget(), form->strataTableView_);
+    QVERIFY(storedRows(dbFile()).isEmpty());
+    QVERIFY(window_->outputs.isEmpty());
 }
 
 void TestSKRWindow::nonFiniteTakeIsReportedNotStored()

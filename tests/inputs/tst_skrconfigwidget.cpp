@@ -1,3 +1,4 @@
+#include "inputs/numbervalidator.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
 #include "inputs/stratummodel.h"
@@ -7,6 +8,7 @@
 #include "freshhome.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDoubleValidator>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -16,6 +18,7 @@
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -83,6 +86,28 @@ void setStrata(SKRConfigWidget &form, const QString &ranges)
     QCOMPARE(rangesOf(model), ranges);
 }
 
+// Runs an SQL statement on the program's connection; false if it failed.
+bool execSql(const QString &sql)
+{
+    QSqlQuery query(QSqlDatabase::database());
+    return query.exec(sql);
+}
+
+// Replaces the stored strata with rows of "start end flux" triples given as SQL values, as
+// a file of an older program holds them: "1, 40, 1.0; 41, 100, 'x'".
+bool storeStrataRows(const QString &rows)
+{
+    if (!execSql(QStringLiteral("DELETE FROM strata")))
+        return false;
+    const QStringList parts = rows.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &row : parts) {
+        if (!execSql(QStringLiteral("INSERT INTO strata (range_start, range_end, flux) VALUES (") +
+                     row + QLatin1Char(')')))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestSKRConfigWidget : public QObject
@@ -126,9 +151,26 @@ private slots:
     void fluxCellKeepsEveryDigit_data();
     void fluxCellKeepsEveryDigit();
 
+    void decimalComma_data();
+    void decimalComma();
+    void fieldMarkAndRefusal_data();
+    void fieldMarkAndRefusal();
+    void rangeCellEditors_data();
+    void rangeCellEditors();
+    void unusableStrataCells_data();
+    void unusableStrataCells();
+    void storedBoundsDoNotWrap_data();
+    void storedBoundsDoNotWrap();
+    void clampedCountsAreStored_data();
+    void clampedCountsAreStored();
+    void strataCountBeyondRangeKeepsRows();
+
 private:
     void openDatabase(const QString &path);
     std::unique_ptr<SKRConfigWidget> restart();
+    // Closes the form, lets `seed` write to the database as an older program or a hand edit
+    // would, and builds the form again over it.
+    void rebuildOver(const std::function<void()> &seed);
 
     std::unique_ptr<QTemporaryDir> dir_;
     QString dbPath_;
@@ -166,6 +208,13 @@ std::unique_ptr<SKRConfigWidget> TestSKRConfigWidget::restart()
     form_.reset();
     openDatabase(dbPath_);
     return std::make_unique<SKRConfigWidget>();
+}
+
+void TestSKRConfigWidget::rebuildOver(const std::function<void()> &seed)
+{
+    form_.reset();
+    seed();
+    form_ = std::make_unique<SKRConfigWidget>();
 }
 
 void TestSKRConfigWidget::formLayout()
@@ -271,12 +320,13 @@ void TestSKRConfigWidget::validators()
     QCOMPARE(validator->decimals(), decimals);
 
     // The text is read back as a number with a period for the decimal point; a comma would
-    // turn into 0, so it never gets in.
+    // turn into 0, so a single one is taken as the decimal point and becomes a period.
     int pos = 0;
     QString text = QStringLiteral("0.5");
     QCOMPARE(validator->validate(text, pos), QValidator::Acceptable);
     text = QStringLiteral("0,5");
-    QCOMPARE(validator->validate(text, pos), QValidator::Invalid);
+    QCOMPARE(validator->validate(text, pos), QValidator::Acceptable);
+    QCOMPARE(text, QStringLiteral("0.5"));
     text = QStringLiteral("0.") + QString(decimals + 1, QLatin1Char('1'));
     QCOMPARE(validator->validate(text, pos), QValidator::Invalid);
     text = QStringLiteral("x");
@@ -696,8 +746,12 @@ void TestSKRConfigWidget::strataCheck()
     QCOMPARE(valid, message.isEmpty());
     QCOMPARE(form_->errorMessage(), message);
     const AnalysisInputs &inputs = form_->analysisInputs();
-    QCOMPARE(inputs.valid, valid);
-    QCOMPARE(inputs.errorMessage, message);
+    // Without a bin the number of cross-river bins itself is refused first.
+    const QString runMessage =
+        bins < 1 ? QStringLiteral("Number of Cross-River Bins must be a number from 1 to 1000.")
+                 : message;
+    QCOMPARE(inputs.valid, valid && bins >= 1);
+    QCOMPARE(inputs.errorMessage, runMessage);
     if (valid)
         QCOMPARE(int(inputs.binFlux.size()), bins);
 }
@@ -772,13 +826,14 @@ void TestSKRConfigWidget::scalarsComeFromSettings()
     QCOMPARE(inputs.blastDate, QDate(2009, 5, 1));
     QCOMPARE(inputs.blastNumber, 3);
 
-    // A text that is not a number counts as 0.
+    // A text that is not a number is refused, never read as 0.
     form.pressureLoadEdit_->setText(QStringLiteral("-"));
     form.binSizeEdit_->clear();
     inputs = form.analysisInputs();
-    QVERIFY(inputs.valid);
-    SKR_COMPARE_BITS(inputs.pressureLoad, 0.0);
-    SKR_COMPARE_BITS(inputs.binSize, 0.0);
+    QVERIFY(!inputs.valid);
+    QCOMPARE(inputs.errorMessage,
+             QStringLiteral("Pressure Load (psi) must be a number from 0 to 1000."));
+    SKR_COMPARE_BITS(inputs.pressureLoad, 25.5);
 }
 
 void TestSKRConfigWidget::failedCheckLeavesEarlierRecord()
@@ -852,8 +907,12 @@ void TestSKRConfigWidget::fluxCellKeepsEveryDigit_data()
                                     << "2.5e-4" << 2.5e-4;
     QTest::newRow("emptied") << 0.125 << "0.125"
                              << "" << 0.125;
-    QTest::newRow("comma refused") << 5.0 << "5"
-                                   << "1,5" << 15.0;
+    QTest::newRow("decimal comma") << 5.0 << "5"
+                                   << "1,5" << 1.5;
+    QTest::newRow("group separator refused") << 5.0 << "5"
+                                             << "1,000.5" << 5.0;
+    QTest::newRow("negative refused") << 5.0 << "5"
+                                      << "-" << 5.0;
 }
 
 // The flux cell shows and takes every digit: leaving a cell never rounds what it holds.
@@ -888,6 +947,435 @@ void TestSKRConfigWidget::fluxCellKeepsEveryDigit()
     QSqlQuery query(QSqlDatabase::database());
     QVERIFY(query.exec(QStringLiteral("SELECT flux FROM strata")) && query.next());
     SKR_COMPARE_BITS(query.value(0).toDouble(), expected);
+}
+
+void TestSKRConfigWidget::decimalComma_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("marked");
+
+    struct Entry
+    {
+        const char *name;
+        const char *field;
+        const char *typed;
+        // What the field shows when typed key by key, and when set or pasted as a whole.
+        const char *shownTyped;
+        const char *shownWhole;
+        bool marked;
+    };
+    const Entry entries[] = {
+        {"comma", "pressureLoadEdit_", "2,5", "2.5", "2.5", false},
+        {"comma, proportion", "speciesProportionEdit_", "0,125", "0.125", "0.125", false},
+        {"comma, negative", "mortalityInterceptEdit_", "-12,5", "-12.5", "-12.5", false},
+        {"comma first", "binSizeEdit_", ",5", ".5", ".5", false},
+        {"period", "pressureLoadEdit_", "2.5", "2.5", "2.5", false},
+        // Group separators make no number, in any order; typed, the first comma has already
+        // become a period when the second separator comes.
+        {"thousands, comma", "pressureLoadEdit_", "1,000.5", "1.000.5", "1,000.5", true},
+        {"thousands, period", "pressureLoadEdit_", "1.000,5", "1.000,5", "1.000,5", true},
+        {"two commas", "fishSpeedEdit_", "1,2,3", "1.2,3", "1,2,3", true},
+    };
+    for (const char *locale : {"C", "German"}) {
+        for (const char *how : {"keys", "setText", "insert", "paste"}) {
+            for (const Entry &entry : entries) {
+                const bool typed = qstrcmp(how, "keys") == 0;
+                QTest::addRow("%s, %s, %s", locale, how, entry.name)
+                    << locale << how << entry.field << entry.typed
+                    << (typed ? entry.shownTyped : entry.shownWhole) << entry.marked;
+            }
+        }
+    }
+}
+
+// A comma typed or pasted is the decimal point in every locale: the field shows and stores a
+// period. More than one separator is no number and is marked.
+void TestSKRConfigWidget::decimalComma()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, how);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, marked);
+    form_.reset();
+    QLocale::setDefault(locale == QLatin1String("C") ? QLocale::c()
+                                                     : QLocale(QLocale::German, QLocale::Germany));
+    form_ = std::make_unique<SKRConfigWidget>();
+    form_->show();
+    auto *edit = form_->findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    const SKRConfigWidget::Field *entry = form_->field(edit);
+    QVERIFY(entry);
+
+    edit->clear();
+    if (how == QLatin1String("keys")) {
+        QTest::keyClicks(edit, typed);
+    } else if (how == QLatin1String("setText")) {
+        edit->setText(typed);
+    } else if (how == QLatin1String("insert")) {
+        edit->insert(typed);
+    } else {
+        QGuiApplication::clipboard()->setText(typed);
+        if (QGuiApplication::clipboard()->text() != typed)
+            QSKIP("This platform keeps no clipboard.");
+        edit->paste();
+    }
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(settings().value(entry->setting).toString(), shown);
+    QCOMPARE(form_->isMarked(*entry), marked);
+    const AnalysisInputs &inputs = form_->analysisInputs();
+    QCOMPARE(inputs.valid, !marked);
+    if (!marked) {
+        double expected = 0;
+        QVERIFY(NumberValidator::readNumber(shown, &expected));
+        const double used =
+            field == QLatin1String("pressureLoadEdit_")         ? inputs.pressureLoad
+            : field == QLatin1String("speciesProportionEdit_")  ? inputs.speciesProportion
+            : field == QLatin1String("mortalityInterceptEdit_") ? inputs.mortalityIntercept
+            : field == QLatin1String("binSizeEdit_")            ? inputs.binSize
+                                                                : inputs.fishSpeed;
+        SKR_COMPARE_BITS(used, expected);
+    } else {
+        QCOMPARE(inputs.errorMessage, form_->fieldMessage(*entry));
+    }
+}
+
+void TestSKRConfigWidget::fieldMarkAndRefusal_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    const QString load = QStringLiteral("Pressure Load (psi) must be a number from 0 to 1000.");
+    const QString proportion = QStringLiteral("Species Proportion must be a number from 0 to 1.");
+    const QString intercept = QStringLiteral("Intercept must be a number from -100 to 100.");
+    QTest::newRow("load empty") << "pressureLoadEdit_"
+                                << "" << load;
+    QTest::newRow("load negative") << "pressureLoadEdit_"
+                                   << "-5" << load;
+    QTest::newRow("load too large") << "pressureLoadEdit_"
+                                    << "1500" << load;
+    QTest::newRow("load exponent") << "pressureLoadEdit_"
+                                   << "1e3" << QString();
+    QTest::newRow("load exponent too large") << "pressureLoadEdit_"
+                                             << "2e3" << load;
+    QTest::newRow("load exponent unfinished") << "pressureLoadEdit_"
+                                              << "1e" << load;
+    QTest::newRow("load top") << "pressureLoadEdit_"
+                              << "1000" << QString();
+    QTest::newRow("load not a number") << "pressureLoadEdit_"
+                                       << "abc" << load;
+    QTest::newRow("proportion 50") << "speciesProportionEdit_"
+                                   << "50" << proportion;
+    QTest::newRow("proportion 1") << "speciesProportionEdit_"
+                                  << "1" << QString();
+    QTest::newRow("intercept minus") << "mortalityInterceptEdit_"
+                                     << "-" << intercept;
+    QTest::newRow("intercept below") << "mortalityInterceptEdit_"
+                                     << "-100.5" << intercept;
+    QTest::newRow("intercept bottom") << "mortalityInterceptEdit_"
+                                      << "-100" << QString();
+    QTest::newRow("slope too many decimals") << "mortalitySlopeEdit_"
+                                             << "0.1234567"
+                                             << "Slope must be a number from -100 to 100.";
+    QTest::newRow("distance comma from store")
+        << "pressureDistanceEdit_"
+        << "1,000.5"
+        << "Pressure Distance (ft) must be a number from 0 to 1000.";
+    QTest::newRow("speed") << "fishSpeedEdit_"
+                           << "101"
+                           << "Fish Speed (ft/s) must be a number from 0 to 100.";
+    QTest::newRow("bin size") << "binSizeEdit_"
+                              << ""
+                              << "Bin Size (ft) must be a number from 0 to 1000.";
+}
+
+// A field that holds no number of its range is marked, with the range in its tooltip, and a
+// run refuses it and names it; the same for such a value stored before the form was built.
+void TestSKRConfigWidget::fieldMarkAndRefusal()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    const bool refused = !message.isEmpty();
+    auto *edit = form_->findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    const SKRConfigWidget::Field *entry = form_->field(edit);
+    QVERIFY(entry);
+    QVERIFY(!form_->isMarked(*entry));
+    QCOMPARE(edit->toolTip(), QString());
+
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 0) {
+            edit->setText(text);
+        } else {
+            // Stored by an older program or by hand; the form is built over it.
+            rebuildOver([&] { settings().setValue(entry->setting, text); });
+            edit = form_->findChild<QLineEdit *>(field);
+            QVERIFY(edit);
+        }
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(settings().value(entry->setting).toString(), text);
+        QCOMPARE(form_->isMarked(*entry), refused);
+        QCOMPARE(edit->toolTip(), message);
+        if (refused)
+            QCOMPARE(form_->fieldMessage(*entry), message);
+
+        const AnalysisInputs &inputs = form_->analysisInputs();
+        QCOMPARE(inputs.valid, !refused);
+        QCOMPARE(form_->problemWidget(), refused ? edit : nullptr);
+        if (refused) {
+            QCOMPARE(inputs.errorMessage, message);
+            QCOMPARE(form_->errorMessage(), message);
+            QCOMPARE(form_->invalidField(), entry);
+        } else {
+            QVERIFY(!form_->invalidField());
+        }
+    }
+
+    // A number of the range takes the mark away again.
+    edit->setText(QStringLiteral("1"));
+    QVERIFY(!form_->isMarked(*entry));
+    QCOMPARE(edit->toolTip(), QString());
+    QVERIFY(form_->analysisInputs().valid);
+}
+
+void TestSKRConfigWidget::rangeCellEditors_data()
+{
+    QTest::addColumn<int>("bins");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("start, 100 bins") << 100 << 1 << "7" << 7;
+    QTest::newRow("end, 100 bins") << 100 << 2 << "100" << 100;
+    QTest::newRow("end, 40 bins") << 40 << 2 << "40" << 40;
+    QTest::newRow("end, 1000 bins") << 1000 << 2 << "1000" << 1000;
+    QTest::newRow("start, a word") << 100 << 1 << "five" << 1;
+    QTest::newRow("start, sign and letters") << 100 << 1 << "x-2" << 2;
+    QTest::newRow("end, fraction") << 100 << 2 << "2,5" << 25;
+}
+
+// Range cells are edited with a whole-number editor from 1 to the number of cross-river
+// bins: what ends up in the cell is always a whole number.
+void TestSKRConfigWidget::rangeCellEditors()
+{
+    QFETCH(int, bins);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(int, expected);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    form_->binsCountSpinBox_->setValue(bins);
+    StratumModel *model = form_->strataModel();
+    const QModelIndex cell = model->index(0, column);
+    QTableView *view = form_->strataTableView_;
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto *editor = qobject_cast<QSpinBox *>(view->indexWidget(cell));
+    QVERIFY(editor);
+    QCOMPARE(editor->minimum(), 1);
+    QCOMPARE(editor->maximum(), bins);
+    editor->selectAll();
+    QTest::keyClicks(editor, typed);
+    emit view->itemDelegateForIndex(cell)->commitData(editor);
+
+    const QVariant stored = model->data(model->index(0, column), Qt::EditRole);
+    QCOMPARE(stored.toString(), QString::number(expected));
+    QSqlQuery query(QSqlDatabase::database());
+    QVERIFY(query.exec(QStringLiteral("SELECT typeof(range_start), typeof(range_end), ") +
+                       (column == 1 ? "range_start" : "range_end") + " FROM strata") &&
+            query.next());
+    QCOMPARE(query.value(column - 1).toString(), QStringLiteral("integer"));
+    QCOMPARE(query.value(2).toLongLong(), qint64(expected));
+}
+
+void TestSKRConfigWidget::unusableStrataCells_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("message");
+    const QString good = QStringLiteral("1, 40, 1.5");
+    QTest::newRow("start a word") << good + "; 'five', 100, 2" << 1 << 1
+                                  << "Range Start in Stratum #2 is not a whole number.";
+    QTest::newRow("start empty") << "NULL, 100, 2" << 0 << 1
+                                 << "Range Start in Stratum #1 is not a whole number.";
+    QTest::newRow("end a formula")
+        << "1, 'x-2', 2; 41, 100, 1" << 0 << 2 << "Range End in Stratum #1 is not a whole number.";
+    QTest::newRow("end a fraction")
+        << good + "; 41, 99.5, 1" << 1 << 2 << "Range End in Stratum #2 is not a whole number.";
+    QTest::newRow("end empty text")
+        << good + "; 41, '', 1" << 1 << 2 << "Range End in Stratum #2 is not a whole number.";
+    QTest::newRow("flux empty text") << good + "; 41, 100, ''" << 1 << 3
+                                     << "Fish Flux in Stratum #2 is not a number of 0 or more.";
+    QTest::newRow("flux null") << "1, 40, NULL; 41, 100, 1" << 0 << 3
+                               << "Fish Flux in Stratum #1 is not a number of 0 or more.";
+    QTest::newRow("flux negative") << good + "; 41, 100, -0.5" << 1 << 3
+                                   << "Fish Flux in Stratum #2 is not a number of 0 or more.";
+    QTest::newRow("flux a word") << good + "; 41, 100, 'many'" << 1 << 3
+                                 << "Fish Flux in Stratum #2 is not a number of 0 or more.";
+    QTest::newRow("flux decimal comma") << good + "; 41, 100, '2,5'" << 1 << 3
+                                        << "Fish Flux in Stratum #2 is not a number of 0 or more.";
+    // Before the checks of order: a gap in a later row does not hide an unusable cell.
+    QTest::newRow("unusable after a gap")
+        << good + "; 50, 60, 1; 61, 100, NULL" << 2 << 3
+        << "Fish Flux in Stratum #3 is not a number of 0 or more.";
+    QTest::newRow("usable, numbers as text")
+        << "1, '40', '1.5'; 41, 100, 0" << -1 << -1 << QString();
+    QTest::newRow("usable, whole real") << "1, 40.0, 1.5; 41, 100, 0" << -1 << -1 << QString();
+}
+
+// A cell that holds no whole number, or a flux that is no number of 0 or more, refuses the
+// run with its own message and becomes the current cell.
+void TestSKRConfigWidget::unusableStrataCells()
+{
+    QFETCH(QString, rows);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, message);
+    rebuildOver([&] {
+        QVERIFY(storeStrataRows(rows));
+        settings().setValue(SKRSettings::STRATA_COUNT, int(rows.count(QLatin1Char(';')) + 1));
+    });
+    QCOMPARE(form_->strataModel()->rowCount(), int(rows.count(QLatin1Char(';')) + 1));
+    form_->strataTableView_->setCurrentIndex(QModelIndex());
+
+    const AnalysisInputs &inputs = form_->analysisInputs();
+    QCOMPARE(inputs.valid, message.isEmpty());
+    if (message.isEmpty()) {
+        QVERIFY(!form_->problemWidget());
+        SKR_COMPARE_BITS(inputs.binFlux.at(0), 1.5);
+        SKR_COMPARE_BITS(inputs.binFlux.at(99), 0.0);
+        return;
+    }
+    QCOMPARE(inputs.errorMessage, message);
+    QCOMPARE(form_->problemWidget(), form_->strataTableView_);
+    const QModelIndex current = form_->strataTableView_->currentIndex();
+    QCOMPARE(current.row(), row);
+    QCOMPARE(current.column(), column);
+    QVERIFY(!form_->validateStrata());
+    QCOMPARE(form_->errorMessage(), message);
+}
+
+void TestSKRConfigWidget::storedBoundsDoNotWrap_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("message");
+    const QString greater =
+        QStringLiteral("Range End value is greater then totol bin count in Strata #");
+    // 2^32 + 100 and 2^32 + 40 read as 32 bits are 100 and 40.
+    QTest::newRow("end 2^32 + 100") << "1, 4294967396, 1" << greater + "1.";
+    QTest::newRow("end 2^32 + 40, then 41") << "1, 4294967336, 1; 41, 100, 1" << greater + "1.";
+    QTest::newRow("start 2^32 + 41")
+        << "1, 40, 1; 4294967337, 100, 1"
+        << "Range Start value is not consecutive with prior Range End value in Strata #2.";
+    QTest::newRow("start -2^32 + 1")
+        << "-4294967295, 100, 1"
+        << "Range Start value is not equal to or greater than 1 in Strata #1.";
+    QTest::newRow("end beyond 64 bits") << "1, 1e30, 1" << greater + "1.";
+}
+
+// Range bounds are read as 64-bit numbers: a bound beyond 32 bits fails the check of the
+// bin count instead of wrapping into a small one that passes.
+void TestSKRConfigWidget::storedBoundsDoNotWrap()
+{
+    QFETCH(QString, rows);
+    QFETCH(QString, message);
+    rebuildOver([&] {
+        QVERIFY(storeStrataRows(rows));
+        settings().setValue(SKRSettings::STRATA_COUNT, int(rows.count(QLatin1Char(';')) + 1));
+    });
+    const AnalysisInputs &inputs = form_->analysisInputs();
+    QVERIFY(!inputs.valid);
+    QCOMPARE(inputs.errorMessage, message);
+    QVERIFY(!form_->problemWidget());
+}
+
+void TestSKRConfigWidget::clampedCountsAreStored_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("shown");
+    const int downriver = SKRSettings::DOWNRIVER_BINS_COUNT;
+    const int bins = SKRSettings::BINS_COUNT;
+    QTest::newRow("downriver, word") << downriver << "abc" << 1;
+    QTest::newRow("downriver, zero") << downriver << "0" << 1;
+    QTest::newRow("downriver, negative") << downriver << "-1" << 1;
+    QTest::newRow("downriver, fraction") << downriver << "7.5" << 1;
+    QTest::newRow("downriver, 2^32 + 1") << downriver << "4294967297" << 1;
+    QTest::newRow("downriver, too many") << downriver << "5000" << 1000;
+    QTest::newRow("downriver, in range") << downriver << "7" << 7;
+    QTest::newRow("bins, zero") << bins << "0" << 1;
+    QTest::newRow("bins, too many") << bins << "1001" << 1000;
+}
+
+// A stored count the spin box cannot show is clamped, and the clamped count is stored at
+// start, so that the run uses what the form shows.
+void TestSKRConfigWidget::clampedCountsAreStored()
+{
+    QFETCH(int, id);
+    QFETCH(QString, stored);
+    QFETCH(int, shown);
+    rebuildOver([&] {
+        settings().setValue(id, stored);
+        // One stratum over whatever the bins become.
+        QVERIFY(execSql(QStringLiteral("DELETE FROM strata")));
+    });
+    const SKRConfigWidget::Field *entry =
+        SKRConfigWidget::field(static_cast<SKRSettings::SettingId>(id));
+    QVERIFY(entry);
+    auto *spin = qobject_cast<QSpinBox *>(form_->fieldWidget(*entry));
+    QVERIFY(spin);
+    QCOMPARE(spin->value(), shown);
+    QCOMPARE(settings().value(id).toString(), QString::number(shown));
+
+    const AnalysisInputs &inputs = form_->analysisInputs();
+    QVERIFY2(inputs.valid, qPrintable(inputs.errorMessage));
+    if (id == SKRSettings::DOWNRIVER_BINS_COUNT)
+        QCOMPARE(inputs.downriverBinsCount, shown);
+    else
+        QCOMPARE(int(inputs.binFlux.size()), shown);
+
+    // The next start finds the count stored and shows it as it is.
+    form_ = restart();
+    QCOMPARE(qobject_cast<QSpinBox *>(form_->fieldWidget(*entry))->value(), shown);
+}
+
+// A stored strata count beyond the spin box's range is shown clamped, but no stored stratum
+// is deleted because the program started; the run checks every row.
+void TestSKRConfigWidget::strataCountBeyondRangeKeepsRows()
+{
+    rebuildOver([&] {
+        settings().setValue(SKRSettings::BINS_COUNT, 1000);
+        QVERIFY(execSql(QStringLiteral("DELETE FROM strata")));
+        QVERIFY(execSql(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+            "INSERT INTO strata (range_start, range_end, flux) SELECT i, i, 1 FROM n")));
+        settings().setValue(SKRSettings::STRATA_COUNT, 5000);
+    });
+    QCOMPARE(form_->strataCountSpinBox_->value(), 99);
+    QCOMPARE(settings().value(SKRSettings::STRATA_COUNT).toString(), QStringLiteral("99"));
+    QSqlQuery count(QSqlDatabase::database());
+    QVERIFY(count.exec(QStringLiteral("SELECT count(*), max(range_end) FROM strata")) &&
+            count.next());
+    QCOMPARE(count.value(0).toInt(), 5000);
+    QCOMPARE(count.value(1).toInt(), 5000);
+
+    const AnalysisInputs &inputs = form_->analysisInputs();
+    QVERIFY(!inputs.valid);
+    QCOMPARE(inputs.errorMessage,
+             QStringLiteral("Range End value is greater then totol bin count in Strata #1001."));
+    QCOMPARE(form_->strataModel()->rowCount(), 5000);
+
+    // A start over the same file deletes nothing either.
+    form_ = restart();
+    QSqlQuery after(QSqlDatabase::database());
+    QVERIFY(after.exec(QStringLiteral("SELECT count(*) FROM strata")) && after.next());
+    QCOMPARE(after.value(0).toInt(), 5000);
 }
 
 SKR_TEST_MAIN(TestSKRConfigWidget)
