@@ -300,15 +300,15 @@ void SKRWindow::onCompute()
     if (!configWidget_ || !takesModel_)
         return;
 
-    // Everything the run reads comes from one read of the ledger: another program's lock is
-    // waited for once (up to the busy timeout), and no value that cannot be read is ever
-    // replaced by its default.
     // Edits that another program's lock kept out of the ledger are what the form shows and
     // what the run must use: they go in first, or the run stops.
     if (!SKRSettings::instance().writePending(true)) {
         reportStoreFailure(true);
         return;
     }
+    // Everything the run reads comes from one read of the ledger: another program's lock is
+    // waited for once (up to the busy timeout), and no value that cannot be read is ever
+    // replaced by its default.
     AnalysisInputs inputs;
     {
         kel::Transaction read(takesModel_->database());

@@ -251,10 +251,10 @@ void TestLockedLedger::editDuringALock()
     OtherProgram other(SKRSettings::instance().dbPath());
     QCOMPARE(other.value(fishSpeedSql).toString(), QStringLiteral("30"));
     QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
-    fishSpeed->setText(QStringLiteral("305"));
-    QCOMPARE(fishSpeed->text(), QStringLiteral("305"));
+    fishSpeed->setText(QStringLiteral("35"));
+    QCOMPARE(fishSpeed->text(), QStringLiteral("35"));
     QCOMPARE(SKRSettings::instance().value(SKRSettings::FISH_SPEED).toString(),
-             QStringLiteral("305"));
+             QStringLiteral("35"));
     QVERIFY(SKRSettings::instance().hasPendingWrites());
     QCOMPARE(other.value(fishSpeedSql).toString(), QStringLiteral("30"));
 
@@ -271,13 +271,13 @@ void TestLockedLedger::editDuringALock()
         QCOMPARE(takes->storedCount(), 1);
         QVERIFY(window->outputs.size() > reports);
         QVERIFY(window->outputs.at(reports + 1)
-                    .second.contains(QStringLiteral("Fish Speed (ft/s): 305\n")));
+                    .second.contains(QStringLiteral("Fish Speed (ft/s): 35\n")));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!SKRSettings::instance().hasPendingWrites(),
                                  3 * kel::KelSettings::retryInterval);
     }
-    QCOMPARE(other.value(fishSpeedSql).toString(), QStringLiteral("305"));
-    QCOMPARE(fishSpeed->text(), QStringLiteral("305"));
+    QCOMPARE(other.value(fishSpeedSql).toString(), QStringLiteral("35"));
+    QCOMPARE(fishSpeed->text(), QStringLiteral("35"));
     delete window;
 }
 
