@@ -19,6 +19,8 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,6 +50,26 @@ QStringList snapshot(const QString &folder)
     }
     entries.sort();
     return entries;
+}
+
+// The bytes of a database file made by running the statements on a new file.
+QByteArray databaseBytes(const QStringList &statements)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("made"));
+    const QString name = QStringLiteral("maker");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            for (const QString &sql : statements)
+                QSqlQuery(db).exec(sql);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray garbage(const QByteArray &head, int size)
@@ -180,6 +202,22 @@ void TestSKRWindowNoDb::unusableDatabaseFile_data()
     QTest::newRow("database header, garbage pages")
         << garbage(QByteArray("SQLite format 3\0", 16), 8192) << false;
     QTest::newRow("folder in its place") << QByteArray() << true;
+    // Tables of another layout, which the program would read or write wrongly.
+    const QString takes = QStringLiteral(
+        "CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, date TEXT, number INTEGER, "
+        "take REAL, cumulative REAL)");
+    QTest::newRow("takes without cumulative")
+        << databaseBytes({QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, "
+                                         "date TEXT, number INTEGER, take REAL)")})
+        << false;
+    QTest::newRow("a take that is text")
+        << databaseBytes({takes, QStringLiteral("INSERT INTO takes VALUES "
+                                                "(1, '2026-05-01_1', '2026-05-01', 1, 'abc', 1)")})
+        << false;
+    QTest::newRow("settings without position")
+        << databaseBytes({QStringLiteral(
+               "CREATE TABLE settings (id INTEGER PRIMARY KEY, key TEXT, value TEXT)")})
+        << false;
 }
 
 void TestSKRWindowNoDb::unusableDatabaseFile()
