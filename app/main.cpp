@@ -1,4 +1,5 @@
 #include "app/skrwindow.h"
+#include "frame/frameresources.h"
 #include "storage/singletons.h"
 
 #include <QApplication>
@@ -9,6 +10,9 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("KEL"));
     QApplication::setApplicationName(QStringLiteral("skr"));
     QApplication::setOrganizationDomain(QStringLiteral("shockledger.example.org"));
+    // The icon of every window, and the one the desktop matches to the program's menu entry.
+    QApplication::setWindowIcon(kel::applicationIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.shockledger"));
 
     // The window deletes itself when it is closed; closing it ends the event loop.
     auto *window = new SKRWindow;

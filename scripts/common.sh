@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
   xvfb xauth xdotool fonts-dejavu-core sqlite3
   clang-format python3
+  desktop-file-utils appstream lintian dpkg-dev file
 )
 
 # Builds run at most as many jobs as the machine has cores unless told otherwise.

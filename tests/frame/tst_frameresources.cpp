@@ -2,7 +2,9 @@
 
 #include "freshhome.h"
 
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QTest>
 
 class TestFrameResources : public QObject
@@ -13,6 +15,7 @@ private slots:
     void initTestCase();
     void pictureIsSixteenSquareWithTransparency_data();
     void pictureIsSixteenSquareWithTransparency();
+    void applicationIconInEverySize();
 };
 
 void TestFrameResources::initTestCase()
@@ -52,6 +55,23 @@ void TestFrameResources::pictureIsSixteenSquareWithTransparency()
     }
     QVERIFY(clear > 0);
     QVERIFY(opaque > 0);
+}
+
+// The desktop's icon is the sub-window icon's picture, drawn sharp at each size.
+void TestFrameResources::applicationIconInEverySize()
+{
+    const QIcon icon = kel::applicationIcon();
+    QCOMPARE(icon.availableSizes(),
+             QList<QSize>({{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+    QCOMPARE(QImage(":/appicon/16.png").convertToFormat(QImage::Format_ARGB32),
+             QImage(":/images/skr.png").convertToFormat(QImage::Format_ARGB32));
+    // Each letter cell of the 16-pixel grid is a block of whole pixels at 256: the top left
+    // pixel of the S (grid cell 2,5) and the cell left of it (1,5, background).
+    const QImage large = icon.pixmap(QSize(256, 256)).toImage();
+    QCOMPARE(large.size(), QSize(256, 256));
+    QCOMPARE(large.pixel(2 * 16, 5 * 16), qRgba(255, 255, 255, 255));
+    QCOMPARE(large.pixel(2 * 16 + 15, 5 * 16 + 15), qRgba(255, 255, 255, 255));
+    QVERIFY(large.pixel(1 * 16 + 8, 5 * 16 + 8) != qRgba(255, 255, 255, 255));
 }
 
 SKR_TEST_MAIN(TestFrameResources)
