@@ -7,6 +7,7 @@
 #include <QTest>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -187,6 +188,152 @@ private slots:
     {
         QFETCH(Inputs, inputs);
         SKR_COMPARE_BITS(compute(inputs), literalModel(inputs));
+    }
+
+    // The per-bin terms summed in the model's order give the take to the last bit.
+    void binTermsSumToTheTake_data() { agreesWithTheLiteralSteps_data(); }
+
+    void binTermsSumToTheTake()
+    {
+        QFETCH(Inputs, inputs);
+        const std::vector<double> terms = TakeCalculator().binTerms(
+            inputs.flux, inputs.downriver, inputs.binSize, inputs.load, inputs.distance,
+            inputs.speed, inputs.intercept, inputs.slope);
+        QCOMPARE(terms.size(), inputs.flux.size() * std::size_t(inputs.downriver));
+        double sum = 0;
+        for (const double term : terms)
+            sum = sum + term;
+        const double a = inputs.binSize;
+        SKR_COMPARE_BITS((sum * (a * a)) * 4, compute(inputs));
+        // And times the species proportion, the take a run stores.
+        SKR_COMPARE_BITS(((sum * (a * a)) * 4) * 0.005, compute(inputs) * 0.005);
+    }
+
+    void mortalityDistance_data()
+    {
+        QTest::addColumn<double>("load");
+        QTest::addColumn<double>("distance");
+        QTest::addColumn<double>("intercept");
+        QTest::addColumn<double>("slope");
+        QTest::addColumn<double>("probability");
+        QTest::addColumn<bool>("exists");
+        const double b0 = -15.7897;
+        const double b1 = 0.19488;
+        QTest::newRow("defaults, 50 %") << 20.0 << 140.0 << b0 << b1 << 0.5 << true;
+        QTest::newRow("defaults, 10 %") << 20.0 << 140.0 << b0 << b1 << 0.1 << true;
+        QTest::newRow("defaults, 1 %") << 20.0 << 140.0 << b0 << b1 << 0.01 << true;
+        QTest::newRow("heavy charge, 5 %") << 950.0 << 12.5 << -4.0 << 0.002 << 0.05 << true;
+        QTest::newRow("light charge, 99 %") << 0.5 << 300.0 << -2.0 << 0.3 << 0.99 << true;
+        // A curve that rises with distance (a negative slope) still meets 20 % once.
+        QTest::newRow("negative slope") << 20.0 << 140.0 << 0.0 << -0.01 << 0.2 << true;
+        QTest::newRow("slope 0") << 20.0 << 140.0 << b0 << 0.0 << 0.5 << false;
+        QTest::newRow("probability 0") << 20.0 << 140.0 << b0 << b1 << 0.0 << false;
+        QTest::newRow("probability 1") << 20.0 << 140.0 << b0 << b1 << 1.0 << false;
+        // Below the curve's floor far away, e^b0 / (e^b0 + 1), about 1.39e-7.
+        QTest::newRow("never that low") << 20.0 << 140.0 << b0 << b1 << 1e-8 << false;
+        QTest::newRow("no load") << 0.0 << 140.0 << b0 << b1 << 0.5 << false;
+        QTest::newRow("no pressure distance") << 20.0 << 0.0 << b0 << b1 << 0.5 << false;
+        QTest::newRow("negative load") << -20.0 << 140.0 << b0 << b1 << 0.5 << false;
+    }
+
+    void mortalityDistance()
+    {
+        QFETCH(double, load);
+        QFETCH(double, distance);
+        QFETCH(double, intercept);
+        QFETCH(double, slope);
+        QFETCH(double, probability);
+        QFETCH(bool, exists);
+        const double r =
+            TakeCalculator::mortalityDistance(load, distance, intercept, slope, probability);
+        if (!exists) {
+            QVERIFY2(std::isnan(r), qPrintable(QString::number(r)));
+            return;
+        }
+        // The closed form: 305.2 PD^2.05 (PL / 3150)^(2.05 / 1.13) / r^1.05 = (logit p - b0) / b1.
+        const long double exposure =
+            (std::log((long double)probability / (1.0L - probability)) - intercept) / slope;
+        const long double closed =
+            std::pow(305.2L * std::pow((long double)distance, 2.05L) *
+                         std::pow((long double)load / 3150.0L, 2.05L / 1.13L) / exposure,
+                     1.0L / 1.05L);
+        QVERIFY2(std::fabs(double((r - closed) / closed)) < 1e-12,
+                 qPrintable(QStringLiteral("%1 against %2")
+                                .arg(r, 0, 'g', 17)
+                                .arg(double(closed), 0, 'g', 17)));
+        const double p = TakeCalculator::mortalityProbability(load, distance, intercept, slope, r);
+        QVERIFY2(std::fabs(p - probability) < 1e-12, qPrintable(QString::number(p, 'g', 17)));
+    }
+
+    // The probability at a bin centre is the one the take sums: a one-bin grid shows it.
+    void mortalityProbabilityIsTheModels()
+    {
+        Inputs in = defaults();
+        in.flux = {2.46};
+        in.binSize = 7.0;
+        const double r = std::sqrt(3.5 * 3.5 + 3.5 * 3.5);
+        const double p =
+            TakeCalculator::mortalityProbability(in.load, in.distance, in.intercept, in.slope, r);
+        SKR_COMPARE_BITS((p * (2.46 / 2.46)) * (7.0 * 7.0) * 4, compute(in));
+    }
+
+    // The largest load within a take budget: the take there is within it and 1e-6 above it
+    // is not, over seeded random blasts; and the two ends of the search.
+    void maxPressureLoad()
+    {
+        std::mt19937_64 random(20261215);
+        const auto uniform = [&random](double low, double high) {
+            return std::uniform_real_distribution<double>(low, high)(random);
+        };
+        const TakeCalculator calculator;
+        int searched = 0;
+        for (int round = 0; round < 40; ++round) {
+            Inputs in;
+            const int bins = 1 + int(random() % 40);
+            for (int j = 0; j < bins; ++j)
+                in.flux.push_back(uniform(0.1, 10));
+            in.downriver = 1 + int(random() % 4);
+            in.binSize = uniform(0.5, 3);
+            in.distance = uniform(5, 60);
+            in.speed = uniform(0.5, 5);
+            in.intercept = uniform(-20, -8);
+            in.slope = uniform(0.0005, 0.01);
+            const double proportion = uniform(0.001, 1);
+            const auto take = [&](double load) {
+                Inputs at = in;
+                at.load = load;
+                return compute(at) * proportion;
+            };
+            const double budget = take(uniform(1, 999));
+            const double load =
+                calculator.maxPressureLoad(in.flux, in.downriver, in.binSize, in.distance, in.speed,
+                                           in.intercept, in.slope, proportion, budget);
+            const QString where = QStringLiteral("round %1: load %2, budget %3")
+                                      .arg(round)
+                                      .arg(load, 0, 'g', 17)
+                                      .arg(budget, 0, 'g', 17);
+            if (take(TakeCalculator::maxSearchedLoad) <= budget) {
+                // Every bin so close to certain death that more load adds nothing.
+                QCOMPARE(load, TakeCalculator::maxSearchedLoad);
+            } else {
+                ++searched;
+                QVERIFY2(load >= 0 && load < TakeCalculator::maxSearchedLoad, qPrintable(where));
+                QVERIFY2(take(load) <= budget, qPrintable(where));
+                QVERIFY2(take(load * (1 + 1e-6)) > budget, qPrintable(where));
+            }
+
+            // Nothing fits when even no load exceeds the budget; everything when 1000 fits.
+            const double none = calculator.maxPressureLoad(
+                in.flux, in.downriver, in.binSize, in.distance, in.speed, in.intercept, in.slope,
+                proportion, take(0) * (1 - 1e-9));
+            QVERIFY2(std::isnan(none), qPrintable(where));
+            const double all =
+                calculator.maxPressureLoad(in.flux, in.downriver, in.binSize, in.distance, in.speed,
+                                           in.intercept, in.slope, proportion, take(1000));
+            QCOMPARE(all, TakeCalculator::maxSearchedLoad);
+        }
+        // Most rounds need the bisection, or the table tests little.
+        QVERIFY2(searched >= 35, qPrintable(QString::number(searched)));
     }
 };
 
