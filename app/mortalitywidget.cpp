@@ -1,0 +1,199 @@
+#include "app/mortalitywidget.h"
+
+#include "app/quadrantmap.h"
+#include "app/takecalculator.h"
+#include "inputs/numbervalidator.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kCurvePoints = 200;
+// The answer for a budget waits this long after the last keystroke.
+constexpr int kPlanDelayMs = 300;
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+} // namespace
+
+MortalityWidget::MortalityWidget(QWidget *parent) : QWidget(parent)
+{
+    distances_.fill(std::numeric_limits<double>::quiet_NaN());
+
+    chart_ = new QChart;
+    chart_->legend()->hide();
+    curve_ = new QLineSeries;
+    curve_->setName(tr("Probability of mortality"));
+    marks_ = new QScatterSeries;
+    marks_->setMarkerSize(9);
+    chart_->addSeries(curve_);
+    chart_->addSeries(marks_);
+    distanceAxis_ = new QValueAxis;
+    distanceAxis_->setTitleText(tr("Distance from the blast site (ft)"));
+    distanceAxis_->setLabelFormat(QStringLiteral("%g"));
+    probabilityAxis_ = new QValueAxis;
+    probabilityAxis_->setTitleText(tr("Probability of mortality"));
+    probabilityAxis_->setRange(0, 1);
+    chart_->addAxis(distanceAxis_, Qt::AlignBottom);
+    chart_->addAxis(probabilityAxis_, Qt::AlignLeft);
+    for (QAbstractSeries *series :
+         {static_cast<QAbstractSeries *>(curve_), static_cast<QAbstractSeries *>(marks_)}) {
+        series->attachAxis(distanceAxis_);
+        series->attachAxis(probabilityAxis_);
+    }
+    curveView_ = new QChartView(chart_);
+    curveView_->setRenderHint(QPainter::Antialiasing);
+    curveView_->setMinimumSize(240, 180);
+
+    distancesLabel_ = new QLabel;
+    distancesLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    map_ = new QuadrantMap;
+
+    budgetEdit_ = new QLineEdit;
+    budgetEdit_->setValidator(
+        new NumberValidator(0, std::numeric_limits<double>::max(), 1000, budgetEdit_));
+    budgetEdit_->setToolTip(tr("Fish of the species; the take a run would store"));
+    planLabel_ = new QLabel;
+    planLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *plan = new QFormLayout;
+    plan->addRow(tr("Take budget for this blast:"), budgetEdit_);
+    plan->addRow(planLabel_);
+
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(curveView_, 0, 0);
+    layout->addWidget(map_, 0, 1);
+    layout->addWidget(distancesLabel_, 1, 0, 1, 2);
+    layout->addLayout(plan, 2, 0, 1, 2);
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
+    layout->setRowStretch(0, 1);
+
+    planTimer_.setSingleShot(true);
+    planTimer_.setInterval(kPlanDelayMs);
+    connect(&planTimer_, &QTimer::timeout, this, &MortalityWidget::updatePlan);
+    connect(budgetEdit_, &QLineEdit::textChanged, this, [this] { planTimer_.start(); });
+}
+
+void MortalityWidget::setInputs(const AnalysisInputs &inputs)
+{
+    inputs_ = inputs;
+    hasInputs_ = true;
+    for (std::size_t i = 0; i < markedProbabilities.size(); ++i)
+        distances_[i] = TakeCalculator::mortalityDistance(
+            inputs.pressureLoad, inputs.pressureDistance, inputs.mortalityIntercept,
+            inputs.mortalitySlope, markedProbabilities[i]);
+    distancesLabel_->setText(distancesText());
+    drawCurve();
+
+    // Expected deaths per bin: the model's terms times the bin's area.
+    const TakeCalculator calculator;
+    std::vector<double> deaths =
+        calculator.binTerms(inputs.binFlux, inputs.downriverBinsCount, inputs.binSize,
+                            inputs.pressureLoad, inputs.pressureDistance, inputs.fishSpeed,
+                            inputs.mortalityIntercept, inputs.mortalitySlope);
+    const double area = inputs.binSize * inputs.binSize;
+    for (double &value : deaths)
+        value = value * area;
+    map_->setDeaths(std::move(deaths), int(inputs.binFlux.size()), inputs.downriverBinsCount);
+
+    if (!budgetEdit_->text().isEmpty())
+        planTimer_.start();
+}
+
+void MortalityWidget::showInvalid(const QString &message)
+{
+    hasInputs_ = false;
+    distances_.fill(std::numeric_limits<double>::quiet_NaN());
+    curve_->clear();
+    marks_->clear();
+    map_->clear();
+    distancesLabel_->setText(message);
+    planLabel_->clear();
+    planTimer_.stop();
+}
+
+QString MortalityWidget::distancesText() const
+{
+    QStringList parts;
+    for (std::size_t i = 0; i < markedProbabilities.size(); ++i) {
+        const QString where =
+            std::isnan(distances_[i]) ? tr("not reached") : number(distances_[i]) + tr(" ft");
+        parts << tr("%1 %: %2").arg(markedProbabilities[i] * 100).arg(where);
+    }
+    return tr("Probability of mortality falls to ") + parts.join(QStringLiteral(", "));
+}
+
+QString MortalityWidget::planText() const
+{
+    return planLabel_->text();
+}
+
+void MortalityWidget::updatePlan()
+{
+    planTimer_.stop();
+    double budget = 0;
+    if (!hasInputs_ || !NumberValidator::readNumber(budgetEdit_->text(), &budget) || budget < 0) {
+        planLabel_->clear();
+        return;
+    }
+    const double load = TakeCalculator().maxPressureLoad(
+        inputs_.binFlux, inputs_.downriverBinsCount, inputs_.binSize, inputs_.pressureDistance,
+        inputs_.fishSpeed, inputs_.mortalityIntercept, inputs_.mortalitySlope,
+        inputs_.speciesProportion, budget);
+    if (std::isnan(load))
+        planLabel_->setText(tr("Largest pressure load: none, even 0 psi exceeds the budget"));
+    else
+        planLabel_->setText(tr("Largest pressure load: %1 psi at %2 ft")
+                                .arg(QString::number(load, 'g', 9))
+                                .arg(number(inputs_.pressureDistance)));
+}
+
+void MortalityWidget::drawCurve()
+{
+    // Far enough to show the 1 % distance, or the quadrant when the curve never gets there.
+    const double a = inputs_.binSize;
+    double extent = a * std::hypot(double(inputs_.binFlux.size()),
+                                   double(std::max(inputs_.downriverBinsCount, 0)));
+    for (const double distance : distances_) {
+        if (std::isfinite(distance))
+            extent = std::max(extent, distance * 1.25);
+    }
+    if (!(extent > 0) || !std::isfinite(extent))
+        extent = 100;
+
+    QList<QPointF> points;
+    points.reserve(kCurvePoints);
+    for (int k = 1; k <= kCurvePoints; ++k) {
+        const double r = extent * k / kCurvePoints;
+        const double p = TakeCalculator::mortalityProbability(
+            inputs_.pressureLoad, inputs_.pressureDistance, inputs_.mortalityIntercept,
+            inputs_.mortalitySlope, r);
+        if (std::isfinite(p))
+            points.append(QPointF(r, p));
+    }
+    curve_->replace(points);
+    QList<QPointF> marked;
+    for (std::size_t i = 0; i < markedProbabilities.size(); ++i) {
+        if (std::isfinite(distances_[i]))
+            marked.append(QPointF(distances_[i], markedProbabilities[i]));
+    }
+    marks_->replace(marked);
+    distanceAxis_->setRange(0, extent);
+}

@@ -1,0 +1,184 @@
+#include "app/quadrantmap.h"
+
+#include <QHelpEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kMargin = 8;
+constexpr int kScaleWidth = 14;
+constexpr int kScaleGap = 8;
+constexpr int kScaleTextWidth = 90;
+
+QString fishText(double value)
+{
+    return QString::number(value, 'g', 6) + QStringLiteral(" fish");
+}
+
+} // namespace
+
+QuadrantMap::QuadrantMap(QWidget *parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setMinimumSize(minimumSizeHint());
+}
+
+QSize QuadrantMap::sizeHint() const
+{
+    return QSize(360, 280);
+}
+
+QSize QuadrantMap::minimumSizeHint() const
+{
+    return QSize(160, 120);
+}
+
+void QuadrantMap::setDeaths(std::vector<double> deaths, int columns, int rows)
+{
+    if (columns <= 0 || rows <= 0 || deaths.size() != std::size_t(columns) * std::size_t(rows)) {
+        clear();
+        return;
+    }
+    deaths_ = std::move(deaths);
+    columns_ = columns;
+    rows_ = rows;
+    maximum_ = 0;
+    for (const double value : deaths_) {
+        if (std::isfinite(value))
+            maximum_ = std::max(maximum_, value);
+    }
+    image_ = QImage(columns_, rows_, QImage::Format_RGB32);
+    for (int row = 0; row < rows_; ++row) {
+        auto *line = reinterpret_cast<QRgb *>(image_.scanLine(row));
+        for (int column = 0; column < columns_; ++column) {
+            const double value = deaths_[std::size_t(row) * columns_ + column];
+            line[column] = colourOf(maximum_ > 0 ? value / maximum_ : 0).rgb();
+        }
+    }
+    update();
+}
+
+void QuadrantMap::clear()
+{
+    deaths_.clear();
+    columns_ = rows_ = 0;
+    maximum_ = 0;
+    image_ = QImage();
+    update();
+}
+
+double QuadrantMap::deaths(int column, int row) const
+{
+    if (column < 0 || row < 0 || column >= columns_ || row >= rows_)
+        return std::numeric_limits<double>::quiet_NaN();
+    return deaths_[std::size_t(row) * columns_ + column];
+}
+
+QColor QuadrantMap::colourOf(double fraction)
+{
+    // Dark blue through teal and green to yellow: light for many deaths, readable on paper.
+    if (!std::isfinite(fraction))
+        fraction = 1;
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    static const QColor stops[] = {QColor(30, 30, 110), QColor(30, 120, 150), QColor(60, 180, 90),
+                                   QColor(250, 230, 40)};
+    const double scaled = fraction * 3;
+    const int index = std::min(int(scaled), 2);
+    const double t = scaled - index;
+    const QColor &a = stops[index];
+    const QColor &b = stops[index + 1];
+    return QColor(int(a.red() + (b.red() - a.red()) * t),
+                  int(a.green() + (b.green() - a.green()) * t),
+                  int(a.blue() + (b.blue() - a.blue()) * t));
+}
+
+QRectF QuadrantMap::gridRect() const
+{
+    const QRectF room(kMargin, kMargin,
+                      width() - 2 * kMargin - kScaleGap - kScaleWidth - kScaleTextWidth,
+                      height() - 2 * kMargin);
+    if (columns_ <= 0 || rows_ <= 0 || room.width() <= 0 || room.height() <= 0)
+        return QRectF();
+    const double cell = std::min(room.width() / columns_, room.height() / rows_);
+    return QRectF(room.topLeft(), QSizeF(cell * columns_, cell * rows_));
+}
+
+QRectF QuadrantMap::scaleRect() const
+{
+    const QRectF grid = gridRect();
+    if (grid.isEmpty())
+        return QRectF();
+    return QRectF(grid.right() + kScaleGap, grid.top(), kScaleWidth, grid.height());
+}
+
+QPoint QuadrantMap::binAt(const QPoint &position) const
+{
+    const QRectF grid = gridRect();
+    if (grid.isEmpty() || !grid.contains(position))
+        return QPoint(-1, -1);
+    const int column =
+        std::min(columns_ - 1, int((position.x() - grid.left()) * columns_ / grid.width()));
+    const int row = std::min(rows_ - 1, int((position.y() - grid.top()) * rows_ / grid.height()));
+    return QPoint(column, row);
+}
+
+QString QuadrantMap::binText(int column, int row) const
+{
+    return tr("Bin %1 across, %2 down: %3")
+        .arg(column + 1)
+        .arg(row + 1)
+        .arg(fishText(deaths(column, row)));
+}
+
+void QuadrantMap::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    const QRectF grid = gridRect();
+    if (grid.isEmpty() || image_.isNull()) {
+        p.drawText(rect(), Qt::AlignCenter, tr("No bins to show."));
+        return;
+    }
+    p.drawImage(grid, image_);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawRect(grid);
+
+    // The blast site: the corner where the first bins meet.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::red);
+    p.drawEllipse(grid.topLeft(), 4, 4);
+
+    // The colour scale, largest value at the top.
+    const QRectF scale = scaleRect();
+    for (int y = 0; y < int(scale.height()); ++y) {
+        const double fraction = 1.0 - double(y) / std::max(1.0, scale.height() - 1);
+        p.setPen(colourOf(fraction));
+        p.drawLine(QPointF(scale.left(), scale.top() + y), QPointF(scale.right(), scale.top() + y));
+    }
+    p.setPen(palette().color(QPalette::WindowText));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(scale);
+    const QRectF text(scale.right() + 4, scale.top(), kScaleTextWidth - 4, scale.height());
+    p.drawText(text, Qt::AlignTop | Qt::AlignLeft, fishText(maximum_));
+    p.drawText(text, Qt::AlignBottom | Qt::AlignLeft, fishText(0));
+}
+
+bool QuadrantMap::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QPoint bin = binAt(help->pos());
+        if (bin.x() >= 0)
+            QToolTip::showText(help->globalPos(), binText(bin.x(), bin.y()), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}

@@ -1,0 +1,55 @@
+#ifndef QUADRANTMAP_H
+#define QUADRANTMAP_H
+
+#include <QImage>
+#include <QWidget>
+
+#include <vector>
+
+// One quadrant of the study area as a colour map of the expected deaths per bin (fish):
+// cross-river bins across, downriver bins down, the blast site at the top left corner, a
+// colour scale beside it, and a bin's value in the tooltip under the mouse.
+class QuadrantMap : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit QuadrantMap(QWidget *parent = nullptr);
+
+    // deaths: row by row down the river, bin by bin across it (index row * columns + column).
+    void setDeaths(std::vector<double> deaths, int columns, int rows);
+    void clear();
+
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    // The expected deaths of the bin (0-based), or NaN outside the grid.
+    double deaths(int column, int row) const;
+    double maximum() const { return maximum_; }
+    // The bin under a point of the widget as (column, row), or (-1, -1).
+    QPoint binAt(const QPoint &position) const;
+    // The tooltip text of a bin.
+    QString binText(int column, int row) const;
+
+    // The colour of a value from 0 to the largest value of the map.
+    static QColor colourOf(double fraction);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    // Where the grid is drawn inside the widget, keeping the bins square.
+    QRectF gridRect() const;
+    QRectF scaleRect() const;
+
+    std::vector<double> deaths_;
+    int columns_ = 0;
+    int rows_ = 0;
+    double maximum_ = 0;
+    QImage image_;
+};
+
+#endif // QUADRANTMAP_H

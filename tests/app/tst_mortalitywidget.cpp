@@ -1,0 +1,165 @@
+// The mortality window: the curve and its marked distances, the quadrant map of expected
+// deaths, and the largest pressure load within a take budget, all for the inputs given.
+#include "app/mortalitywidget.h"
+#include "app/quadrantmap.h"
+#include "app/takecalculator.h"
+
+#include "bitcompare.h"
+#include "freshhome.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+// The defaults of the input form: one stratum of flux 5 over 100 bins.
+AnalysisInputs defaults()
+{
+    AnalysisInputs in;
+    in.valid = true;
+    in.binFlux.assign(100, 5.0);
+    in.downriverBinsCount = 1;
+    in.binSize = 1;
+    in.pressureLoad = 20;
+    in.pressureDistance = 140;
+    in.fishSpeed = 2.46;
+    in.mortalityIntercept = -15.7897;
+    in.mortalitySlope = 0.19488;
+    in.speciesProportion = 0.005;
+    return in;
+}
+
+double runTake(const AnalysisInputs &in)
+{
+    return TakeCalculator().computeTake(in.binFlux, in.downriverBinsCount, in.binSize,
+                                        in.pressureLoad, in.pressureDistance, in.fishSpeed,
+                                        in.mortalityIntercept, in.mortalitySlope) *
+           in.speciesProportion;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(AnalysisInputs)
+
+class TestMortalityWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void curveAndDistances();
+    void slopeZeroIsNotReached();
+    void mapSumsToTheTake_data();
+    void mapSumsToTheTake();
+    void planForABudget();
+    void invalidInputsDrawNothing();
+};
+
+void TestMortalityWidget::curveAndDistances()
+{
+    MortalityWidget widget;
+    const AnalysisInputs in = defaults();
+    widget.setInputs(in);
+    for (int i = 0; i < 3; ++i) {
+        SKR_COMPARE_BITS(widget.markedDistance(i),
+                         TakeCalculator::mortalityDistance(
+                             in.pressureLoad, in.pressureDistance, in.mortalityIntercept,
+                             in.mortalitySlope, MortalityWidget::markedProbabilities[i]));
+        QVERIFY(std::isfinite(widget.markedDistance(i)));
+    }
+    // Farther out, fewer fish die.
+    QVERIFY(widget.markedDistance(0) < widget.markedDistance(1));
+    QVERIFY(widget.markedDistance(1) < widget.markedDistance(2));
+    QVERIFY(
+        widget.distancesText().contains(QString::number(widget.markedDistance(0), 'g', 6) + " ft"));
+
+    // The curve is the model's probability, falling with distance, out past the 1 % mark.
+    const QList<QPointF> points = widget.curveSeries()->points();
+    QCOMPARE(points.size(), 200);
+    for (const QPointF &point : points)
+        SKR_COMPARE_BITS(point.y(), TakeCalculator::mortalityProbability(
+                                        in.pressureLoad, in.pressureDistance, in.mortalityIntercept,
+                                        in.mortalitySlope, point.x()));
+    QVERIFY(points.first().y() > points.last().y());
+    QVERIFY(points.last().x() > widget.markedDistance(2));
+}
+
+void TestMortalityWidget::slopeZeroIsNotReached()
+{
+    MortalityWidget widget;
+    AnalysisInputs in = defaults();
+    in.mortalitySlope = 0;
+    widget.setInputs(in);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(std::isnan(widget.markedDistance(i)));
+    QCOMPARE(widget.distancesText().count("not reached"), 3);
+}
+
+void TestMortalityWidget::mapSumsToTheTake_data()
+{
+    QTest::addColumn<AnalysisInputs>("inputs");
+    QTest::newRow("form defaults") << defaults();
+    AnalysisInputs in = defaults();
+    in.binFlux = {0.5, 3, 3, 3, 12.25, 0, 7};
+    in.downriverBinsCount = 13;
+    in.binSize = 2; // a power of two: the area scales every term exactly
+    in.pressureLoad = 123.4567;
+    in.pressureDistance = 33.3;
+    QTest::newRow("strata, 13 rows") << in;
+}
+
+// The map's bins, summed in the model's order, times 4 and the species proportion, are the
+// take a run stores, to the last bit.
+void TestMortalityWidget::mapSumsToTheTake()
+{
+    QFETCH(AnalysisInputs, inputs);
+    MortalityWidget widget;
+    widget.setInputs(inputs);
+    const QuadrantMap *map = widget.map();
+    QCOMPARE(map->columns(), int(inputs.binFlux.size()));
+    QCOMPARE(map->rows(), inputs.downriverBinsCount);
+    double sum = 0;
+    for (int row = 0; row < map->rows(); ++row)
+        for (int column = 0; column < map->columns(); ++column)
+            sum = sum + map->deaths(column, row);
+    SKR_COMPARE_BITS((sum * 4) * inputs.speciesProportion, runTake(inputs));
+    QVERIFY(map->binText(0, 0).startsWith("Bin 1 across, 1 down: "));
+    QVERIFY(map->binText(0, 0).endsWith(" fish"));
+}
+
+void TestMortalityWidget::planForABudget()
+{
+    MortalityWidget widget;
+    AnalysisInputs in = defaults();
+    widget.setInputs(in);
+    const double budget = runTake(in) / 2;
+    widget.budgetEdit()->setText(QString::number(budget, 'g', 17));
+    widget.updatePlan();
+    const QString text = widget.planText();
+    QVERIFY2(text.startsWith("Largest pressure load: ") && text.endsWith(" psi at 140 ft"),
+             qPrintable(text));
+    const double load = text.section(' ', 3, 3).toDouble();
+    in.pressureLoad = load;
+    QVERIFY(runTake(in) <= budget * (1 + 1e-8));
+    QVERIFY(load > 0 && load < 20);
+
+    // Typing a new budget brings a new answer once the typing stops.
+    widget.budgetEdit()->setText(QStringLiteral("0"));
+    QTRY_VERIFY(widget.planText().contains("none"));
+}
+
+void TestMortalityWidget::invalidInputsDrawNothing()
+{
+    MortalityWidget widget;
+    widget.setInputs(defaults());
+    widget.showInvalid(QStringLiteral("Species Proportion must be a number from 0 to 1."));
+    QCOMPARE(widget.curveSeries()->count(), 0);
+    QCOMPARE(widget.map()->columns(), 0);
+    QVERIFY(std::isnan(widget.markedDistance(0)));
+}
+
+SKR_TEST_MAIN(TestMortalityWidget)
+#include "tst_mortalitywidget.moc"
