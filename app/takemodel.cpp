@@ -434,3 +434,26 @@ QString TakeModel::csvText(bool *ok) const
         *ok = true;
     return text;
 }
+
+QList<TakeModel::LedgerRow> TakeModel::ledgerRows(bool *ok) const
+{
+    if (ok)
+        *ok = false;
+    QList<LedgerRow> ledger;
+    QSqlQuery rows(database());
+    rows.setForwardOnly(true);
+    if (!run(rows, "SELECT `" + columnName(DATE) + "`, `" + columnName(NUMBER) + "`, `" +
+                       columnName(TAKE) + "`, `" + columnName(CUMULATIVE) + "` FROM `" +
+                       tableName_ + "` ORDER BY " + orderList(false)))
+        return {};
+    while (rows.next())
+        ledger.append({rows.value(0).toDate(), rows.value(1).toInt(), rows.value(2).toDouble(),
+                       rows.value(3).toDouble()});
+    if (rows.lastError().isValid()) {
+        lastError_ = rows.lastError();
+        return {};
+    }
+    if (ok)
+        *ok = true;
+    return ledger;
+}

@@ -3,6 +3,7 @@
 
 #include "storage/dbmodel.h"
 
+#include <QDate>
 #include <QList>
 #include <QSqlError>
 #include <QString>
@@ -82,6 +83,18 @@ public:
     // The whole ledger as comma-separated text with a header line; a null string (and *ok
     // false) when the table cannot be read to its end.
     QString csvText(bool *ok = nullptr) const;
+
+    // One stored result as the ledger lists it.
+    struct LedgerRow
+    {
+        QDate date;
+        int number = 0;
+        double take = 0;
+        double cumulative = 0;
+    };
+    // Every stored result in ledger order, read from the table; empty (and *ok false) when
+    // the table cannot be read to its end.
+    QList<LedgerRow> ledgerRows(bool *ok = nullptr) const;
 
     // Whether the last operation that failed was refused because another program holds a
     // lock on the database (it may succeed once the lock is gone).

@@ -7,7 +7,7 @@ BUILD_DIR="$ROOT/build"
 # Every Debian package the project needs, to build, to test and to run headless.
 PACKAGES=(
   build-essential cmake ninja-build git
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-charts-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-charts-dev qt6-svg-dev
   xvfb xauth xdotool fonts-dejavu-core sqlite3
   clang-format python3
   desktop-file-utils appstream lintian dpkg-dev file
