@@ -8,11 +8,13 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
 #include <QSqlRecord>
 
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -433,6 +435,32 @@ QString TakeModel::csvText(bool *ok) const
     if (ok)
         *ok = true;
     return text;
+}
+
+double TakeModel::totalAfterStore(const QDate &date, int number, double take, bool *ok) const
+{
+    bool read = false;
+    const QList<LedgerRow> rows = ledgerRows(&read);
+    if (ok)
+        *ok = read;
+    if (!read)
+        return std::numeric_limits<double>::quiet_NaN();
+    // The running sum in ledger order with the new take in its place and the results it
+    // replaces left out: the same additions, in the same order, as the running-sum loop.
+    double running = 0;
+    bool placed = false;
+    for (const LedgerRow &row : rows) {
+        if (row.date == date && row.number == number)
+            continue;
+        if (!placed && (row.date > date || (row.date == date && row.number > number))) {
+            running = take + running;
+            placed = true;
+        }
+        running = row.take + running;
+    }
+    if (!placed)
+        running = take + running;
+    return running;
 }
 
 QList<TakeModel::LedgerRow> TakeModel::ledgerRows(bool *ok) const

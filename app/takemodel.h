@@ -95,6 +95,10 @@ public:
     // Every stored result in ledger order, read from the table; empty (and *ok false) when
     // the table cannot be read to its end.
     QList<LedgerRow> ledgerRows(bool *ok = nullptr) const;
+    // The ledger's cumulative take after storing this take for the blast (replacing its
+    // stored results), to the bit what storeResult would leave as the last running sum;
+    // nothing is written. NaN (and *ok false) when the ledger cannot be read.
+    double totalAfterStore(const QDate &date, int number, double take, bool *ok = nullptr) const;
 
     // Whether the last operation that failed was refused because another program holds a
     // lock on the database (it may succeed once the lock is gone).

@@ -77,6 +77,7 @@ void SKRSettings::initDbSettings(kel::SqliteDb *db, kel::DbModel *settingsModel)
     addSetting(SHOW_OUTPUT, QStringLiteral("show_output"), true);
     addSetting(SPECIES_PROPORTION, QStringLiteral("species_proportion"), 0.005);
     addSetting(STRATA_COUNT, QStringLiteral("strata_count"), 1);
+    addSetting(AUTHORIZED_TAKE, QStringLiteral("authorized_take"), 0.0);
 
     // Whatever an earlier version stored, the database now carries this program's versions.
     // Both rows are rewritten at every start, even when they hold these versions already,

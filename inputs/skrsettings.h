@@ -8,7 +8,7 @@ class DbModel;
 class SqliteDb;
 } // namespace kel
 
-// The application's settings: the registry with the program's 25 settings. The database
+// The application's settings: the registry with the program's 26 settings. The database
 // folder and file name and the window geometries live in the per-user settings store and
 // are declared at construction; every other setting lives in the database and is declared
 // by initDbSettings() once the database is open.
@@ -43,7 +43,9 @@ public:
         SHOW_NAV = 21,
         SHOW_OUTPUT = 22,
         SPECIES_PROPORTION = 23,
-        STRATA_COUNT = 24
+        STRATA_COUNT = 24,
+        // The take the permit allows for the season (fish); 0 means no limit.
+        AUTHORIZED_TAKE = 25
     };
 
     // The organisation under which the per-user store keeps the settings.

@@ -1,4 +1,4 @@
-// The application's settings: the 25 settings with their keys, defaults and stores, the two
+// The application's settings: the 26 settings with their keys, defaults and stores, the two
 // declaration stages, the versions written at every start, reset, and the database path.
 #include "inputs/skrsettings.h"
 #include "settings/kelqtsettingsproxy.h"
@@ -137,8 +137,8 @@ private slots:
         settings.initDbSettings(&db_.db, db_.model.get());
         // The constructor's own declarations run before the subclass exists; only the
         // database stage is seen here.
-        QCOMPARE(settings.declared, QList<int>({0,  1,  5,  4,  6,  7,  11, 12, 13, 14,
-                                                17, 18, 15, 16, 19, 20, 21, 22, 23, 24}));
+        QCOMPARE(settings.declared, QList<int>({0,  1,  5,  4,  6,  7,  11, 12, 13, 14, 17,
+                                                18, 15, 16, 19, 20, 21, 22, 23, 24, 25}));
     }
 
     void firstStart_data()
@@ -197,6 +197,8 @@ private slots:
                                             << "double:0.005" << true;
         QTest::newRow("STRATA_COUNT") << 24 << "strata_count"
                                       << "int:1" << true;
+        QTest::newRow("AUTHORIZED_TAKE") << 25 << "authorized_take"
+                                         << "double:0" << true;
     }
 
     void firstStart()

@@ -1,0 +1,101 @@
+#include "app/permitbar.h"
+
+#include "inputs/numbervalidator.h"
+#include "inputs/skrsettings.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 8);
+}
+
+} // namespace
+
+PermitBar::PermitBar(QWidget *parent) : QWidget(parent)
+{
+    limitEdit_ = new QLineEdit;
+    limitEdit_->setObjectName(QStringLiteral("authorizedTakeEdit_"));
+    limitEdit_->setToolTip(tr("The take the permit allows for the season (fish); 0 for no limit"));
+    limitEdit_->setMaximumWidth(140);
+    auto *label = new QLabel(tr("Authorized take:"));
+    label->setBuddy(limitEdit_);
+    usedLabel_ = new QLabel;
+    remainingLabel_ = new QLabel;
+    for (QLabel *text : {usedLabel_, remainingLabel_})
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->addWidget(label);
+    layout->addWidget(limitEdit_);
+    layout->addSpacing(12);
+    layout->addWidget(usedLabel_);
+    layout->addSpacing(12);
+    layout->addWidget(remainingLabel_);
+    layout->addStretch(1);
+
+    // Bound like the form's fields: every edit is stored in the ledger at once.
+    SKRSettings::instance().bindWidget(limitEdit_, SKRSettings::AUTHORIZED_TAKE);
+    limitEdit_->setValidator(
+        new NumberValidator(0, std::numeric_limits<double>::max(), 1000, limitEdit_));
+    connect(limitEdit_, &QLineEdit::textChanged, this, [this] {
+        updateTexts();
+        emit limitChanged(limit());
+    });
+    updateTexts();
+}
+
+double PermitBar::limit()
+{
+    double value = 0;
+    const QString text = SKRSettings::instance().value(SKRSettings::AUTHORIZED_TAKE).toString();
+    if (!NumberValidator::readNumber(text, &value) || value < 0)
+        return 0;
+    return value;
+}
+
+void PermitBar::setTotal(double total)
+{
+    total_ = total;
+    updateTexts();
+}
+
+bool PermitBar::isOver() const
+{
+    const double allowed = limit();
+    return allowed > 0 && total_ > allowed;
+}
+
+QString PermitBar::usedText() const
+{
+    const double allowed = limit();
+    if (!(allowed > 0))
+        return tr("Used: %1").arg(number(total_));
+    return tr("Used: %1 (%2 %)").arg(number(total_)).arg(100.0 * total_ / allowed, 0, 'f', 1);
+}
+
+QString PermitBar::remainingText() const
+{
+    const double allowed = limit();
+    if (!(allowed > 0))
+        return tr("Remaining: no limit set");
+    return tr("Remaining: %1").arg(number(allowed - total_));
+}
+
+void PermitBar::updateTexts()
+{
+    usedLabel_->setText(usedText());
+    remainingLabel_->setText(remainingText());
+    const QString colour =
+        isOver() ? QStringLiteral("color: #c00000; font-weight: bold;") : QString();
+    usedLabel_->setStyleSheet(colour);
+    remainingLabel_->setStyleSheet(colour);
+}
