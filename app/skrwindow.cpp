@@ -2,6 +2,7 @@
 
 #include "app/skrinfo.h"
 #include "app/takecalculator.h"
+#include "app/takeinputs.h"
 #include "app/takemodel.h"
 #include "frame/dialogseam.h"
 #include "frame/frameresources.h"
@@ -10,6 +11,7 @@
 #include "inputs/analysisinputs.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "inputs/stratummodel.h"
 #include "settings/kelsettingsproxy.h"
 #include "storage/fileseal.h"
 #include "storage/skrdbmgr.h"
@@ -17,6 +19,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -30,6 +33,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTextStream>
 
@@ -310,6 +314,7 @@ void SKRWindow::onCompute()
     // waited for once (up to the busy timeout), and no value that cannot be read is ever
     // replaced by its default.
     AnalysisInputs inputs;
+    TakeInputs takeInputs;
     {
         kel::Transaction read(takesModel_->database());
         if (!read.isActive() || !takesModel_->holdsReadLock()) {
@@ -318,6 +323,8 @@ void SKRWindow::onCompute()
         }
         // A copy: the form refills its own record on every call.
         inputs = configWidget_->analysisInputs();
+        if (inputs.valid)
+            takeInputs = runInputs(inputs);
     }
     if (!inputs.valid) {
         // The value behind the refusal is where the user goes next: its field, or its strata
@@ -344,7 +351,7 @@ void SKRWindow::onCompute()
     // An infinite or undefined take would poison every later cumulative value: it is
     // reported but never stored.
     if (std::isfinite(take))
-        recordResult(inputs.blastDate, inputs.blastNumber, take);
+        recordResult(inputs.blastDate, inputs.blastNumber, take, &takeInputs);
     else
         DialogSeam::critical(
             this, programName_,
@@ -357,7 +364,27 @@ void SKRWindow::onCompute()
     out(QStringLiteral("\n"));
 }
 
-void SKRWindow::recordResult(const QDate &blastDate, int blastNumber, double take)
+TakeInputs SKRWindow::runInputs(const AnalysisInputs &inputs) const
+{
+    std::vector<TakeInputs::Stratum> ranges;
+    if (StratumModel *strata = configWidget_ ? configWidget_->strataModel() : nullptr) {
+        for (int row = 0; row < strata->rowCount(); ++row) {
+            const QSqlRecord record = strata->record(row);
+            TakeInputs::Stratum stratum;
+            stratum.start = record.value(QStringLiteral("range_start")).toLongLong();
+            stratum.end = record.value(QStringLiteral("range_end")).toLongLong();
+            // Rows the form skipped gave no bin its flux.
+            if (stratum.start <= stratum.end)
+                ranges.push_back(stratum);
+        }
+    }
+    const QString version = SKRSettings::instance().value(SKRSettings::PROGRAM_VERSION).toString();
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    return TakeInputs::of(inputs, ranges, version, now);
+}
+
+void SKRWindow::recordResult(const QDate &blastDate, int blastNumber, double take,
+                             const TakeInputs *inputs)
 {
     if (!takesModel_)
         return;
@@ -365,7 +392,7 @@ void SKRWindow::recordResult(const QDate &blastDate, int blastNumber, double tak
     const QString dateText = blastDate.toString(QString::fromLatin1(kDateFormat));
     if (!confirmReplace(dateText, blastNumber))
         return;
-    if (!takesModel_->storeResult(blastDate, blastNumber, take)) {
+    if (!takesModel_->storeResult(blastDate, blastNumber, take, inputs)) {
         reportStoreFailure();
         return;
     }

@@ -17,6 +17,8 @@ class QTableView;
 class SKRConfigWidget;
 class TakeCalculator;
 class TakeModel;
+struct AnalysisInputs;
+struct TakeInputs;
 
 // The program's main window: opens the application database, finishes the settings, adds the
 // Edit, Input and Results menus and the navigation entries to the frame, shows the input form
@@ -51,8 +53,9 @@ public:
 
     // Stores the take of one blast as a row of the results table, after asking whether to
     // replace a stored result of the same blast (the question comes before anything is
-    // written). Shows the results table.
-    void recordResult(const QDate &blastDate, int blastNumber, double take);
+    // written). The inputs, when given, are stored with it. Shows the results table.
+    void recordResult(const QDate &blastDate, int blastNumber, double take,
+                      const TakeInputs *inputs = nullptr);
     // Looks for stored results of the blast; if there are any, asks whether to overwrite
     // them. False when the user declines (or the lookup fails), true otherwise. Writes
     // nothing: the replacement itself is part of storing the new result.
@@ -110,6 +113,9 @@ private:
     // Records the ledger file's seal in the per-user settings once this window has written
     // all it writes, so that the next start can trust the file without reading all of it.
     void sealLedger();
+    // The inputs of a run as the ledger keeps them: the record the form handed out, with the
+    // strata ranges of the form's strata rows, the program's version and the time now (UTC).
+    TakeInputs runInputs(const AnalysisInputs &inputs) const;
 
     QString programName_;
     SKRConfigWidget *configWidget_ = nullptr;

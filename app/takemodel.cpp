@@ -1,5 +1,6 @@
 #include "app/takemodel.h"
 
+#include "app/takeinputs.h"
 #include "storage/transaction.h"
 
 #include <QCoreApplication>
@@ -223,7 +224,60 @@ bool TakeModel::hasResult(const QDate &date, int number, bool *ok) const
     return ran && query.next();
 }
 
-bool TakeModel::storeResult(const QDate &date, int number, double take)
+void TakeModel::setInputsTable(const QByteArray &tableName)
+{
+    inputsTable_ = tableName;
+}
+
+bool TakeModel::inputsOf(const QString &key, TakeInputs *inputs, bool *ok) const
+{
+    if (ok)
+        *ok = true;
+    if (inputsTable_.isEmpty())
+        return false;
+    QByteArray sql = "SELECT ";
+    const QList<QByteArray> &names = TakeInputs::columnNames();
+    for (int i = 0; i < names.size(); ++i)
+        sql += (i > 0 ? ", `" : "`") + names.at(i) + '`';
+    sql += " FROM `" + inputsTable_ + "` WHERE `key` = ? LIMIT 1";
+    QSqlQuery query(database());
+    const bool ran = run(query, sql, {key});
+    const bool found = ran && query.next();
+    const bool read = found && TakeInputs::fromRecord(query.record(), inputs);
+    if (ok)
+        *ok = ran && !query.lastError().isValid() && (!found || read);
+    return read;
+}
+
+bool TakeModel::removeInputsOf(const QVariantList &keys)
+{
+    if (inputsTable_.isEmpty())
+        return true;
+    QSqlQuery remove(database());
+    remove.setForwardOnly(true);
+    bool ok = remove.prepare(QString::fromUtf8(
+        "DELETE FROM `" + inputsTable_ + "` WHERE `key` = ? AND NOT EXISTS (SELECT 1 FROM `" +
+        tableName_ + "` WHERE `" + columnName(KEY) + "` = ?)"));
+    for (int i = 0; ok && i < keys.size(); ++i) {
+        remove.bindValue(0, keys.at(i));
+        remove.bindValue(1, keys.at(i));
+        ok = remove.exec();
+    }
+    if (!ok)
+        lastError_ = remove.lastError();
+    remove.finish();
+    return ok;
+}
+
+bool TakeModel::removeAllInputs()
+{
+    if (inputsTable_.isEmpty())
+        return true;
+    QSqlQuery remove(database());
+    return run(remove, "DELETE FROM `" + inputsTable_ + '`');
+}
+
+bool TakeModel::storeResult(const QDate &date, int number, double take, const TakeInputs *inputs)
 {
     const QString dateText = date.toString(QString::fromLatin1(kDateFormat));
     const QString key = dateText + QLatin1Char('_') + QString::number(number);
@@ -267,6 +321,24 @@ bool TakeModel::storeResult(const QDate &date, int number, double take)
         }
         if (stored && (from.isEmpty() || positionBefore(inserted, from)))
             from = inserted;
+        // The inputs of the replaced result go with it; the new result's take their place.
+        if (stored && !inputsTable_.isEmpty()) {
+            QSqlQuery removeInputs(database());
+            stored = run(removeInputs, "DELETE FROM `" + inputsTable_ + "` WHERE `key` = ?", {key});
+        }
+        if (stored && inputs && !inputsTable_.isEmpty()) {
+            QByteArray names = "`key`";
+            QByteArray placeholders = "?";
+            for (const QByteArray &name : TakeInputs::columnNames()) {
+                names += ", `" + name + '`';
+                placeholders += ", ?";
+            }
+            QSqlQuery insertInputs(database());
+            stored = run(insertInputs,
+                         "INSERT INTO `" + inputsTable_ + "` (" + names + ") VALUES (" +
+                             placeholders + ')',
+                         QVariantList{key} + inputs->values());
+        }
         stored = stored && rewriteSums(from) && commit(transaction);
     }
     select();
@@ -276,6 +348,7 @@ bool TakeModel::storeResult(const QDate &date, int number, double take)
 bool TakeModel::removeResults(QList<int> rows)
 {
     QVariantList ids;
+    QVariantList keys;
     QVariantList from;
     for (int row : std::as_const(rows)) {
         if (row < 0 || row >= rowCount())
@@ -285,6 +358,7 @@ bool TakeModel::removeResults(QList<int> rows)
         if (from.isEmpty() || positionBefore(position, from))
             from = position;
         ids.append(values.value(ID));
+        keys.append(values.value(KEY));
     }
     if (ids.isEmpty())
         return true;
@@ -301,8 +375,10 @@ bool TakeModel::removeResults(QList<int> rows)
             remove.bindValue(0, ids.at(i));
             removed = remove.exec();
         }
+        if (!removed)
+            lastError_ = remove.lastError();
         remove.finish();
-        removed = removed && rewriteSums(from) && transaction.commit();
+        removed = removed && removeInputsOf(keys) && rewriteSums(from) && commit(transaction);
     }
     select();
     return removed;
@@ -315,7 +391,7 @@ bool TakeModel::clearResults()
         kel::Transaction transaction(database());
         QSqlQuery remove(database());
         cleared = transaction.isActive() && run(remove, "DELETE FROM `" + tableName_ + '`') &&
-                  commit(transaction);
+                  removeAllInputs() && commit(transaction);
     }
     select();
     return cleared;

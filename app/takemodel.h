@@ -10,6 +10,7 @@
 #include <string>
 
 class QDate;
+struct TakeInputs;
 class QSqlQuery;
 class QSqlRecord;
 
@@ -63,10 +64,21 @@ public:
     // Whether a result of the blast is stored. On a failed lookup, false with *ok false.
     bool hasResult(const QDate &date, int number, bool *ok = nullptr) const;
 
+    // The table that keeps the inputs of each result (TakeInputs), found by the result's key;
+    // without one, no inputs are kept.
+    void setInputsTable(const QByteArray &tableName);
+    const QByteArray &inputsTable() const { return inputsTable_; }
+
     // Stores the take of one blast, replacing every stored result of the same date and
     // number, and brings the running sums up to date: one transaction (or a part of the
-    // caller's), all of it or nothing. False if the database refused.
-    bool storeResult(const QDate &date, int number, double take);
+    // caller's), all of it or nothing. The inputs, when given, are stored in the same
+    // transaction and replace those of the replaced result; without them the result has
+    // none. False if the database refused.
+    bool storeResult(const QDate &date, int number, double take,
+                     const TakeInputs *inputs = nullptr);
+    // The stored inputs of the result with the key: true with *inputs filled when there are
+    // any; false when there are none or (with *ok false) when they cannot be read.
+    bool inputsOf(const QString &key, TakeInputs *inputs, bool *ok = nullptr) const;
     // Removes the results shown in the given rows of the model (all or none) and brings the
     // running sums after them up to date.
     bool removeResults(QList<int> rows);
@@ -111,7 +123,13 @@ private:
     static QByteArray positionPlaceholders();
     QByteArray orderList(bool descending) const;
 
+    // The inputs of the keys go with their results once no stored result has the key (a file
+    // written elsewhere may hold several results of one key).
+    bool removeInputsOf(const QVariantList &keys);
+    bool removeAllInputs();
+
     mutable QSqlError lastError_;
+    QByteArray inputsTable_;
 };
 
 #endif // TAKEMODEL_H

@@ -1,5 +1,6 @@
 #include "storage/skrdbmgr.h"
 
+#include "app/takeinputsmodel.h"
 #include "app/takemodel.h"
 #include "inputs/stratummodel.h"
 #include "settings/settingmodel.h"
@@ -42,6 +43,9 @@ int SKRDbMgr::createModels()
 {
     setModel(SETTINGS_MODEL, new kel::SettingModel);
     setModel(STRATA_MODEL, new StratumModel("strata"));
-    setModel(TAKES_MODEL, new TakeModel("takes"));
+    auto *takes = new TakeModel("takes");
+    takes->setInputsTable("take_inputs");
+    setModel(TAKES_MODEL, takes);
+    setModel(TAKE_INPUTS_MODEL, new TakeInputsModel("take_inputs"));
     return 0;
 }

@@ -4,7 +4,8 @@
 #include "storage/dbmanager.h"
 
 // The application's database manager: model 0 is the settings table, 1 the strata, 2 the
-// takes. A new database file gets its tables in that order.
+// takes, 3 the inputs of each take. A new database file gets its tables in that order; a file
+// without the table of the inputs gets it on open.
 class SKRDbMgr : public kel::DbManager
 {
 public:
@@ -12,7 +13,8 @@ public:
     {
         SETTINGS_MODEL = 0,
         STRATA_MODEL = 1,
-        TAKES_MODEL = 2
+        TAKES_MODEL = 2,
+        TAKE_INPUTS_MODEL = 3
     };
 
     SKRDbMgr();

@@ -1,4 +1,7 @@
+#include "app/takecalculator.h"
+#include "app/takeinputs.h"
 #include "app/takemodel.h"
+#include "inputs/analysisinputs.h"
 #include "inputs/stratummodel.h"
 #include "storage/skrdbmgr.h"
 #include "storage/sqlitedb.h"
@@ -119,6 +122,12 @@ private slots:
     void sumsStayExactUnderRandomChanges();
     void indexesServeTheLookups();
 
+    void inputsAreStoredBitForBit_data();
+    void inputsAreStoredBitForBit();
+    void inputsFollowTheirResults();
+    void strataTextReadsBack_data();
+    void strataTextReadsBack();
+
     void strataHeaders();
     void strataEditsAreWrittenAtOnce();
     void removingTheLastStrata();
@@ -132,6 +141,11 @@ private:
     // The model reads its rows lazily: fetches the rest, as a view scrolled to the end would,
     // and gives the number of rows it then shows.
     int fetchAll();
+
+    // A run's inputs drawn at random from the seed (strata of random widths over random bins,
+    // doubles of every magnitude), and the take the run computes from them.
+    static AnalysisInputs randomInputs(quint32 seed, std::vector<TakeInputs::Stratum> *ranges);
+    static double runTake(const AnalysisInputs &inputs);
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<SKRDbMgr> manager_;
@@ -698,6 +712,211 @@ void TestTakeModel::indexesServeTheLookups()
                      !text.contains(QStringLiteral("TEMP B-TREE")),
                  qPrintable(statement + QStringLiteral(": ") + text));
     }
+}
+
+AnalysisInputs TestTakeModel::randomInputs(quint32 seed, std::vector<TakeInputs::Stratum> *ranges)
+{
+    std::mt19937 random(seed);
+    // A positive double with a random mantissa and a binary exponent from low to high.
+    const auto number = [&random](int low, int high) {
+        const double mantissa = 1.0 + double(random() % 1000000007u) / 1000000007.0;
+        return std::ldexp(mantissa, low + int(random() % unsigned(high - low + 1)));
+    };
+    AnalysisInputs inputs;
+    inputs.valid = true;
+    inputs.blastDate = QDate(2009, 1, 1).addDays(int(random() % 500));
+    inputs.blastNumber = int(random() % 20) + 1;
+    inputs.downriverBinsCount = int(random() % 30) + 1;
+    inputs.binSize = number(-3, 5);
+    inputs.pressureLoad = number(-2, 12);
+    inputs.pressureDistance = number(-2, 10);
+    inputs.fishSpeed = number(-6, 3);
+    inputs.mortalityIntercept = -number(-4, 4);
+    inputs.mortalitySlope = number(-8, 2);
+    inputs.speciesProportion = number(-10, -1);
+    const int bins = int(random() % 60) + 1;
+    ranges->clear();
+    for (qint64 start = 1; start <= bins;) {
+        TakeInputs::Stratum stratum;
+        stratum.start = start;
+        stratum.end = std::min<qint64>(bins, start + qint64(random() % 9));
+        // The strata's own flux: the inputs below take theirs from the bins.
+        stratum.flux = -1;
+        ranges->push_back(stratum);
+        const double flux = number(-20, 20);
+        for (qint64 bin = stratum.start; bin <= stratum.end; ++bin)
+            inputs.binFlux.push_back(flux);
+        start = stratum.end + 1;
+    }
+    return inputs;
+}
+
+double TestTakeModel::runTake(const AnalysisInputs &inputs)
+{
+    const double raw =
+        TakeCalculator().computeTake(inputs.binFlux, inputs.downriverBinsCount, inputs.binSize,
+                                     inputs.pressureLoad, inputs.pressureDistance, inputs.fishSpeed,
+                                     inputs.mortalityIntercept, inputs.mortalitySlope);
+    return raw * inputs.speciesProportion;
+}
+
+void TestTakeModel::inputsAreStoredBitForBit_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {1u, 7u, 42u, 2009u, 65537u, 4000000007u})
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+void TestTakeModel::inputsAreStoredBitForBit()
+{
+    QFETCH(quint32, seed);
+    // Several results of the seed, each with the inputs the model received: every stored
+    // double is the received one, bit for bit, and the take computed again from what is
+    // stored is the stored take.
+    for (quint32 i = 0; i < 5; ++i) {
+        std::vector<TakeInputs::Stratum> ranges;
+        const AnalysisInputs inputs = randomInputs(seed * 31 + i, &ranges);
+        const double take = runTake(inputs);
+        const TakeInputs given = TakeInputs::of(inputs, ranges, QStringLiteral("1.2.3"),
+                                                QStringLiteral("2026-12-15T20:30:00Z"));
+        QVERIFY(takes_->storeResult(inputs.blastDate, inputs.blastNumber, take, &given));
+        const QString resultKey = key(inputs.blastDate, inputs.blastNumber);
+
+        QSqlQuery row(QSqlDatabase::database());
+        QVERIFY(row.prepare(QStringLiteral(
+            "SELECT computed_at, program_version, pressure_load, pressure_distance, "
+            "species_proportion, fish_speed, mort_prob_intercept, mort_prob_slope, bin_size, "
+            "bins_count, downriver_bins_count, strata FROM take_inputs WHERE key = ?")));
+        row.addBindValue(resultKey);
+        QVERIFY(row.exec());
+        QVERIFY(row.next());
+        QCOMPARE(row.value(0).toString(), QStringLiteral("2026-12-15T20:30:00Z"));
+        QCOMPARE(row.value(1).toString(), QStringLiteral("1.2.3"));
+        SKR_COMPARE_BITS(row.value(2).toDouble(), inputs.pressureLoad);
+        SKR_COMPARE_BITS(row.value(3).toDouble(), inputs.pressureDistance);
+        SKR_COMPARE_BITS(row.value(4).toDouble(), inputs.speciesProportion);
+        SKR_COMPARE_BITS(row.value(5).toDouble(), inputs.fishSpeed);
+        SKR_COMPARE_BITS(row.value(6).toDouble(), inputs.mortalityIntercept);
+        SKR_COMPARE_BITS(row.value(7).toDouble(), inputs.mortalitySlope);
+        SKR_COMPARE_BITS(row.value(8).toDouble(), inputs.binSize);
+        QCOMPARE(row.value(9).toLongLong(), qint64(inputs.binFlux.size()));
+        QCOMPARE(row.value(10).toLongLong(), qint64(inputs.downriverBinsCount));
+
+        // The strata text: one "start-end:flux" per stratum, fluxes read back to the bins'.
+        std::vector<TakeInputs::Stratum> stored;
+        QVERIFY(TakeInputs::parseStrata(row.value(11).toString(), &stored));
+        QCOMPARE(stored.size(), ranges.size());
+        for (std::size_t s = 0; s < stored.size(); ++s) {
+            QCOMPARE(stored[s].start, ranges[s].start);
+            QCOMPARE(stored[s].end, ranges[s].end);
+            SKR_COMPARE_BITS(stored[s].flux, inputs.binFlux[std::size_t(ranges[s].start - 1)]);
+        }
+
+        TakeInputs read;
+        bool ok = false;
+        QVERIFY(takes_->inputsOf(resultKey, &read, &ok));
+        QVERIFY(ok);
+        std::vector<double> flux;
+        QVERIFY(read.binFlux(&flux));
+        QCOMPARE(flux.size(), inputs.binFlux.size());
+        for (std::size_t b = 0; b < flux.size(); ++b)
+            SKR_COMPARE_BITS(flux[b], inputs.binFlux[b]);
+        double again = 0;
+        QVERIFY(read.recomputeTake(&again));
+        SKR_COMPARE_BITS(again, take);
+    }
+    verifySums();
+}
+
+void TestTakeModel::inputsFollowTheirResults()
+{
+    std::vector<TakeInputs::Stratum> ranges;
+    const AnalysisInputs first = randomInputs(11, &ranges);
+    const TakeInputs one = TakeInputs::of(first, ranges, QStringLiteral("1"), QStringLiteral("a"));
+    const AnalysisInputs second = randomInputs(12, &ranges);
+    const TakeInputs two = TakeInputs::of(second, ranges, QStringLiteral("2"), QStringLiteral("b"));
+    const QDate may(2009, 5, 1);
+    const QString inputsCount = QStringLiteral("SELECT count(*) FROM take_inputs");
+
+    // A replaced result's inputs are replaced by the new result's.
+    QVERIFY(takes_->storeResult(may, 1, 0.5, &one));
+    QVERIFY(takes_->storeResult(may, 1, 0.25, &two));
+    QCOMPARE(count(inputsCount), 1);
+    TakeInputs read;
+    QVERIFY(takes_->inputsOf(key(may, 1), &read));
+    QCOMPARE(read.programVersion, QStringLiteral("2"));
+    SKR_COMPARE_BITS(read.pressureLoad, second.pressureLoad);
+
+    // A result stored without inputs has none, also when the one it replaced had some.
+    QVERIFY(takes_->storeResult(may, 1, 0.125));
+    QCOMPARE(count(inputsCount), 0);
+    bool ok = false;
+    QVERIFY(!takes_->inputsOf(key(may, 1), &read, &ok));
+    QVERIFY(ok);
+
+    // Removed and cleared results take their inputs with them; the others keep theirs.
+    QVERIFY(takes_->storeResult(may, 1, 0.5, &one));
+    QVERIFY(takes_->storeResult(may, 2, 0.5, &two));
+    QVERIFY(takes_->storeResult(may, 3, 0.5, &one));
+    QVERIFY(takes_->removeResults({1}));
+    QCOMPARE(count(inputsCount), 2);
+    QVERIFY(!takes_->inputsOf(key(may, 2), &read));
+    QVERIFY(takes_->inputsOf(key(may, 3), &read));
+    QVERIFY(takes_->clearResults());
+    QCOMPARE(count(inputsCount), 0);
+
+    // The inputs are part of the store's transaction: refused, neither is stored.
+    QCOMPARE(manager_->db()->exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON take_inputs "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+             0);
+    QVERIFY(!takes_->storeResult(may, 4, 0.5, &one));
+    QCOMPARE(takes_->storedCount(), 0);
+    QCOMPARE(count(inputsCount), 0);
+}
+
+void TestTakeModel::strataTextReadsBack_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {3u, 99u, 123456u})
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+void TestTakeModel::strataTextReadsBack()
+{
+    QFETCH(quint32, seed);
+    std::mt19937_64 random(seed);
+    std::vector<TakeInputs::Stratum> ranges;
+    for (int i = 0; i < 200; ++i) {
+        // Every finite double, by its bits.
+        double flux = 0;
+        do {
+            const std::uint64_t bits = random();
+            std::memcpy(&flux, &bits, sizeof flux);
+        } while (!std::isfinite(flux));
+        ranges.push_back({i + 1, i + 1, flux});
+    }
+    ranges.push_back({201, 201, 0.1});
+    ranges.push_back({202, 202, 5e-324});
+    ranges.push_back({203, 203, 1.7976931348623157e308});
+    const QString text = TakeInputs::strataText(ranges);
+    QVERIFY(text.startsWith(QStringLiteral("1-1:")));
+    QVERIFY(text.endsWith(QStringLiteral(";203-203:1.7976931348623157e+308")));
+    QVERIFY(text.contains(QStringLiteral(";201-201:0.10000000000000001;")));
+    std::vector<TakeInputs::Stratum> read;
+    QVERIFY(TakeInputs::parseStrata(text, &read));
+    QCOMPARE(read.size(), ranges.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        QCOMPARE(read[i].start, ranges[i].start);
+        SKR_COMPARE_BITS(read[i].flux, ranges[i].flux);
+        // The shortest text of a value reads back as the value too.
+        double shortest = 0;
+        bool ok = false;
+        shortest = TakeInputs::exactText(ranges[i].flux).toDouble(&ok);
+        QVERIFY(ok);
+        SKR_COMPARE_BITS(shortest, ranges[i].flux);
+    }
+    QVERIFY(!TakeInputs::parseStrata(QStringLiteral("1-2:x"), &read));
+    QVERIFY(!TakeInputs::parseStrata(QStringLiteral("1:2"), &read));
 }
 
 void TestTakeModel::strataHeaders()
