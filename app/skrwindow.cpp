@@ -1,5 +1,6 @@
 #include "app/skrwindow.h"
 
+#include "app/resultinputspane.h"
 #include "app/skrinfo.h"
 #include "app/takecalculator.h"
 #include "app/takeinputs.h"
@@ -26,18 +27,24 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QSpinBox>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 using kel::DialogSeam;
 
@@ -103,6 +110,7 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
         createSubWindows();
     else
         disableDatabaseCommands();
+    createInputsCommands();
     updateActions();
 
     geometryIds_ = {{SUBWINDOW_RESULTS, SKRSettings::GEOM_RESULTS},
@@ -575,4 +583,181 @@ void SKRWindow::onDeleteRows()
 void SKRWindow::onTakesViewSelectionChanged()
 {
     updateActions();
+}
+
+void SKRWindow::createInputsCommands()
+{
+    QMenu *resultsMenu = getMenu(MENU_RESULTS);
+    resultsMenu->addSeparator();
+    loadInputsAction_ = resultsMenu->addAction(tr("Load Inputs of Selected Result"));
+    verifyResultsAction_ = resultsMenu->addAction(tr("Verify Selected Results"));
+    connect(loadInputsAction_, &QAction::triggered, this, &SKRWindow::onLoadSelectedInputs);
+    connect(verifyResultsAction_, &QAction::triggered, this, &SKRWindow::onVerifySelectedResults);
+    loadInputsAction_->setEnabled(false);
+    verifyResultsAction_->setEnabled(false);
+    if (!takesModel_ || !takesView_)
+        return;
+
+    inputsPane_ = new ResultInputsPane;
+    inputsDock_ = new QDockWidget(tr("Result Inputs"), this);
+    inputsDock_->setObjectName(QStringLiteral("resultInputsDock"));
+    inputsDock_->setWidget(inputsPane_);
+    addDockWidget(Qt::RightDockWidgetArea, inputsDock_);
+    connect(takesView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &SKRWindow::onShowSelectedInputs);
+    connect(takesModel_, &QAbstractItemModel::modelReset, this, &SKRWindow::onShowSelectedInputs);
+}
+
+QList<int> SKRWindow::selectedResultRows() const
+{
+    QList<int> rows;
+    if (!takesView_ || !takesView_->selectionModel())
+        return rows;
+    const QModelIndexList selected = takesView_->selectionModel()->selectedRows(0);
+    for (const QModelIndex &index : selected)
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void SKRWindow::onShowSelectedInputs()
+{
+    const QList<int> rows = selectedResultRows();
+    if (loadInputsAction_)
+        loadInputsAction_->setEnabled(rows.size() == 1);
+    if (verifyResultsAction_)
+        verifyResultsAction_->setEnabled(!rows.isEmpty());
+    if (!inputsPane_ || !takesModel_)
+        return;
+    if (rows.size() != 1) {
+        inputsPane_->showNoResult();
+        return;
+    }
+    const QSqlRecord result = takesModel_->record(rows.first());
+    TakeInputs inputs;
+    bool ok = false;
+    const bool recorded =
+        takesModel_->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
+    if (!ok) {
+        inputsPane_->setPlainText(tr("The inputs of this result cannot be read."));
+        return;
+    }
+    inputsPane_->showResult(result.value(TakeModel::DATE).toDate(),
+                            result.value(TakeModel::NUMBER).toInt(),
+                            result.value(TakeModel::TAKE).toDouble(), recorded ? &inputs : nullptr);
+}
+
+void SKRWindow::onLoadSelectedInputs()
+{
+    const QList<int> rows = selectedResultRows();
+    if (!configWidget_ || !takesModel_ || rows.size() != 1)
+        return;
+    const QSqlRecord result = takesModel_->record(rows.first());
+    const QDate date = result.value(TakeModel::DATE).toDate();
+    const int number = result.value(TakeModel::NUMBER).toInt();
+    TakeInputs inputs;
+    bool ok = false;
+    const bool recorded =
+        takesModel_->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
+    std::vector<TakeInputs::Stratum> strata;
+    if (!ok || !recorded || !TakeInputs::parseStrata(inputs.strata, &strata) || strata.empty()) {
+        DialogSeam::critical(this, programName_, tr("The inputs of this result are not recorded."));
+        return;
+    }
+
+    // Each field as the user would type it, so that the form stores and checks it as usual:
+    // the strata count last, as its rows follow the number of bins.
+    const std::pair<SKRSettings::SettingId, double> numbers[] = {
+        {SKRSettings::PRESSURE_LOAD, inputs.pressureLoad},
+        {SKRSettings::PRESSURE_DISTANCE, inputs.pressureDistance},
+        {SKRSettings::MORT_PROB_INTERCEPT, inputs.mortProbIntercept},
+        {SKRSettings::MORT_PROB_SLOPE, inputs.mortProbSlope},
+        {SKRSettings::SPECIES_PROPORTION, inputs.speciesProportion},
+        {SKRSettings::FISH_SPEED, inputs.fishSpeed},
+        {SKRSettings::BIN_SIZE, inputs.binSize}};
+    for (const auto &[setting, value] : numbers) {
+        if (const SKRConfigWidget::Field *field = SKRConfigWidget::field(setting)) {
+            if (auto *edit = qobject_cast<QLineEdit *>(configWidget_->fieldWidget(*field)))
+                edit->setText(TakeInputs::exactText(value));
+        }
+    }
+    const std::pair<SKRSettings::SettingId, int> wholes[] = {
+        {SKRSettings::BINS_COUNT, inputs.binsCount},
+        {SKRSettings::DOWNRIVER_BINS_COUNT, inputs.downriverBinsCount},
+        {SKRSettings::STRATA_COUNT, int(strata.size())}};
+    for (const auto &[setting, value] : wholes) {
+        if (const SKRConfigWidget::Field *field = SKRConfigWidget::field(setting)) {
+            if (auto *spin = qobject_cast<QSpinBox *>(configWidget_->fieldWidget(*field)))
+                spin->setValue(value);
+        }
+    }
+    if (StratumModel *model = configWidget_->strataModel()) {
+        for (int row = 0; row < model->rowCount() && row < int(strata.size()); ++row) {
+            const TakeInputs::Stratum &stratum = strata[std::size_t(row)];
+            model->setData(model->index(row, 1), stratum.start);
+            model->setData(model->index(row, 2), stratum.end);
+            model->setData(model->index(row, 3), stratum.flux);
+        }
+    }
+    configWidget_->blastDateEdit_->setDate(date);
+    configWidget_->blastNumberSpin_->setValue(number);
+
+    onShowInput();
+    if (QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT))
+        mdiArea()->setActiveSubWindow(input);
+    out(tr("Inputs of the result for %1 #%2 loaded into the form.")
+            .arg(date.toString(QString::fromLatin1(kDateFormat)))
+            .arg(number));
+}
+
+void SKRWindow::onVerifySelectedResults()
+{
+    const QList<int> rows = selectedResultRows();
+    if (!takesModel_ || rows.isEmpty())
+        return;
+    const auto bitsOf = [](double value) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    };
+    QStringList lines;
+    int matching = 0;
+    for (int row : rows) {
+        const QSqlRecord result = takesModel_->record(row);
+        const QString name = tr("%1 #%2")
+                                 .arg(result.value(TakeModel::DATE)
+                                          .toDate()
+                                          .toString(QString::fromLatin1(kDateFormat)))
+                                 .arg(result.value(TakeModel::NUMBER).toInt());
+        const double stored = result.value(TakeModel::TAKE).toDouble();
+        TakeInputs inputs;
+        bool ok = false;
+        const bool recorded =
+            takesModel_->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
+        double again = 0;
+        if (!ok)
+            lines << tr("%1: the inputs cannot be read.").arg(name);
+        else if (!recorded)
+            lines << tr("%1: inputs not recorded.").arg(name);
+        else if (!inputs.recomputeTake(&again))
+            lines << tr("%1: the stored strata cannot be read.").arg(name);
+        else if (bitsOf(again) == bitsOf(stored)) {
+            ++matching;
+            lines << tr("%1: matches bit for bit.").arg(name);
+        } else {
+            lines << tr("%1: does not match (stored %2, recomputed %3).")
+                         .arg(name, TakeInputs::digits17(stored), TakeInputs::digits17(again));
+        }
+    }
+    const QString summary =
+        tr("%1 of %2 selected results match bit for bit.").arg(matching).arg(rows.size());
+    heading(tr("Verification of stored results"));
+    for (const QString &line : std::as_const(lines))
+        out(line);
+    out(summary);
+
+    QMessageBox box(matching == rows.size() ? QMessageBox::Information : QMessageBox::Warning,
+                    programName_, summary + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')),
+                    QMessageBox::Ok, this);
+    DialogSeam::execMessageBox(box);
 }

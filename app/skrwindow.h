@@ -11,6 +11,8 @@
 
 class QAction;
 class QCloseEvent;
+class QDockWidget;
+class ResultInputsPane;
 class QLockFile;
 class QMdiSubWindow;
 class QTableView;
@@ -74,6 +76,13 @@ public:
     QAction *resetInputAction() const { return resetInputAction_; }
     QAction *clearResultsAction() const { return clearResultsAction_; }
 
+    // The inputs of the results: the pane that shows those of the selected result, and the
+    // commands that reuse and check them (null without the database).
+    ResultInputsPane *inputsPane() const { return inputsPane_; }
+    QDockWidget *inputsDock() const { return inputsDock_; }
+    QAction *loadInputsAction() const { return loadInputsAction_; }
+    QAction *verifyResultsAction() const { return verifyResultsAction_; }
+
 public slots:
     void onShowInput();
     void onCompute();
@@ -93,6 +102,16 @@ protected slots:
 public slots:
     void onDeleteRows();
     void onTakesViewSelectionChanged();
+
+    // Shows the inputs of the one selected result in the inputs pane, and enables the
+    // commands that work on the selected results.
+    void onShowSelectedInputs();
+    // Puts the inputs of the one selected result back into the form and its strata, with the
+    // result's blast date and number, so that the run can be repeated.
+    void onLoadSelectedInputs();
+    // Computes each selected take again from its stored inputs and reports, result by result,
+    // whether it matches the stored take bit for bit.
+    void onVerifySelectedResults();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -116,6 +135,10 @@ private:
     // The inputs of a run as the ledger keeps them: the record the form handed out, with the
     // strata ranges of the form's strata rows, the program's version and the time now (UTC).
     TakeInputs runInputs(const AnalysisInputs &inputs) const;
+    // The inputs pane and the commands on the stored inputs (Results menu).
+    void createInputsCommands();
+    // The rows of the results table whose whole row is selected, in ledger order.
+    QList<int> selectedResultRows() const;
 
     QString programName_;
     SKRConfigWidget *configWidget_ = nullptr;
@@ -135,6 +158,10 @@ private:
     // Whether the ledger's running sums are known to be right: sealed, or brought up to
     // date at start.
     bool ledgerChecked_ = false;
+    ResultInputsPane *inputsPane_ = nullptr;
+    QDockWidget *inputsDock_ = nullptr;
+    QAction *loadInputsAction_ = nullptr;
+    QAction *verifyResultsAction_ = nullptr;
     // Sub-window id -> id of the setting that keeps its geometry.
     std::map<int, int> geometryIds_;
 };

@@ -1,5 +1,6 @@
 // The ledger as a regulator audits it, driven through the main window: the inputs stored with
 // every take and what the window does with them.
+#include "app/resultinputspane.h"
 #include "app/skrwindow.h"
 #include "app/takeinputs.h"
 #include "app/takemodel.h"
@@ -11,6 +12,7 @@
 #include "inputs/stratummodel.h"
 #include "skrwindowtesting.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -20,6 +22,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -84,10 +88,18 @@ private slots:
 
     void runStoresItsInputs_data();
     void runStoresItsInputs();
+    void paneShowsTheInputsOfOneResult();
+    void loadInputsRepeatsTheRun();
+    void verifyComparesBitForBit();
 
 private:
     void run();
     QString keyOf(int number) const;
+    // Selects the rows of the results table (whole rows, as through the row header).
+    void selectRows(const QList<int> &rows);
+    // Stores a result as a program without inputs did, and shows it.
+    void storeOldResult(const QString &date, int number, double take);
+    QString paneText() const;
 };
 
 void TestLedgerAudit::init()
@@ -117,6 +129,34 @@ QString TestLedgerAudit::keyOf(int number) const
 {
     return window_->configWidget()->blastDateEdit_->date().toString(QStringLiteral("yyyy-MM-dd")) +
            QLatin1Char('_') + QString::number(number);
+}
+
+void TestLedgerAudit::selectRows(const QList<int> &rows)
+{
+    QTableView *view = window_->takesView();
+    view->clearSelection();
+    view->setSelectionMode(QAbstractItemView::MultiSelection);
+    for (int row : rows)
+        view->selectRow(row);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+void TestLedgerAudit::storeOldResult(const QString &date, int number, double take)
+{
+    QSqlQuery insert(QSqlDatabase::database());
+    QVERIFY(insert.prepare(QStringLiteral(
+        "INSERT INTO takes (key, date, number, take, cumulative) VALUES (?, ?, ?, ?, 0)")));
+    insert.addBindValue(date + QLatin1Char('_') + QString::number(number));
+    insert.addBindValue(date);
+    insert.addBindValue(number);
+    insert.addBindValue(take);
+    QVERIFY(insert.exec());
+    QVERIFY(window_->takesModel()->updateCumulative());
+}
+
+QString TestLedgerAudit::paneText() const
+{
+    return window_->inputsPane()->toPlainText();
 }
 
 void TestLedgerAudit::runStoresItsInputs_data()
@@ -196,6 +236,157 @@ void TestLedgerAudit::runStoresItsInputs()
     double again = 0;
     QVERIFY(stored.recomputeTake(&again));
     SKR_COMPARE_BITS(again, window_->takesModel()->record(0).value(TakeModel::TAKE).toDouble());
+}
+
+void TestLedgerAudit::paneShowsTheInputsOfOneResult()
+{
+    QVERIFY(window_->inputsDock());
+    QVERIFY(!window_->loadInputsAction()->isEnabled());
+    QVERIFY(!window_->verifyResultsAction()->isEnabled());
+    run();
+    storeOldResult(QStringLiteral("2001-01-01"), 1, 0.5);
+    QCOMPARE(window_->takesModel()->rowCount(), 2);
+
+    // The result stored before inputs were kept: its inputs are not recorded.
+    selectRows({0});
+    QCOMPARE(paneText(), QStringLiteral("Blast: 01/01/2001 #1\nDaily Take: 0.5\n"
+                                        "Inputs: not recorded"));
+    QVERIFY(window_->loadInputsAction()->isEnabled());
+    QVERIFY(window_->verifyResultsAction()->isEnabled());
+
+    // The run's result: every input with its unit, the doubles exact.
+    selectRows({1});
+    const QString text = paneText();
+    const QString date =
+        window_->configWidget()->blastDateEdit_->date().toString(QStringLiteral("MM/dd/yyyy"));
+    QVERIFY2(text.startsWith(QStringLiteral("Blast: ") + date +
+                             QStringLiteral(" #1\nDaily "
+                                            "Take: 0.3599183325926112\n")),
+             qPrintable(text));
+    for (const char *line :
+         {"Pressure Load: 20 psi", "Pressure Distance: 140 ft", "Species Proportion: 0.005",
+          "Fish Speed: 2.46 ft/s", "Probability of Mortality - Intercept: -15.7897",
+          "Probability of Mortality - Slope: 0.19488", "Bin Size: 1 ft",
+          "Number of Cross-River Bins: 100", "Number of Downriver Bins: 1", "Strata:"})
+        QVERIFY2(text.contains(QLatin1String(line) + QLatin1Char('\n')), line);
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral(
+                 "Computed \\(UTC\\): \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\n"))),
+             qPrintable(text));
+    QVERIFY(text.endsWith(QStringLiteral(" fish/(ft*s)")));
+
+    // Several results, or none: no one result to show, nothing to load.
+    selectRows({0, 1});
+    QCOMPARE(paneText(), QStringLiteral("Select one result to see its inputs."));
+    QVERIFY(!window_->loadInputsAction()->isEnabled());
+    QVERIFY(window_->verifyResultsAction()->isEnabled());
+    selectRows({});
+    QCOMPARE(paneText(), QStringLiteral("Select one result to see its inputs."));
+    QVERIFY(!window_->verifyResultsAction()->isEnabled());
+
+    // Nothing to load for a result without inputs: the form stays as it was.
+    selectRows({0});
+    window_->loadInputsAction()->trigger();
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(boxes_.seen[0].text, QStringLiteral("The inputs of this result are not recorded."));
+    QCOMPARE(window_->configWidget()->blastNumberSpin_->value(), 1);
+}
+
+void TestLedgerAudit::loadInputsRepeatsTheRun()
+{
+    SKRConfigWidget *form = window_->configWidget();
+    type(form, SKRSettings::PRESSURE_LOAD, QStringLiteral("31.0625"));
+    type(form, SKRSettings::FISH_SPEED, QStringLiteral("0.1"));
+    type(form, SKRSettings::MORT_PROB_SLOPE, QStringLiteral("0.123457"));
+    form->downriverBinsCountSpinBox_->setValue(3);
+    setStrata(form, strataOf(3, 0.7));
+    form->blastNumberSpin_->setValue(4);
+    const QDate blastDate = form->blastDateEdit_->date();
+    run();
+    QVERIFY(boxes_.seen.isEmpty());
+    const AnalysisInputs first = form->analysisInputs();
+    const double take = window_->takesModel()->record(0).value(TakeModel::TAKE).toDouble();
+
+    // Other inputs in every field, other strata, another blast.
+    type(form, SKRSettings::PRESSURE_LOAD, QStringLiteral("12"));
+    type(form, SKRSettings::FISH_SPEED, QStringLiteral("3"));
+    type(form, SKRSettings::MORT_PROB_SLOPE, QStringLiteral("0.2"));
+    form->downriverBinsCountSpinBox_->setValue(1);
+    setStrata(form, strataOf(5, 9));
+    form->blastNumberSpin_->setValue(7);
+    form->blastDateEdit_->setDate(blastDate.addDays(-3));
+
+    selectRows({0});
+    window_->loadInputsAction()->trigger();
+    QVERIFY(boxes_.seen.isEmpty());
+    QCOMPARE(form->blastNumberSpin_->value(), 4);
+    QCOMPARE(form->blastDateEdit_->date(), blastDate);
+    QCOMPARE(form->strataModel()->rowCount(), 3);
+    const AnalysisInputs loaded = form->analysisInputs();
+    QVERIFY(loaded.valid);
+    QCOMPARE(loaded.binFlux.size(), first.binFlux.size());
+    for (std::size_t i = 0; i < loaded.binFlux.size(); ++i)
+        SKR_COMPARE_BITS(loaded.binFlux[i], first.binFlux[i]);
+    SKR_COMPARE_BITS(loaded.pressureLoad, first.pressureLoad);
+    SKR_COMPARE_BITS(loaded.pressureDistance, first.pressureDistance);
+    SKR_COMPARE_BITS(loaded.fishSpeed, first.fishSpeed);
+    SKR_COMPARE_BITS(loaded.mortalityIntercept, first.mortalityIntercept);
+    SKR_COMPARE_BITS(loaded.mortalitySlope, first.mortalitySlope);
+    SKR_COMPARE_BITS(loaded.speciesProportion, first.speciesProportion);
+    SKR_COMPARE_BITS(loaded.binSize, first.binSize);
+    QCOMPARE(loaded.downriverBinsCount, 3);
+
+    // The run again gives the same take, bit for bit, in place of the stored one.
+    boxes_.answers = {QMessageBox::Yes};
+    run();
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(window_->takesModel()->rowCount(), 1);
+    SKR_COMPARE_BITS(window_->takesModel()->record(0).value(TakeModel::TAKE).toDouble(), take);
+}
+
+void TestLedgerAudit::verifyComparesBitForBit()
+{
+    SKRConfigWidget *form = window_->configWidget();
+    for (int number = 1; number <= 3; ++number) {
+        form->blastNumberSpin_->setValue(number);
+        type(form, SKRSettings::PRESSURE_LOAD, QString::number(18 + number));
+        run();
+    }
+    storeOldResult(QStringLiteral("2001-01-01"), 1, 0.5);
+    // The take of blast 2 altered in the file by the least amount there is.
+    QSqlQuery alter(QSqlDatabase::database());
+    QVERIFY(alter.prepare(QStringLiteral("SELECT take FROM takes WHERE key = ?")));
+    alter.addBindValue(keyOf(2));
+    QVERIFY(alter.exec() && alter.next());
+    const double stored = alter.value(0).toDouble();
+    const double altered = std::nextafter(stored, std::numeric_limits<double>::infinity());
+    QVERIFY(alter.prepare(QStringLiteral("UPDATE takes SET take = ? WHERE key = ?")));
+    alter.addBindValue(altered);
+    alter.addBindValue(keyOf(2));
+    QVERIFY(alter.exec());
+    QVERIFY(window_->takesModel()->select());
+    const QString day =
+        window_->configWidget()->blastDateEdit_->date().toString(QStringLiteral("yyyy-MM-dd"));
+
+    selectRows({0, 1, 2, 3});
+    window_->verifyResultsAction()->trigger();
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(boxes_.seen[0].icon, QMessageBox::Warning);
+    const QString expected = QStringLiteral("2 of 4 selected results match bit for bit.\n\n"
+                                            "2001-01-01 #1: inputs not recorded.\n") +
+                             day + QStringLiteral(" #1: matches bit for bit.\n") + day +
+                             QStringLiteral(" #2: does not match (stored %1, recomputed %2).\n")
+                                 .arg(TakeInputs::digits17(altered), TakeInputs::digits17(stored)) +
+                             day + QStringLiteral(" #3: matches bit for bit.");
+    QCOMPARE(boxes_.seen[0].text, expected);
+
+    // Untouched results only: all match.
+    boxes_.seen.clear();
+    selectRows({1, 3});
+    window_->verifyResultsAction()->trigger();
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(boxes_.seen[0].icon, QMessageBox::Information);
+    QVERIFY(boxes_.seen[0].text.startsWith(
+        QStringLiteral("2 of 2 selected results match bit for bit.")));
 }
 
 SKR_TEST_MAIN(TestLedgerAudit)

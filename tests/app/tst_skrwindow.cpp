@@ -295,7 +295,8 @@ void TestSKRWindow::firstStart()
              QStringList({"Show Input Window", "Reset All Input to Defaults"}));
     QMenu *resultsMenu = window_->getMenu(SKRWindow::MENU_RESULTS);
     QCOMPARE(menuEntries(resultsMenu),
-             QStringList({"Show Results Table", "-", "Clear All Results"}));
+             QStringList({"Show Results Table", "-", "Clear All Results", "-",
+                          "Load Inputs of Selected Result", "Verify Selected Results"}));
     QCOMPARE(enabledEntries(resultsMenu), QStringList({"Show Results Table", "Clear All Results"}));
 
     // The navigation tree: one group heading, disabled, with the three commands below it.
