@@ -1,5 +1,8 @@
 #include "app/skrwindow.h"
 
+#include "app/ledgerchange.h"
+#include "app/ledgerundocommand.h"
+#include "app/removedtakesmodel.h"
 #include "app/resultinputspane.h"
 #include "app/skrinfo.h"
 #include "app/takecalculator.h"
@@ -40,6 +43,7 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTextStream>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +115,7 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
     else
         disableDatabaseCommands();
     createInputsCommands();
+    createRemovalCommands();
     updateActions();
 
     geometryIds_ = {{SUBWINDOW_RESULTS, SKRSettings::GEOM_RESULTS},
@@ -400,10 +405,17 @@ void SKRWindow::recordResult(const QDate &blastDate, int blastNumber, double tak
     const QString dateText = blastDate.toString(QString::fromLatin1(kDateFormat));
     if (!confirmReplace(dateText, blastNumber))
         return;
-    if (!takesModel_->storeResult(blastDate, blastNumber, take, inputs)) {
+    LedgerChange change;
+    if (!takesModel_->storeResult(blastDate, blastNumber, take, inputs, &change)) {
         reportStoreFailure();
         return;
     }
+    // A result stored beside the others: a change taken back after it could bring back a
+    // result of the same blast beside the new one, so the earlier changes become final.
+    if (change.kind == LedgerChange::NONE && undoStack_)
+        undoStack_->clear();
+    else
+        pushChange(change, tr("Replace"));
     showSubWindow(SUBWINDOW_RESULTS);
 }
 
@@ -456,8 +468,10 @@ void SKRWindow::onClearResults(bool verify)
         return;
     if (verify && !DialogSeam::askYesNo(this, programName_, tr("Delete all results?")))
         return;
-    if (!takesModel_->clearResults())
+    LedgerChange change;
+    if (!takesModel_->clearResults(&change))
         reportChangeFailure();
+    pushChange(change, tr("Clear"));
     updateActions();
 }
 
@@ -575,8 +589,10 @@ void SKRWindow::onDeleteRows()
         rows.append(index.row());
     if (rows.isEmpty())
         return;
-    if (!takesModel_->removeResults(rows))
+    LedgerChange change;
+    if (!takesModel_->removeResults(rows, &change))
         reportChangeFailure();
+    pushChange(change, tr("Delete"));
     updateActions();
 }
 
@@ -760,4 +776,58 @@ void SKRWindow::onVerifySelectedResults()
                     programName_, summary + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')),
                     QMessageBox::Ok, this);
     DialogSeam::execMessageBox(box);
+}
+
+void SKRWindow::createRemovalCommands()
+{
+    undoStack_ = new QUndoStack(this);
+    undoAction_ = undoStack_->createUndoAction(this, tr("Undo"));
+    redoAction_ = undoStack_->createRedoAction(this, tr("Redo"));
+    undoAction_->setShortcut(QKeySequence::Undo);
+    redoAction_->setShortcut(QKeySequence::Redo);
+    // Undo and Redo come first in the Edit menu, before the commands that change the ledger.
+    QMenu *editMenu = getMenu(MENU_EDIT);
+    QAction *first = editMenu->actions().value(0);
+    editMenu->insertAction(first, undoAction_);
+    editMenu->insertAction(first, redoAction_);
+    editMenu->insertSeparator(first);
+
+    showRemovedAction_ = getMenu(MENU_RESULTS)->addAction(tr("Show Removed Results"));
+    connect(showRemovedAction_, &QAction::triggered, this, &SKRWindow::onShowRemovedResults);
+    showRemovedAction_->setEnabled(takesModel_ != nullptr);
+}
+
+void SKRWindow::pushChange(const LedgerChange &change, const QString &text)
+{
+    if (!undoStack_ || !change.removedAny())
+        return;
+    undoStack_->push(new LedgerUndoCommand(takesModel_, change, text, [this] {
+        reportChangeFailure();
+        updateActions();
+    }));
+}
+
+void SKRWindow::onShowRemovedResults()
+{
+    auto *removed = dynamic_cast<RemovedTakesModel *>(
+        SKRDbMgr::instance().model(SKRDbMgr::REMOVED_TAKES_MODEL));
+    if (!takesModel_ || !removed)
+        return;
+    if (!removedView_) {
+        removedView_ = new QTableView;
+        removedView_->setModel(removed);
+        removedView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        removedView_->setSortingEnabled(false);
+        removedView_->hideColumn(RemovedTakesModel::ID);
+        QMdiSubWindow *sub = addSubWindow(SUBWINDOW_REMOVED, removedView_);
+        sub->setWindowTitle(tr("Removed Results"));
+        sub->setWindowIcon(QIcon(QString::fromLatin1(kIconPath)));
+        sub->resize(720, 300);
+        // The list follows every change of the ledger once it is shown.
+        connect(takesModel_, &QAbstractItemModel::modelReset, removed,
+                [removed] { removed->select(); });
+    }
+    if (!removed->showRows())
+        reportChangeFailure();
+    showSubWindow(SUBWINDOW_REMOVED);
 }

@@ -16,6 +16,8 @@ class ResultInputsPane;
 class QLockFile;
 class QMdiSubWindow;
 class QTableView;
+class QUndoStack;
+struct LedgerChange;
 class SKRConfigWidget;
 class TakeCalculator;
 class TakeModel;
@@ -46,7 +48,8 @@ public:
     enum SubWindowId
     {
         SUBWINDOW_INPUT = 0,
-        SUBWINDOW_RESULTS = 1
+        SUBWINDOW_RESULTS = 1,
+        SUBWINDOW_REMOVED = 2
     };
 
     explicit SKRWindow(QWidget *parent = nullptr, const char *name = nullptr,
@@ -82,6 +85,12 @@ public:
     QDockWidget *inputsDock() const { return inputsDock_; }
     QAction *loadInputsAction() const { return loadInputsAction_; }
     QAction *verifyResultsAction() const { return verifyResultsAction_; }
+    // The record of removals and the session's undo of deletes, clears and replaces.
+    QAction *showRemovedAction() const { return showRemovedAction_; }
+    QAction *undoAction() const { return undoAction_; }
+    QAction *redoAction() const { return redoAction_; }
+    QUndoStack *undoStack() const { return undoStack_; }
+    QTableView *removedView() const { return removedView_; }
 
 public slots:
     void onShowInput();
@@ -112,6 +121,8 @@ public slots:
     // Computes each selected take again from its stored inputs and reports, result by result,
     // whether it matches the stored take bit for bit.
     void onVerifySelectedResults();
+    // Lists the removed results (replaced, deleted, cleared), read-only.
+    void onShowRemovedResults();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -139,6 +150,10 @@ private:
     void createInputsCommands();
     // The rows of the results table whose whole row is selected, in ledger order.
     QList<int> selectedResultRows() const;
+    // Edit > Undo and Redo, and Results > Show Removed Results.
+    void createRemovalCommands();
+    // Puts a delete, clear or replace that removed results on the undo stack.
+    void pushChange(const LedgerChange &change, const QString &text);
 
     QString programName_;
     SKRConfigWidget *configWidget_ = nullptr;
@@ -162,6 +177,11 @@ private:
     QDockWidget *inputsDock_ = nullptr;
     QAction *loadInputsAction_ = nullptr;
     QAction *verifyResultsAction_ = nullptr;
+    QAction *showRemovedAction_ = nullptr;
+    QAction *undoAction_ = nullptr;
+    QAction *redoAction_ = nullptr;
+    QUndoStack *undoStack_ = nullptr;
+    QTableView *removedView_ = nullptr;
     // Sub-window id -> id of the setting that keeps its geometry.
     std::map<int, int> geometryIds_;
 };

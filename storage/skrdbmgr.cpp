@@ -1,5 +1,6 @@
 #include "storage/skrdbmgr.h"
 
+#include "app/removedtakesmodel.h"
 #include "app/takeinputsmodel.h"
 #include "app/takemodel.h"
 #include "inputs/stratummodel.h"
@@ -45,7 +46,9 @@ int SKRDbMgr::createModels()
     setModel(STRATA_MODEL, new StratumModel("strata"));
     auto *takes = new TakeModel("takes");
     takes->setInputsTable("take_inputs");
+    takes->setRemovedTable("removed_takes");
     setModel(TAKES_MODEL, takes);
     setModel(TAKE_INPUTS_MODEL, new TakeInputsModel("take_inputs"));
+    setModel(REMOVED_TAKES_MODEL, new RemovedTakesModel("removed_takes"));
     return 0;
 }

@@ -1,5 +1,6 @@
 // The ledger as a regulator audits it, driven through the main window: the inputs stored with
 // every take and what the window does with them.
+#include "app/removedtakesmodel.h"
 #include "app/resultinputspane.h"
 #include "app/skrwindow.h"
 #include "app/takeinputs.h"
@@ -21,6 +22,7 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTest>
+#include <QUndoStack>
 
 #include <cmath>
 #include <limits>
@@ -91,6 +93,7 @@ private slots:
     void paneShowsTheInputsOfOneResult();
     void loadInputsRepeatsTheRun();
     void verifyComparesBitForBit();
+    void undoAndTheRecordOfRemovals();
 
 private:
     void run();
@@ -387,6 +390,95 @@ void TestLedgerAudit::verifyComparesBitForBit()
     QCOMPARE(boxes_.seen[0].icon, QMessageBox::Information);
     QVERIFY(boxes_.seen[0].text.startsWith(
         QStringLiteral("2 of 2 selected results match bit for bit.")));
+}
+
+namespace {
+
+// The ledger as the window's model shows it: key, take and sum by their bits.
+QStringList shownLedger(TakeModel *model)
+{
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QSqlRecord record = model->record(row);
+        rows << record.value(TakeModel::KEY).toString() + QLatin1Char('|') +
+                    testsupport::describeDouble(record.value(TakeModel::TAKE).toDouble()) +
+                    QLatin1Char('|') +
+                    testsupport::describeDouble(record.value(TakeModel::CUMULATIVE).toDouble());
+    }
+    return rows;
+}
+
+} // namespace
+
+void TestLedgerAudit::undoAndTheRecordOfRemovals()
+{
+    SKRConfigWidget *form = window_->configWidget();
+    TakeModel *takes = window_->takesModel();
+    for (int number = 1; number <= 3; ++number) {
+        form->blastNumberSpin_->setValue(number);
+        type(form, SKRSettings::PRESSURE_LOAD, QString::number(20 + number));
+        run();
+    }
+    const QStringList before = shownLedger(takes);
+    QCOMPARE(before.size(), 3);
+    QAction *undo = window_->undoAction();
+    QAction *redo = window_->redoAction();
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+
+    // Delete: listed as removed, and taken back by Undo.
+    selectRows({1});
+    window_->getAction(SKRWindow::ACTION_DELETE_ROWS)->trigger();
+    QCOMPARE(takes->rowCount(), 2);
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("Undo Delete"));
+    window_->showRemovedAction()->trigger();
+    QTableView *removedView = window_->removedView();
+    QVERIFY(removedView && removedView->isVisible());
+    QAbstractItemModel *removed = removedView->model();
+    QCOMPARE(removed->rowCount(), 1);
+    QCOMPARE(removed->index(0, RemovedTakesModel::REASON).data().toString(),
+             QStringLiteral("deleted"));
+    QCOMPARE(removed->index(0, RemovedTakesModel::KEY).data().toString(), keyOf(2));
+    QVERIFY(!(removed->flags(removed->index(0, RemovedTakesModel::TAKE)) & Qt::ItemIsEditable));
+    undo->trigger();
+    QCOMPARE(shownLedger(takes), before);
+    QCOMPARE(removed->rowCount(), 0);
+    QVERIFY(redo->isEnabled());
+    redo->trigger();
+    QCOMPARE(takes->rowCount(), 2);
+    QCOMPARE(removed->rowCount(), 1);
+    undo->trigger();
+    QCOMPARE(shownLedger(takes), before);
+
+    // Clear, then a replace: each taken back in turn, the last first.
+    window_->onClearResults(false);
+    QCOMPARE(takes->rowCount(), 0);
+    QCOMPARE(removed->rowCount(), 3);
+    undo->trigger();
+    QCOMPARE(shownLedger(takes), before);
+    form->blastNumberSpin_->setValue(2);
+    type(form, SKRSettings::PRESSURE_LOAD, QStringLiteral("40"));
+    boxes_.answers = {QMessageBox::Yes};
+    run();
+    QCOMPARE(takes->rowCount(), 3);
+    QVERIFY(shownLedger(takes) != before);
+    QCOMPARE(undo->text(), QStringLiteral("Undo Replace"));
+    QCOMPARE(removed->index(0, RemovedTakesModel::REASON).data().toString(),
+             QStringLiteral("replaced"));
+    undo->trigger();
+    QCOMPARE(shownLedger(takes), before);
+    QCOMPARE(removed->rowCount(), 0);
+    QCOMPARE(window_->undoStack()->index(), 0);
+
+    // A result stored beside the others makes the earlier changes final.
+    selectRows({0});
+    window_->getAction(SKRWindow::ACTION_DELETE_ROWS)->trigger();
+    QVERIFY(undo->isEnabled());
+    form->blastNumberSpin_->setValue(9);
+    run();
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
 }
 
 SKR_TEST_MAIN(TestLedgerAudit)

@@ -284,7 +284,7 @@ void TestSKRWindow::firstStart()
     QCOMPARE(menuEntries(file), QStringList({"Run Analysis", "-", "Print", "Save", "-", "Exit"}));
     QCOMPARE(enabledEntries(file), QStringList({"Run Analysis", "Exit"}));
     QMenu *edit = window_->getMenu(SKRWindow::MENU_EDIT);
-    QCOMPARE(menuEntries(edit), QStringList({"Delete rows"}));
+    QCOMPARE(menuEntries(edit), QStringList({"Undo", "Redo", "-", "Delete rows"}));
     QCOMPARE(enabledEntries(edit), QStringList());
     QCOMPARE(window_->getAction(SKRWindow::ACTION_DELETE_ROWS)->text(),
              QStringLiteral("Delete rows"));
@@ -296,8 +296,10 @@ void TestSKRWindow::firstStart()
     QMenu *resultsMenu = window_->getMenu(SKRWindow::MENU_RESULTS);
     QCOMPARE(menuEntries(resultsMenu),
              QStringList({"Show Results Table", "-", "Clear All Results", "-",
-                          "Load Inputs of Selected Result", "Verify Selected Results"}));
-    QCOMPARE(enabledEntries(resultsMenu), QStringList({"Show Results Table", "Clear All Results"}));
+                          "Load Inputs of Selected Result", "Verify Selected Results",
+                          "Show Removed Results"}));
+    QCOMPARE(enabledEntries(resultsMenu),
+             QStringList({"Show Results Table", "Clear All Results", "Show Removed Results"}));
 
     // The navigation tree: one group heading, disabled, with the three commands below it.
     kel::NavPanelItem *group = window_->getNavItem(kNavActions);

@@ -32,6 +32,13 @@ const char kTakeInputsSql[] =
     "TEXT, pressure_load REAL, pressure_distance REAL, species_proportion REAL, fish_speed REAL, "
     "mort_prob_intercept REAL, mort_prob_slope REAL, bin_size REAL, bins_count INTEGER, "
     "downriver_bins_count INTEGER, strata TEXT)";
+const char kRemovedTakesSql[] =
+    "CREATE TABLE `removed_takes` (id INTEGER PRIMARY KEY AUTOINCREMENT, removed_at TEXT, reason "
+    "TEXT, take_id INTEGER, key VARCHAR (50), date DATETIME, number INTEGER, take DOUBLE, "
+    "cumulative DOUBLE, computed_at TEXT, program_version TEXT, pressure_load REAL, "
+    "pressure_distance REAL, species_proportion REAL, fish_speed REAL, mort_prob_intercept REAL, "
+    "mort_prob_slope REAL, bin_size REAL, bins_count INTEGER, downriver_bins_count INTEGER, strata "
+    "TEXT)";
 
 QByteArray fileBytes(const QString &path)
 {
@@ -168,13 +175,14 @@ void TestDbManager::newFileGetsTablesInOrder()
         {QStringLiteral("settings"), QString::fromLatin1(kSettingsSql)},
         {QStringLiteral("strata"), QString::fromLatin1(kStrataSql)},
         {QStringLiteral("takes"), QString::fromLatin1(kTakesSql)},
-        {QStringLiteral("take_inputs"), QString::fromLatin1(kTakeInputsSql)}};
+        {QStringLiteral("take_inputs"), QString::fromLatin1(kTakeInputsSql)},
+        {QStringLiteral("removed_takes"), QString::fromLatin1(kRemovedTakesSql)}};
     QCOMPARE(createdTables(), expected);
     QVERIFY(dynamic_cast<kel::SettingModel *>(manager_->model(0)));
     QVERIFY(dynamic_cast<StratumModel *>(manager_->model(1)));
     QVERIFY(dynamic_cast<TakeModel *>(manager_->model(2)));
     QCOMPARE(manager_->createMissingTables(), 0);
-    QCOMPARE(createdTables().size(), 4);
+    QCOMPARE(createdTables().size(), 5);
 }
 
 void TestDbManager::existingFileGetsOnlyItsIndexes()
@@ -195,8 +203,9 @@ void TestDbManager::existingFileGetsOnlyItsIndexes()
     QCOMPARE(manager_->model(2)->rowCount(), 1);
     // Opening does not recompute anything: the stale cumulative value stays.
     QCOMPARE(manager_->model(2)->record(0).value(5).toDouble(), 7.0);
-    // The takes table gets the indexes of its lookups and the file the (empty) table of the
-    // inputs, which the results stored before do not have; nothing else changes.
+    // The takes table gets the indexes of its lookups and the file the (empty) tables of the
+    // inputs, which the results stored before do not have, and of removals; nothing else
+    // changes.
     QCOMPARE(indexNames(), QStringList({"takes_date_number", "takes_key"}));
     auto *takes = static_cast<TakeModel *>(manager_->model(SKRDbMgr::TAKES_MODEL));
     TakeInputs inputs;
@@ -207,6 +216,7 @@ void TestDbManager::existingFileGetsOnlyItsIndexes()
     QStringList expected = before;
     expected.insert(expected.indexOf(QString::fromLatin1(kTakesSql)),
                     QString::fromLatin1(kTakeInputsSql));
+    expected.prepend(QString::fromLatin1(kRemovedTakesSql));
     QCOMPARE(contentsWithoutIndexes(path), expected);
 
     // A second open finds them and writes nothing.
@@ -232,7 +242,8 @@ void TestDbManager::fileWithOnlyTakesGetsTheOtherTables()
         {QStringLiteral("takes"), oddTakes},
         {QStringLiteral("settings"), QString::fromLatin1(kSettingsSql)},
         {QStringLiteral("strata"), QString::fromLatin1(kStrataSql)},
-        {QStringLiteral("take_inputs"), QString::fromLatin1(kTakeInputsSql)}};
+        {QStringLiteral("take_inputs"), QString::fromLatin1(kTakeInputsSql)},
+        {QStringLiteral("removed_takes"), QString::fromLatin1(kRemovedTakesSql)}};
     QCOMPARE(createdTables(), expected);
     QSqlQuery query(QSqlDatabase::database());
     QVERIFY(query.exec(QStringLiteral("SELECT note FROM takes")));
@@ -370,7 +381,7 @@ void TestDbManager::tableUnderAnotherLetterCaseIsUsed()
     QCOMPARE(takes->rowCount(), 1);
     QVERIFY(takes->storeResult(QDate(2009, 5, 2), 1, 0.25));
     QCOMPARE(takes->storedCount(), 2);
-    QCOMPARE(createdTables().size(), 4);
+    QCOMPARE(createdTables().size(), 5);
     QCOMPARE(createdTables().at(0).first, QStringLiteral("Takes"));
 }
 
@@ -378,7 +389,7 @@ void TestDbManager::modelsOutsideTheIndexesAreNull()
 {
     QCOMPARE(manager_->model(0), nullptr);
     QCOMPARE(manager_->open(dir_->filePath(QStringLiteral("skrdb")).toUtf8()), 0);
-    QCOMPARE(manager_->model(4), nullptr);
+    QCOMPARE(manager_->model(5), nullptr);
     QCOMPARE(manager_->model(-1), nullptr);
     QVERIFY(manager_->model(2) != nullptr);
     QVERIFY(manager_->db() != nullptr);
@@ -471,7 +482,7 @@ void TestDbManager::severalFilesInOneProcess()
     manager_ = std::make_unique<SKRDbMgr>();
     QCOMPARE(manager_->open(first.toUtf8()), 0);
     QCOMPARE(manager_->model(1)->rowCount(), 1);
-    QCOMPARE(createdTables().size(), 4);
+    QCOMPARE(createdTables().size(), 5);
 }
 
 void TestDbManager::instanceIsOne()

@@ -1,3 +1,4 @@
+#include "app/ledgerchange.h"
 #include "app/takecalculator.h"
 #include "app/takeinputs.h"
 #include "app/takemodel.h"
@@ -11,6 +12,7 @@
 #include "freshhome.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -127,6 +129,9 @@ private slots:
     void inputsFollowTheirResults();
     void strataTextReadsBack_data();
     void strataTextReadsBack();
+    void removedResultsAreRecorded();
+    void undoRestoresTheLedgerBitForBit_data();
+    void undoRestoresTheLedgerBitForBit();
 
     void strataHeaders();
     void strataEditsAreWrittenAtOnce();
@@ -146,6 +151,10 @@ private:
     // doubles of every magnitude), and the take the run computes from them.
     static AnalysisInputs randomInputs(quint32 seed, std::vector<TakeInputs::Stratum> *ranges);
     static double runTake(const AnalysisInputs &inputs);
+    // Every row of the named tables, doubles by their bits, in id (or key) order: equal lists
+    // are equal tables, bit for bit.
+    static QStringList snapshot(const QString &sql);
+    static QStringList ledgerSnapshot();
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<SKRDbMgr> manager_;
@@ -917,6 +926,185 @@ void TestTakeModel::strataTextReadsBack()
     }
     QVERIFY(!TakeInputs::parseStrata(QStringLiteral("1-2:x"), &read));
     QVERIFY(!TakeInputs::parseStrata(QStringLiteral("1:2"), &read));
+}
+
+QStringList TestTakeModel::snapshot(const QString &sql)
+{
+    QStringList rows;
+    QSqlQuery query(QSqlDatabase::database());
+    if (!query.exec(sql))
+        return {QStringLiteral("<cannot read: %1>").arg(sql)};
+    while (query.next()) {
+        QStringList fields;
+        for (int i = 0; i < query.record().count(); ++i) {
+            const QVariant value = query.value(i);
+            fields << (value.typeId() == QMetaType::Double
+                           ? QString::number(qulonglong(bitsOf(value.toDouble())), 16)
+                           : value.toString());
+        }
+        rows << fields.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QStringList TestTakeModel::ledgerSnapshot()
+{
+    return snapshot(QStringLiteral("SELECT id, key, date, number, take, cumulative FROM takes "
+                                   "ORDER BY id")) +
+           snapshot(QStringLiteral("SELECT * FROM take_inputs ORDER BY key"));
+}
+
+void TestTakeModel::removedResultsAreRecorded()
+{
+    std::vector<TakeInputs::Stratum> ranges;
+    const AnalysisInputs first = randomInputs(21, &ranges);
+    const TakeInputs one =
+        TakeInputs::of(first, ranges, QStringLiteral("1"), QStringLiteral("2026-01-01T00:00:00Z"));
+    const QDate may(2009, 5, 1);
+    QVERIFY(takes_->storeResult(may, 1, 0.1));
+    QVERIFY(takes_->storeResult(may, 2, 0.2, &one));
+    const qint64 replacedId = takes_->record(1).value(TakeModel::ID).toLongLong();
+    const double replacedSum = takes_->record(1).value(TakeModel::CUMULATIVE).toDouble();
+
+    // Replaced: the old take, its sum, its id and its inputs are kept.
+    LedgerChange change;
+    QVERIFY(takes_->storeResult(may, 2, 0.3, nullptr, &change));
+    QCOMPARE(change.kind, LedgerChange::REPLACED);
+    QCOMPARE(change.lastRemoved - change.firstRemoved, qint64(0));
+    QSqlQuery row(QSqlDatabase::database());
+    QVERIFY(row.exec(QStringLiteral("SELECT * FROM removed_takes")));
+    QVERIFY(row.next());
+    const QSqlRecord removed = row.record();
+    QCOMPARE(removed.value(QStringLiteral("reason")).toString(), QStringLiteral("replaced"));
+    QVERIFY(
+        QDateTime::fromString(removed.value(QStringLiteral("removed_at")).toString(), Qt::ISODate)
+            .isValid());
+    QCOMPARE(removed.value(QStringLiteral("take_id")).toLongLong(), replacedId);
+    QCOMPARE(removed.value(QStringLiteral("key")).toString(), key(may, 2));
+    QCOMPARE(removed.value(QStringLiteral("date")).toString(), QStringLiteral("2009-05-01"));
+    QCOMPARE(removed.value(QStringLiteral("number")).toInt(), 2);
+    SKR_COMPARE_BITS(removed.value(QStringLiteral("take")).toDouble(), 0.2);
+    SKR_COMPARE_BITS(removed.value(QStringLiteral("cumulative")).toDouble(), replacedSum);
+    TakeInputs kept;
+    QVERIFY(TakeInputs::fromRecord(removed, &kept));
+    QCOMPARE(kept.strata, one.strata);
+    QCOMPARE(kept.computedAt, one.computedAt);
+    SKR_COMPARE_BITS(kept.pressureLoad, one.pressureLoad);
+    SKR_COMPARE_BITS(kept.mortProbSlope, one.mortProbSlope);
+    QVERIFY(!row.next());
+    row.finish();
+
+    // Deleted and cleared, with their reasons; a result without inputs has none recorded.
+    QVERIFY(takes_->removeResults({0}, &change));
+    QCOMPARE(change.kind, LedgerChange::DELETED);
+    QVERIFY(takes_->clearResults(&change));
+    QCOMPARE(change.kind, LedgerChange::CLEARED);
+    QCOMPARE(
+        snapshot(QStringLiteral("SELECT reason, key, take, computed_at IS NULL FROM "
+                                "removed_takes ORDER BY id")),
+        QStringList({QStringLiteral("replaced|2009-05-01_2|") +
+                         QString::number(qulonglong(bitsOf(0.2)), 16) + QStringLiteral("|0"),
+                     QStringLiteral("deleted|2009-05-01_1|") +
+                         QString::number(qulonglong(bitsOf(0.1)), 16) + QStringLiteral("|1"),
+                     QStringLiteral("cleared|2009-05-01_2|") +
+                         QString::number(qulonglong(bitsOf(0.3)), 16) + QStringLiteral("|1")}));
+    // A store that replaces nothing is no change.
+    QVERIFY(takes_->storeResult(may, 9, 0.5, nullptr, &change));
+    QCOMPARE(change.kind, LedgerChange::NONE);
+}
+
+void TestTakeModel::undoRestoresTheLedgerBitForBit_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {5u, 77u, 31337u}) {
+        QTest::newRow(qPrintable(QStringLiteral("delete %1").arg(seed)))
+            << int(LedgerChange::DELETED) << seed;
+        QTest::newRow(qPrintable(QStringLiteral("clear %1").arg(seed)))
+            << int(LedgerChange::CLEARED) << seed;
+        QTest::newRow(qPrintable(QStringLiteral("replace %1").arg(seed)))
+            << int(LedgerChange::REPLACED) << seed;
+    }
+}
+
+void TestTakeModel::undoRestoresTheLedgerBitForBit()
+{
+    QFETCH(int, kind);
+    QFETCH(quint32, seed);
+    // A ledger of random takes at random places, some with inputs, a few stored twice.
+    std::mt19937 random(seed);
+    const QDate first(2009, 1, 1);
+    for (int i = 0; i < 80; ++i) {
+        std::vector<TakeInputs::Stratum> ranges;
+        const AnalysisInputs inputs = randomInputs(seed + quint32(i), &ranges);
+        const TakeInputs stored = TakeInputs::of(inputs, ranges, QStringLiteral("v"),
+                                                 QStringLiteral("2026-12-15T20:00:00Z"));
+        const QDate date = first.addDays(int(random() % 40));
+        const double take = std::ldexp(double(random() % 1000003) / 7.0, int(random() % 30) - 20);
+        QVERIFY(takes_->storeResult(date, int(random() % 5) + 1, take,
+                                    random() % 3 == 0 ? nullptr : &stored));
+    }
+    fetchAll();
+    const QStringList before = ledgerSnapshot();
+    const int rows = takes_->rowCount();
+    // Results stored twice above were replaced: they are on record already.
+    const QString removedCount = QStringLiteral("SELECT count(*) FROM removed_takes");
+    const int earlier = count(removedCount);
+    QVERIFY(rows > 10);
+
+    LedgerChange change;
+    switch (kind) {
+    case LedgerChange::DELETED: {
+        QList<int> removed;
+        for (int i = 0; i < 6; ++i)
+            removed.append(int(random() % unsigned(rows)));
+        QVERIFY(takes_->removeResults(removed, &change));
+        break;
+    }
+    case LedgerChange::CLEARED:
+        QVERIFY(takes_->clearResults(&change));
+        break;
+    default: {
+        // A blast early in the ledger, so that most sums change.
+        const QSqlRecord row = takes_->record(int(random() % 3));
+        std::vector<TakeInputs::Stratum> ranges;
+        const TakeInputs other = TakeInputs::of(randomInputs(seed * 3, &ranges), ranges,
+                                                QStringLiteral("w"), QStringLiteral("x"));
+        QVERIFY(takes_->storeResult(row.value(TakeModel::DATE).toDate(),
+                                    row.value(TakeModel::NUMBER).toInt(), 123.456, &other,
+                                    &change));
+        break;
+    }
+    }
+    QCOMPARE(int(change.kind), kind);
+    QVERIFY(change.removedAny());
+    verifySums();
+    const QStringList after = ledgerSnapshot();
+    QVERIFY(after != before);
+    const int recorded = count(removedCount);
+    QCOMPARE(qint64(recorded - earlier), change.lastRemoved - change.firstRemoved + 1);
+
+    // Undo: every row back under its id, every sum and input as it was, bit for bit, and
+    // the record of the removal gone with it.
+    QVERIFY(takes_->undoChange(change));
+    QCOMPARE(ledgerSnapshot(), before);
+    QCOMPARE(count(removedCount), earlier);
+    QCOMPARE(fetchAll(), rows);
+
+    // Redo and undo again.
+    QVERIFY(takes_->redoChange(&change));
+    QCOMPARE(int(change.kind), kind);
+    verifySums();
+    if (kind != LedgerChange::REPLACED) {
+        QCOMPARE(ledgerSnapshot(), after);
+    } else {
+        // The new result has a new id; everything else is as after the first replace.
+        QCOMPARE(ledgerSnapshot().size(), after.size());
+    }
+    QCOMPARE(count(removedCount), recorded);
+    QVERIFY(takes_->undoChange(change));
+    QCOMPARE(ledgerSnapshot(), before);
+    QCOMPARE(count(removedCount), earlier);
 }
 
 void TestTakeModel::strataHeaders()
