@@ -116,6 +116,7 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
         disableDatabaseCommands();
     createInputsCommands();
     createRemovalCommands();
+    createExportCommand();
     updateActions();
 
     geometryIds_ = {{SUBWINDOW_RESULTS, SKRSettings::GEOM_RESULTS},
@@ -830,4 +831,57 @@ void SKRWindow::onShowRemovedResults()
     if (!removed->showRows())
         reportChangeFailure();
     showSubWindow(SUBWINDOW_REMOVED);
+}
+
+void SKRWindow::createExportCommand()
+{
+    QMenu *fileMenu = getMenu(MENU_FILE);
+    exportWithInputsAction_ = new QAction(tr("Export Ledger with Inputs\u2026"), this);
+    // After the commands that write files, before the separator above Exit.
+    QAction *before = nullptr;
+    if (QAction *exit = getAction(ACTION_EXIT)) {
+        const QList<QAction *> actions = fileMenu->actions();
+        const int index = int(actions.indexOf(exit));
+        before = index > 0 && actions.at(index - 1)->isSeparator() ? actions.at(index - 1) : exit;
+    }
+    fileMenu->insertAction(before, exportWithInputsAction_);
+    connect(exportWithInputsAction_, &QAction::triggered, this, &SKRWindow::onExportWithInputs);
+    exportWithInputsAction_->setEnabled(takesModel_ != nullptr);
+}
+
+void SKRWindow::onExportWithInputs()
+{
+    if (!takesModel_)
+        return;
+    SKRSettings &settings = SKRSettings::instance();
+    const QString proposed =
+        QFileInfo(QDir(settings.value(SKRSettings::LAST_OUTPUT_DIR).toString()),
+                  QStringLiteral("ledger-with-inputs.csv"))
+            .absoluteFilePath();
+    QFileDialog dialog(this, tr("Export Ledger with Inputs"), proposed,
+                       tr("CSV files (*.csv);;All files (*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    const QString path = DialogSeam::execFileDialog(dialog);
+    if (path.isEmpty())
+        return;
+
+    // Written beside the target and renamed over it only when complete, as the export does.
+    QSaveFile file(path);
+    const QFileInfo target(path);
+    if (target.isFile() && target.isWritable() && !QFileInfo(target.absolutePath()).isWritable())
+        file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) {
+        DialogSeam::critical(this, programName_, tr("Unalbe to open output file."));
+        return;
+    }
+    bool read = false;
+    const QByteArray text = takesModel_->csvTextWithInputs(&read).toUtf8();
+    if (!read || file.write(text) != text.size() || !file.commit()) {
+        file.cancelWriting();
+        DialogSeam::critical(this, programName_, tr("Unable to write output file."));
+        return;
+    }
+    settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
 }

@@ -87,6 +87,7 @@ public:
     QAction *verifyResultsAction() const { return verifyResultsAction_; }
     // The record of removals and the session's undo of deletes, clears and replaces.
     QAction *showRemovedAction() const { return showRemovedAction_; }
+    QAction *exportWithInputsAction() const { return exportWithInputsAction_; }
     QAction *undoAction() const { return undoAction_; }
     QAction *redoAction() const { return redoAction_; }
     QUndoStack *undoStack() const { return undoStack_; }
@@ -123,6 +124,8 @@ public slots:
     void onVerifySelectedResults();
     // Lists the removed results (replaced, deleted, cleared), read-only.
     void onShowRemovedResults();
+    // Writes the ledger with the inputs of every result to a CSV file the user chooses.
+    void onExportWithInputs();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -154,6 +157,8 @@ private:
     void createRemovalCommands();
     // Puts a delete, clear or replace that removed results on the undo stack.
     void pushChange(const LedgerChange &change, const QString &text);
+    // File > Export Ledger with Inputs, before the separator above Exit.
+    void createExportCommand();
 
     QString programName_;
     SKRConfigWidget *configWidget_ = nullptr;
@@ -178,6 +183,7 @@ private:
     QAction *loadInputsAction_ = nullptr;
     QAction *verifyResultsAction_ = nullptr;
     QAction *showRemovedAction_ = nullptr;
+    QAction *exportWithInputsAction_ = nullptr;
     QAction *undoAction_ = nullptr;
     QAction *redoAction_ = nullptr;
     QUndoStack *undoStack_ = nullptr;

@@ -691,6 +691,72 @@ bool TakeModel::rewriteSums(const QVariantList &from)
     return ok && commit(transaction);
 }
 
+namespace {
+
+// A field as RFC 4180 writes it: quoted, with its quotes doubled, when it holds a comma, a
+// quote or a line break.
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// A stored value with 17 significant digits when it is a number; other values as text.
+QString csvValue(const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    if (value.typeId() == QMetaType::Double)
+        return TakeInputs::digits17(value.toDouble());
+    return csvField(value.toString());
+}
+
+} // namespace
+
+QString TakeModel::csvTextWithInputs(bool *ok) const
+{
+    if (ok)
+        *ok = false;
+    const QList<QByteArray> &inputNames = TakeInputs::columnNames();
+    QString text = QStringLiteral("Date,Number,Take,Cumulative Take");
+    for (const QByteArray &name : inputNames)
+        text += QLatin1Char(',') + QString::fromLatin1(name);
+    text += QLatin1String("\r\n");
+
+    QByteArray sql = "SELECT t.`" + columnName(DATE) + "`, t.`" + columnName(NUMBER) + "`, t.`" +
+                     columnName(TAKE) + "`, t.`" + columnName(CUMULATIVE) + '`';
+    for (const QByteArray &name : inputNames)
+        sql += inputsTable_.isEmpty() ? QByteArray(", NULL") : ", i.`" + name + '`';
+    sql += " FROM `" + tableName_ + "` AS t";
+    if (!inputsTable_.isEmpty())
+        sql += " LEFT JOIN `" + inputsTable_ + "` AS i ON i.`key` = t.`" + columnName(KEY) + '`';
+    sql += " ORDER BY t.`" + columnName(DATE) + "`, t.`" + columnName(NUMBER) + "`, t.`" +
+           columnName(ID) + '`';
+    QSqlQuery rows(database());
+    if (!run(rows, sql))
+        return QString();
+    while (rows.next()) {
+        text += rows.value(0).toDate().toString(QString::fromLatin1(kDateFormat));
+        text += QLatin1Char(',') + QString::number(rows.value(1).toLongLong());
+        text += QLatin1Char(',') + TakeInputs::digits17(rows.value(2).toDouble());
+        text += QLatin1Char(',') + TakeInputs::digits17(rows.value(3).toDouble());
+        for (int i = 0; i < inputNames.size(); ++i)
+            text += QLatin1Char(',') + csvValue(rows.value(4 + i));
+        text += QLatin1String("\r\n");
+    }
+    if (rows.lastError().isValid()) {
+        lastError_ = rows.lastError();
+        return QString();
+    }
+    if (ok)
+        *ok = true;
+    return text;
+}
+
 QString TakeModel::csvText(bool *ok) const
 {
     if (ok)

@@ -108,6 +108,11 @@ public:
     // The whole ledger as comma-separated text with a header line; a null string (and *ok
     // false) when the table cannot be read to its end.
     QString csvText(bool *ok = nullptr) const;
+    // The whole ledger with the inputs of each result, as comma-separated values (RFC 4180,
+    // lines ended by CR LF): the header "Date,Number,Take,Cumulative Take," and the inputs'
+    // column names; numbers with 17 significant digits; empty inputs for a result without
+    // them. A null string (and *ok false) when the table cannot be read to its end.
+    QString csvTextWithInputs(bool *ok = nullptr) const;
 
     // Whether the last operation that failed was refused because another program holds a
     // lock on the database (it may succeed once the lock is gone).

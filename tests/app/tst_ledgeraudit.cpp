@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -94,6 +96,7 @@ private slots:
     void loadInputsRepeatsTheRun();
     void verifyComparesBitForBit();
     void undoAndTheRecordOfRemovals();
+    void exportWithInputs();
 
 private:
     void run();
@@ -479,6 +482,37 @@ void TestLedgerAudit::undoAndTheRecordOfRemovals()
     run();
     QVERIFY(!undo->isEnabled());
     QVERIFY(!redo->isEnabled());
+}
+
+void TestLedgerAudit::exportWithInputs()
+{
+    run();
+    storeOldResult(QStringLiteral("2001-01-01"), 1, 0.5);
+    QAction *exportAction = window_->exportWithInputsAction();
+    QVERIFY(exportAction->isEnabled());
+    QCOMPARE(exportAction->text(), QStringLiteral("Export Ledger with Inputs\u2026"));
+
+    const QString path = home_->path() + QStringLiteral("/audit.csv");
+    QString caption;
+    QString filter;
+    kel::DialogSeam::setFileDialogHandler([&](QFileDialog &dialog) {
+        caption = dialog.windowTitle();
+        filter = dialog.nameFilters().join(QStringLiteral(";;"));
+        return path;
+    });
+    exportAction->trigger();
+    QVERIFY(boxes_.seen.isEmpty());
+    QCOMPARE(caption, QStringLiteral("Export Ledger with Inputs"));
+    QCOMPARE(filter, QStringLiteral("CSV files (*.csv);;All files (*)"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QCOMPARE(written, window_->takesModel()->csvTextWithInputs().toUtf8());
+    const QList<QByteArray> lines = written.split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines[1].startsWith("2001-01-01,1,0.5,0.5,,,"));
+    QVERIFY(lines[2].startsWith(keyOf(1).left(10).toUtf8() + ",1,0.35991833259261119,"));
+    QVERIFY(lines[2].endsWith(",100,1,1-100:5\r"));
 }
 
 SKR_TEST_MAIN(TestLedgerAudit)

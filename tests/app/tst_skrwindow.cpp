@@ -281,8 +281,12 @@ void TestSKRWindow::firstStart()
              QStringList({"&File", "&Edit", "&Input", "&Results", "&View", "&Window", "&Help"}));
 
     QMenu *file = window_->getMenu(KelMainWindow::MENU_FILE);
-    QCOMPARE(menuEntries(file), QStringList({"Run Analysis", "-", "Print", "Save", "-", "Exit"}));
-    QCOMPARE(enabledEntries(file), QStringList({"Run Analysis", "Exit"}));
+    QCOMPARE(menuEntries(file),
+             QStringList({"Run Analysis", "-", "Print", "Save",
+                          QStringLiteral("Export Ledger with Inputs\u2026"), "-", "Exit"}));
+    QCOMPARE(
+        enabledEntries(file),
+        QStringList({"Run Analysis", QStringLiteral("Export Ledger with Inputs\u2026"), "Exit"}));
     QMenu *edit = window_->getMenu(SKRWindow::MENU_EDIT);
     QCOMPARE(menuEntries(edit), QStringList({"Undo", "Redo", "-", "Delete rows"}));
     QCOMPARE(enabledEntries(edit), QStringList());

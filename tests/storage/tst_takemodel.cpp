@@ -132,6 +132,7 @@ private slots:
     void removedResultsAreRecorded();
     void undoRestoresTheLedgerBitForBit_data();
     void undoRestoresTheLedgerBitForBit();
+    void csvTextWithInputs();
 
     void strataHeaders();
     void strataEditsAreWrittenAtOnce();
@@ -1105,6 +1106,41 @@ void TestTakeModel::undoRestoresTheLedgerBitForBit()
     QVERIFY(takes_->undoChange(change));
     QCOMPARE(ledgerSnapshot(), before);
     QCOMPARE(count(removedCount), earlier);
+}
+
+void TestTakeModel::csvTextWithInputs()
+{
+    // A result stored without inputs, one with inputs whose version text needs quotes.
+    TakeInputs inputs;
+    inputs.computedAt = QStringLiteral("2026-12-15T20:30:00Z");
+    inputs.programVersion = QStringLiteral("1.0, \"beta\"");
+    inputs.pressureLoad = 20;
+    inputs.pressureDistance = 140;
+    inputs.speciesProportion = 0.005;
+    inputs.fishSpeed = 2.46;
+    inputs.mortProbIntercept = -15.7897;
+    inputs.mortProbSlope = 0.19488;
+    inputs.binSize = 1;
+    inputs.binsCount = 100;
+    inputs.downriverBinsCount = 1;
+    inputs.strata = QStringLiteral("1-50:5;51-100:2.5");
+    QVERIFY(takes_->storeResult(QDate(2009, 5, 1), 2, 0.1, &inputs));
+    QVERIFY(takes_->storeResult(QDate(2009, 4, 30), 1, 0.25));
+    bool ok = false;
+    QCOMPARE(takes_->csvTextWithInputs(&ok),
+             QStringLiteral(
+                 "Date,Number,Take,Cumulative Take,computed_at,program_version,pressure_load,"
+                 "pressure_distance,species_proportion,fish_speed,mort_prob_intercept,"
+                 "mort_prob_slope,bin_size,bins_count,downriver_bins_count,strata\r\n"
+                 "2009-04-30,1,0.25,0.25,,,,,,,,,,,,\r\n"
+                 "2009-05-01,2,0.10000000000000001,0.34999999999999998,2026-12-15T20:30:00Z,"
+                 "\"1.0, \"\"beta\"\"\",20,140,0.0050000000000000001,2.46,-15.7897,0.19488,1,100,"
+                 "1,1-50:5;51-100:2.5\r\n"));
+    QVERIFY(ok);
+    // The export of the Parts keeps its format.
+    QCOMPARE(takes_->csvText(),
+             QStringLiteral("Date,Number,Take,Cumulative Take\n2009-04-30,1,0.25,0.25\n"
+                            "2009-05-01,2,0.1,0.35\n"));
 }
 
 void TestTakeModel::strataHeaders()
