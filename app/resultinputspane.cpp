@@ -11,7 +11,8 @@
 ResultInputsPane::ResultInputsPane(QWidget *parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A narrow pane wraps its lines rather than hiding their ends.
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
     showNoResult();
 }
 

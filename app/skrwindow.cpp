@@ -630,10 +630,12 @@ QList<int> SKRWindow::selectedResultRows() const
     QList<int> rows;
     if (!takesView_ || !takesView_->selectionModel())
         return rows;
-    const QModelIndexList selected = takesView_->selectionModel()->selectedRows(0);
+    // A result is selected when any of its cells is: a click on a take shows its inputs.
+    const QModelIndexList selected = takesView_->selectionModel()->selectedIndexes();
     for (const QModelIndex &index : selected)
         rows.append(index.row());
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 

@@ -151,7 +151,7 @@ private:
     TakeInputs runInputs(const AnalysisInputs &inputs) const;
     // The inputs pane and the commands on the stored inputs (Results menu).
     void createInputsCommands();
-    // The rows of the results table whose whole row is selected, in ledger order.
+    // The rows of the results table with a selected cell, each once, in ledger order.
     QList<int> selectedResultRows() const;
     // Edit > Undo and Redo, and Results > Show Removed Results.
     void createRemovalCommands();

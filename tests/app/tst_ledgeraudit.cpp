@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
+#include <QItemSelectionModel>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -279,6 +280,13 @@ void TestLedgerAudit::paneShowsTheInputsOfOneResult()
                  "Computed \\(UTC\\): \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\n"))),
              qPrintable(text));
     QVERIFY(text.endsWith(QStringLiteral(" fish/(ft*s)")));
+
+    // A click on one cell of a result selects it as well.
+    window_->takesView()->clearSelection();
+    window_->takesView()->selectionModel()->select(window_->takesModel()->index(0, TakeModel::TAKE),
+                                                   QItemSelectionModel::Select);
+    QVERIFY(paneText().endsWith(QStringLiteral("Inputs: not recorded")));
+    QVERIFY(window_->loadInputsAction()->isEnabled());
 
     // Several results, or none: no one result to show, nothing to load.
     selectRows({0, 1});
