@@ -127,9 +127,34 @@ TakeInputs TakeInputs::of(const AnalysisInputs &inputs, const std::vector<Stratu
     // The flux the model received for the stratum's bins, which the form filled from that
     // stratum's row.
     std::vector<Stratum> used = ranges;
+    const qint64 bins = qint64(inputs.binFlux.size());
+    qint64 next = 1;
     for (Stratum &stratum : used) {
-        if (stratum.start >= 1 && stratum.start <= qint64(inputs.binFlux.size()))
-            stratum.flux = inputs.binFlux[std::size_t(stratum.start - 1)];
+        if (stratum.start != next || stratum.end < stratum.start || stratum.end > bins) {
+            next = -1;
+            break;
+        }
+        stratum.flux = inputs.binFlux[std::size_t(stratum.start - 1)];
+        for (qint64 bin = stratum.start; bin <= stratum.end && next > 0; ++bin) {
+            if (inputs.binFlux[std::size_t(bin - 1)] != stratum.flux)
+                next = -1;
+        }
+        if (next < 0)
+            break;
+        next = stratum.end + 1;
+    }
+    // Ranges that do not describe the bins exactly (rows the form read another way): the
+    // bins themselves, one stratum per run of equal flux, so that the stored strata always
+    // give back what the model received.
+    if (next != bins + 1) {
+        used.clear();
+        for (qint64 bin = 1; bin <= bins; ++bin) {
+            const double flux = inputs.binFlux[std::size_t(bin - 1)];
+            if (used.empty() || !(used.back().flux == flux))
+                used.push_back({bin, bin, flux});
+            else
+                used.back().end = bin;
+        }
     }
     taken.strata = strataText(used);
     return taken;

@@ -45,7 +45,9 @@ struct TakeInputs
     static bool fromRecord(const QSqlRecord &record, TakeInputs *inputs);
 
     // The inputs of a run: the record the form handed out and the strata ranges it was built
-    // from. The flux of each stratum is the value the model received for its first bin.
+    // from. The flux of each stratum is the value the model received for its bins; ranges
+    // that do not describe the bins exactly give way to the bins' runs of equal flux, so the
+    // stored strata always give back the bins the model received.
     static TakeInputs of(const AnalysisInputs &inputs, const std::vector<Stratum> &ranges,
                          const QString &programVersion, const QString &computedAt);
 

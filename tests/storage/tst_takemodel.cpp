@@ -129,6 +129,8 @@ private slots:
     void inputsFollowTheirResults();
     void strataTextReadsBack_data();
     void strataTextReadsBack();
+    void strataAlwaysGiveBackTheBins_data();
+    void strataAlwaysGiveBackTheBins();
     void removedResultsAreRecorded();
     void undoRestoresTheLedgerBitForBit_data();
     void undoRestoresTheLedgerBitForBit();
@@ -953,6 +955,46 @@ QStringList TestTakeModel::ledgerSnapshot()
     return snapshot(QStringLiteral("SELECT id, key, date, number, take, cumulative FROM takes "
                                    "ORDER BY id")) +
            snapshot(QStringLiteral("SELECT * FROM take_inputs ORDER BY key"));
+}
+
+void TestTakeModel::strataAlwaysGiveBackTheBins_data()
+{
+    QTest::addColumn<QString>("ranges");
+    QTest::addColumn<QString>("expected");
+    // The form's rows as they are: kept, with the bins' flux.
+    QTest::newRow("rows") << QStringLiteral("1-2;3-5") << QStringLiteral("1-2:0.5;3-5:2.5");
+    // Rows that do not describe the bins (none, a gap, past the end, a row the form read
+    // another way): the runs of equal flux instead.
+    QTest::newRow("none") << QString() << QStringLiteral("1-2:0.5;3-5:2.5");
+    QTest::newRow("gap") << QStringLiteral("1-2;4-5") << QStringLiteral("1-2:0.5;3-5:2.5");
+    QTest::newRow("past the end") << QStringLiteral("1-2;3-6") << QStringLiteral("1-2:0.5;3-5:2.5");
+    QTest::newRow("flux differs within a row")
+        << QStringLiteral("1-5") << QStringLiteral("1-2:0.5;3-5:2.5");
+    // Equal neighbours stay two strata when the rows say so.
+    QTest::newRow("equal neighbours")
+        << QStringLiteral("1-1;2-2;3-5") << QStringLiteral("1-1:0.5;2-2:0.5;3-5:2.5");
+}
+
+void TestTakeModel::strataAlwaysGiveBackTheBins()
+{
+    QFETCH(QString, ranges);
+    QFETCH(QString, expected);
+    AnalysisInputs inputs;
+    inputs.binFlux = {0.5, 0.5, 2.5, 2.5, 2.5};
+    std::vector<TakeInputs::Stratum> rows;
+    if (!ranges.isEmpty()) {
+        for (const QString &part : ranges.split(QLatin1Char(';'))) {
+            const QStringList bounds = part.split(QLatin1Char('-'));
+            rows.push_back({bounds.at(0).toLongLong(), bounds.at(1).toLongLong(), -1});
+        }
+    }
+    const TakeInputs taken = TakeInputs::of(inputs, rows, QString(), QString());
+    QCOMPARE(taken.strata, expected);
+    std::vector<double> flux;
+    QVERIFY(taken.binFlux(&flux));
+    QCOMPARE(flux.size(), inputs.binFlux.size());
+    for (std::size_t i = 0; i < flux.size(); ++i)
+        SKR_COMPARE_BITS(flux[i], inputs.binFlux[i]);
 }
 
 void TestTakeModel::removedResultsAreRecorded()
