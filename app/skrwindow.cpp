@@ -1,7 +1,12 @@
 #include "app/skrwindow.h"
 
+#include "app/ledgerchange.h"
+#include "app/ledgerundocommand.h"
+#include "app/removedtakesmodel.h"
+#include "app/resultinputspane.h"
 #include "app/skrinfo.h"
 #include "app/takecalculator.h"
+#include "app/takeinputs.h"
 #include "app/takemodel.h"
 #include "frame/dialogseam.h"
 #include "frame/frameresources.h"
@@ -10,6 +15,7 @@
 #include "inputs/analysisinputs.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "inputs/stratummodel.h"
 #include "settings/kelsettingsproxy.h"
 #include "storage/fileseal.h"
 #include "storage/skrdbmgr.h"
@@ -17,23 +23,32 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QSpinBox>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTextStream>
+#include <QUndoStack>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 using kel::DialogSeam;
 
@@ -99,6 +114,9 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
         createSubWindows();
     else
         disableDatabaseCommands();
+    createInputsCommands();
+    createRemovalCommands();
+    createExportCommand();
     updateActions();
 
     geometryIds_ = {{SUBWINDOW_RESULTS, SKRSettings::GEOM_RESULTS},
@@ -310,6 +328,7 @@ void SKRWindow::onCompute()
     // waited for once (up to the busy timeout), and no value that cannot be read is ever
     // replaced by its default.
     AnalysisInputs inputs;
+    TakeInputs takeInputs;
     {
         kel::Transaction read(takesModel_->database());
         if (!read.isActive() || !takesModel_->holdsReadLock()) {
@@ -318,6 +337,8 @@ void SKRWindow::onCompute()
         }
         // A copy: the form refills its own record on every call.
         inputs = configWidget_->analysisInputs();
+        if (inputs.valid)
+            takeInputs = runInputs(inputs);
     }
     if (!inputs.valid) {
         // The value behind the refusal is where the user goes next: its field, or its strata
@@ -344,7 +365,7 @@ void SKRWindow::onCompute()
     // An infinite or undefined take would poison every later cumulative value: it is
     // reported but never stored.
     if (std::isfinite(take))
-        recordResult(inputs.blastDate, inputs.blastNumber, take);
+        recordResult(inputs.blastDate, inputs.blastNumber, take, &takeInputs);
     else
         DialogSeam::critical(
             this, programName_,
@@ -357,7 +378,27 @@ void SKRWindow::onCompute()
     out(QStringLiteral("\n"));
 }
 
-void SKRWindow::recordResult(const QDate &blastDate, int blastNumber, double take)
+TakeInputs SKRWindow::runInputs(const AnalysisInputs &inputs) const
+{
+    std::vector<TakeInputs::Stratum> ranges;
+    if (StratumModel *strata = configWidget_ ? configWidget_->strataModel() : nullptr) {
+        for (int row = 0; row < strata->rowCount(); ++row) {
+            const QSqlRecord record = strata->record(row);
+            TakeInputs::Stratum stratum;
+            stratum.start = record.value(QStringLiteral("range_start")).toLongLong();
+            stratum.end = record.value(QStringLiteral("range_end")).toLongLong();
+            // Rows the form skipped gave no bin its flux.
+            if (stratum.start <= stratum.end)
+                ranges.push_back(stratum);
+        }
+    }
+    const QString version = SKRSettings::instance().value(SKRSettings::PROGRAM_VERSION).toString();
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    return TakeInputs::of(inputs, ranges, version, now);
+}
+
+void SKRWindow::recordResult(const QDate &blastDate, int blastNumber, double take,
+                             const TakeInputs *inputs)
 {
     if (!takesModel_)
         return;
@@ -365,10 +406,17 @@ void SKRWindow::recordResult(const QDate &blastDate, int blastNumber, double tak
     const QString dateText = blastDate.toString(QString::fromLatin1(kDateFormat));
     if (!confirmReplace(dateText, blastNumber))
         return;
-    if (!takesModel_->storeResult(blastDate, blastNumber, take)) {
+    LedgerChange change;
+    if (!takesModel_->storeResult(blastDate, blastNumber, take, inputs, &change)) {
         reportStoreFailure();
         return;
     }
+    // A result stored beside the others: a change taken back after it could bring back a
+    // result of the same blast beside the new one, so the earlier changes become final.
+    if (change.kind == LedgerChange::NONE && undoStack_)
+        undoStack_->clear();
+    else
+        pushChange(change, tr("Replace"));
     showSubWindow(SUBWINDOW_RESULTS);
 }
 
@@ -421,8 +469,10 @@ void SKRWindow::onClearResults(bool verify)
         return;
     if (verify && !DialogSeam::askYesNo(this, programName_, tr("Delete all results?")))
         return;
-    if (!takesModel_->clearResults())
+    LedgerChange change;
+    if (!takesModel_->clearResults(&change))
         reportChangeFailure();
+    pushChange(change, tr("Clear"));
     updateActions();
 }
 
@@ -540,12 +590,300 @@ void SKRWindow::onDeleteRows()
         rows.append(index.row());
     if (rows.isEmpty())
         return;
-    if (!takesModel_->removeResults(rows))
+    LedgerChange change;
+    if (!takesModel_->removeResults(rows, &change))
         reportChangeFailure();
+    pushChange(change, tr("Delete"));
     updateActions();
 }
 
 void SKRWindow::onTakesViewSelectionChanged()
 {
     updateActions();
+}
+
+void SKRWindow::createInputsCommands()
+{
+    QMenu *resultsMenu = getMenu(MENU_RESULTS);
+    resultsMenu->addSeparator();
+    loadInputsAction_ = resultsMenu->addAction(tr("Load Inputs of Selected Result"));
+    verifyResultsAction_ = resultsMenu->addAction(tr("Verify Selected Results"));
+    connect(loadInputsAction_, &QAction::triggered, this, &SKRWindow::onLoadSelectedInputs);
+    connect(verifyResultsAction_, &QAction::triggered, this, &SKRWindow::onVerifySelectedResults);
+    loadInputsAction_->setEnabled(false);
+    verifyResultsAction_->setEnabled(false);
+    if (!takesModel_ || !takesView_)
+        return;
+
+    inputsPane_ = new ResultInputsPane;
+    inputsDock_ = new QDockWidget(tr("Result Inputs"), this);
+    inputsDock_->setObjectName(QStringLiteral("resultInputsDock"));
+    inputsDock_->setWidget(inputsPane_);
+    addDockWidget(Qt::RightDockWidgetArea, inputsDock_);
+    connect(takesView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &SKRWindow::onShowSelectedInputs);
+    connect(takesModel_, &QAbstractItemModel::modelReset, this, &SKRWindow::onShowSelectedInputs);
+}
+
+QList<int> SKRWindow::selectedResultRows() const
+{
+    QList<int> rows;
+    if (!takesView_ || !takesView_->selectionModel())
+        return rows;
+    // A result is selected when any of its cells is: a click on a take shows its inputs.
+    const QModelIndexList selected = takesView_->selectionModel()->selectedIndexes();
+    for (const QModelIndex &index : selected)
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void SKRWindow::onShowSelectedInputs()
+{
+    const QList<int> rows = selectedResultRows();
+    if (loadInputsAction_)
+        loadInputsAction_->setEnabled(rows.size() == 1);
+    if (verifyResultsAction_)
+        verifyResultsAction_->setEnabled(!rows.isEmpty());
+    if (!inputsPane_ || !takesModel_)
+        return;
+    if (rows.size() != 1) {
+        inputsPane_->showNoResult();
+        return;
+    }
+    const QSqlRecord result = takesModel_->record(rows.first());
+    TakeInputs inputs;
+    bool ok = false;
+    const bool recorded =
+        takesModel_->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
+    if (!ok) {
+        inputsPane_->setPlainText(tr("The inputs of this result cannot be read."));
+        return;
+    }
+    inputsPane_->showResult(result.value(TakeModel::DATE).toDate(),
+                            result.value(TakeModel::NUMBER).toInt(),
+                            result.value(TakeModel::TAKE).toDouble(), recorded ? &inputs : nullptr);
+}
+
+void SKRWindow::onLoadSelectedInputs()
+{
+    const QList<int> rows = selectedResultRows();
+    if (!configWidget_ || !takesModel_ || rows.size() != 1)
+        return;
+    const QSqlRecord result = takesModel_->record(rows.first());
+    const QDate date = result.value(TakeModel::DATE).toDate();
+    const int number = result.value(TakeModel::NUMBER).toInt();
+    TakeInputs inputs;
+    bool ok = false;
+    const bool recorded =
+        takesModel_->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
+    std::vector<TakeInputs::Stratum> strata;
+    if (!ok || !recorded || !TakeInputs::parseStrata(inputs.strata, &strata) || strata.empty()) {
+        DialogSeam::critical(this, programName_, tr("The inputs of this result are not recorded."));
+        return;
+    }
+
+    // Each field as the user would type it, so that the form stores and checks it as usual:
+    // the strata count last, as its rows follow the number of bins.
+    const std::pair<SKRSettings::SettingId, double> numbers[] = {
+        {SKRSettings::PRESSURE_LOAD, inputs.pressureLoad},
+        {SKRSettings::PRESSURE_DISTANCE, inputs.pressureDistance},
+        {SKRSettings::MORT_PROB_INTERCEPT, inputs.mortProbIntercept},
+        {SKRSettings::MORT_PROB_SLOPE, inputs.mortProbSlope},
+        {SKRSettings::SPECIES_PROPORTION, inputs.speciesProportion},
+        {SKRSettings::FISH_SPEED, inputs.fishSpeed},
+        {SKRSettings::BIN_SIZE, inputs.binSize}};
+    for (const auto &[setting, value] : numbers) {
+        if (const SKRConfigWidget::Field *field = SKRConfigWidget::field(setting)) {
+            if (auto *edit = qobject_cast<QLineEdit *>(configWidget_->fieldWidget(*field)))
+                edit->setText(TakeInputs::exactText(value));
+        }
+    }
+    const std::pair<SKRSettings::SettingId, int> wholes[] = {
+        {SKRSettings::BINS_COUNT, inputs.binsCount},
+        {SKRSettings::DOWNRIVER_BINS_COUNT, inputs.downriverBinsCount},
+        {SKRSettings::STRATA_COUNT, int(strata.size())}};
+    for (const auto &[setting, value] : wholes) {
+        if (const SKRConfigWidget::Field *field = SKRConfigWidget::field(setting)) {
+            if (auto *spin = qobject_cast<QSpinBox *>(configWidget_->fieldWidget(*field)))
+                spin->setValue(value);
+        }
+    }
+    if (StratumModel *model = configWidget_->strataModel()) {
+        for (int row = 0; row < model->rowCount() && row < int(strata.size()); ++row) {
+            const TakeInputs::Stratum &stratum = strata[std::size_t(row)];
+            model->setData(model->index(row, 1), stratum.start);
+            model->setData(model->index(row, 2), stratum.end);
+            model->setData(model->index(row, 3), stratum.flux);
+        }
+    }
+    configWidget_->blastDateEdit_->setDate(date);
+    configWidget_->blastNumberSpin_->setValue(number);
+
+    onShowInput();
+    if (QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT))
+        mdiArea()->setActiveSubWindow(input);
+    out(tr("Inputs of the result for %1 #%2 loaded into the form.")
+            .arg(date.toString(QString::fromLatin1(kDateFormat)))
+            .arg(number));
+}
+
+void SKRWindow::onVerifySelectedResults()
+{
+    const QList<int> rows = selectedResultRows();
+    if (!takesModel_ || rows.isEmpty())
+        return;
+    const auto bitsOf = [](double value) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    };
+    QStringList lines;
+    int matching = 0;
+    for (int row : rows) {
+        const QSqlRecord result = takesModel_->record(row);
+        const QString name = tr("%1 #%2")
+                                 .arg(result.value(TakeModel::DATE)
+                                          .toDate()
+                                          .toString(QString::fromLatin1(kDateFormat)))
+                                 .arg(result.value(TakeModel::NUMBER).toInt());
+        const double stored = result.value(TakeModel::TAKE).toDouble();
+        TakeInputs inputs;
+        bool ok = false;
+        const bool recorded =
+            takesModel_->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
+        double again = 0;
+        if (!ok)
+            lines << tr("%1: the inputs cannot be read.").arg(name);
+        else if (!recorded)
+            lines << tr("%1: inputs not recorded.").arg(name);
+        else if (!inputs.recomputeTake(&again))
+            lines << tr("%1: the stored strata cannot be read.").arg(name);
+        else if (bitsOf(again) == bitsOf(stored)) {
+            ++matching;
+            lines << tr("%1: matches bit for bit.").arg(name);
+        } else {
+            lines << tr("%1: does not match (stored %2, recomputed %3).")
+                         .arg(name, TakeInputs::digits17(stored), TakeInputs::digits17(again));
+        }
+    }
+    const QString summary =
+        tr("%1 of %2 selected results match bit for bit.").arg(matching).arg(rows.size());
+    heading(tr("Verification of stored results"));
+    for (const QString &line : std::as_const(lines))
+        out(line);
+    out(summary);
+
+    QMessageBox box(matching == rows.size() ? QMessageBox::Information : QMessageBox::Warning,
+                    programName_, summary + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')),
+                    QMessageBox::Ok, this);
+    DialogSeam::execMessageBox(box);
+}
+
+void SKRWindow::createRemovalCommands()
+{
+    undoStack_ = new QUndoStack(this);
+    undoAction_ = undoStack_->createUndoAction(this, tr("Undo"));
+    redoAction_ = undoStack_->createRedoAction(this, tr("Redo"));
+    undoAction_->setShortcut(QKeySequence::Undo);
+    redoAction_->setShortcut(QKeySequence::Redo);
+    // Undo and Redo come first in the Edit menu, before the commands that change the ledger.
+    QMenu *editMenu = getMenu(MENU_EDIT);
+    QAction *first = editMenu->actions().value(0);
+    editMenu->insertAction(first, undoAction_);
+    editMenu->insertAction(first, redoAction_);
+    editMenu->insertSeparator(first);
+
+    showRemovedAction_ = getMenu(MENU_RESULTS)->addAction(tr("Show Removed Results"));
+    connect(showRemovedAction_, &QAction::triggered, this, &SKRWindow::onShowRemovedResults);
+    showRemovedAction_->setEnabled(takesModel_ != nullptr);
+}
+
+void SKRWindow::pushChange(const LedgerChange &change, const QString &text)
+{
+    if (!undoStack_ || !change.removedAny())
+        return;
+    undoStack_->push(new LedgerUndoCommand(takesModel_, change, text, [this] {
+        reportChangeFailure();
+        updateActions();
+    }));
+}
+
+void SKRWindow::onShowRemovedResults()
+{
+    auto *removed = dynamic_cast<RemovedTakesModel *>(
+        SKRDbMgr::instance().model(SKRDbMgr::REMOVED_TAKES_MODEL));
+    if (!takesModel_ || !removed)
+        return;
+    if (!removedView_) {
+        removedView_ = new QTableView;
+        removedView_->setModel(removed);
+        removedView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        removedView_->setSortingEnabled(false);
+        removedView_->hideColumn(RemovedTakesModel::ID);
+        QMdiSubWindow *sub = addSubWindow(SUBWINDOW_REMOVED, removedView_);
+        sub->setWindowTitle(tr("Removed Results"));
+        sub->setWindowIcon(QIcon(QString::fromLatin1(kIconPath)));
+        sub->resize(720, 300);
+        // The list follows every change of the ledger once it is shown.
+        connect(takesModel_, &QAbstractItemModel::modelReset, removed,
+                [removed] { removed->select(); });
+    }
+    if (!removed->showRows())
+        reportChangeFailure();
+    showSubWindow(SUBWINDOW_REMOVED);
+}
+
+void SKRWindow::createExportCommand()
+{
+    QMenu *fileMenu = getMenu(MENU_FILE);
+    exportWithInputsAction_ = new QAction(tr("Export Ledger with Inputs\u2026"), this);
+    // After the commands that write files, before the separator above Exit.
+    QAction *before = nullptr;
+    if (QAction *exit = getAction(ACTION_EXIT)) {
+        const QList<QAction *> actions = fileMenu->actions();
+        const int index = int(actions.indexOf(exit));
+        before = index > 0 && actions.at(index - 1)->isSeparator() ? actions.at(index - 1) : exit;
+    }
+    fileMenu->insertAction(before, exportWithInputsAction_);
+    connect(exportWithInputsAction_, &QAction::triggered, this, &SKRWindow::onExportWithInputs);
+    exportWithInputsAction_->setEnabled(takesModel_ != nullptr);
+}
+
+void SKRWindow::onExportWithInputs()
+{
+    if (!takesModel_)
+        return;
+    SKRSettings &settings = SKRSettings::instance();
+    const QString proposed =
+        QFileInfo(QDir(settings.value(SKRSettings::LAST_OUTPUT_DIR).toString()),
+                  QStringLiteral("ledger-with-inputs.csv"))
+            .absoluteFilePath();
+    QFileDialog dialog(this, tr("Export Ledger with Inputs"), proposed,
+                       tr("CSV files (*.csv);;All files (*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    const QString path = DialogSeam::execFileDialog(dialog);
+    if (path.isEmpty())
+        return;
+
+    // Written beside the target and renamed over it only when complete, as the export does.
+    QSaveFile file(path);
+    const QFileInfo target(path);
+    if (target.isFile() && target.isWritable() && !QFileInfo(target.absolutePath()).isWritable())
+        file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) {
+        DialogSeam::critical(this, programName_, tr("Unalbe to open output file."));
+        return;
+    }
+    bool read = false;
+    const QByteArray text = takesModel_->csvTextWithInputs(&read).toUtf8();
+    if (!read || file.write(text) != text.size() || !file.commit()) {
+        file.cancelWriting();
+        DialogSeam::critical(this, programName_, tr("Unable to write output file."));
+        return;
+    }
+    settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
 }

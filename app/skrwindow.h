@@ -11,12 +11,18 @@
 
 class QAction;
 class QCloseEvent;
+class QDockWidget;
+class ResultInputsPane;
 class QLockFile;
 class QMdiSubWindow;
 class QTableView;
+class QUndoStack;
+struct LedgerChange;
 class SKRConfigWidget;
 class TakeCalculator;
 class TakeModel;
+struct AnalysisInputs;
+struct TakeInputs;
 
 // The program's main window: opens the application database, finishes the settings, adds the
 // Edit, Input and Results menus and the navigation entries to the frame, shows the input form
@@ -42,7 +48,8 @@ public:
     enum SubWindowId
     {
         SUBWINDOW_INPUT = 0,
-        SUBWINDOW_RESULTS = 1
+        SUBWINDOW_RESULTS = 1,
+        SUBWINDOW_REMOVED = 2
     };
 
     explicit SKRWindow(QWidget *parent = nullptr, const char *name = nullptr,
@@ -51,8 +58,9 @@ public:
 
     // Stores the take of one blast as a row of the results table, after asking whether to
     // replace a stored result of the same blast (the question comes before anything is
-    // written). Shows the results table.
-    void recordResult(const QDate &blastDate, int blastNumber, double take);
+    // written). The inputs, when given, are stored with it. Shows the results table.
+    void recordResult(const QDate &blastDate, int blastNumber, double take,
+                      const TakeInputs *inputs = nullptr);
     // Looks for stored results of the blast; if there are any, asks whether to overwrite
     // them. False when the user declines (or the lookup fails), true otherwise. Writes
     // nothing: the replacement itself is part of storing the new result.
@@ -70,6 +78,20 @@ public:
     QTableView *takesView() const { return takesView_; }
     QAction *resetInputAction() const { return resetInputAction_; }
     QAction *clearResultsAction() const { return clearResultsAction_; }
+
+    // The inputs of the results: the pane that shows those of the selected result, and the
+    // commands that reuse and check them (null without the database).
+    ResultInputsPane *inputsPane() const { return inputsPane_; }
+    QDockWidget *inputsDock() const { return inputsDock_; }
+    QAction *loadInputsAction() const { return loadInputsAction_; }
+    QAction *verifyResultsAction() const { return verifyResultsAction_; }
+    // The record of removals and the session's undo of deletes, clears and replaces.
+    QAction *showRemovedAction() const { return showRemovedAction_; }
+    QAction *exportWithInputsAction() const { return exportWithInputsAction_; }
+    QAction *undoAction() const { return undoAction_; }
+    QAction *redoAction() const { return redoAction_; }
+    QUndoStack *undoStack() const { return undoStack_; }
+    QTableView *removedView() const { return removedView_; }
 
 public slots:
     void onShowInput();
@@ -91,6 +113,20 @@ public slots:
     void onDeleteRows();
     void onTakesViewSelectionChanged();
 
+    // Shows the inputs of the one selected result in the inputs pane, and enables the
+    // commands that work on the selected results.
+    void onShowSelectedInputs();
+    // Puts the inputs of the one selected result back into the form and its strata, with the
+    // result's blast date and number, so that the run can be repeated.
+    void onLoadSelectedInputs();
+    // Computes each selected take again from its stored inputs and reports, result by result,
+    // whether it matches the stored take bit for bit.
+    void onVerifySelectedResults();
+    // Lists the removed results (replaced, deleted, cleared), read-only.
+    void onShowRemovedResults();
+    // Writes the ledger with the inputs of every result to a CSV file the user chooses.
+    void onExportWithInputs();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -110,6 +146,19 @@ private:
     // Records the ledger file's seal in the per-user settings once this window has written
     // all it writes, so that the next start can trust the file without reading all of it.
     void sealLedger();
+    // The inputs of a run as the ledger keeps them: the record the form handed out, with the
+    // strata ranges of the form's strata rows, the program's version and the time now (UTC).
+    TakeInputs runInputs(const AnalysisInputs &inputs) const;
+    // The inputs pane and the commands on the stored inputs (Results menu).
+    void createInputsCommands();
+    // The rows of the results table with a selected cell, each once, in ledger order.
+    QList<int> selectedResultRows() const;
+    // Edit > Undo and Redo, and Results > Show Removed Results.
+    void createRemovalCommands();
+    // Puts a delete, clear or replace that removed results on the undo stack.
+    void pushChange(const LedgerChange &change, const QString &text);
+    // File > Export Ledger with Inputs, before the separator above Exit.
+    void createExportCommand();
 
     QString programName_;
     SKRConfigWidget *configWidget_ = nullptr;
@@ -129,6 +178,16 @@ private:
     // Whether the ledger's running sums are known to be right: sealed, or brought up to
     // date at start.
     bool ledgerChecked_ = false;
+    ResultInputsPane *inputsPane_ = nullptr;
+    QDockWidget *inputsDock_ = nullptr;
+    QAction *loadInputsAction_ = nullptr;
+    QAction *verifyResultsAction_ = nullptr;
+    QAction *showRemovedAction_ = nullptr;
+    QAction *exportWithInputsAction_ = nullptr;
+    QAction *undoAction_ = nullptr;
+    QAction *redoAction_ = nullptr;
+    QUndoStack *undoStack_ = nullptr;
+    QTableView *removedView_ = nullptr;
     // Sub-window id -> id of the setting that keeps its geometry.
     std::map<int, int> geometryIds_;
 };

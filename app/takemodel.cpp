@@ -1,9 +1,12 @@
 #include "app/takemodel.h"
 
+#include "app/ledgerchange.h"
+#include "app/takeinputs.h"
 #include "storage/transaction.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -225,8 +228,107 @@ bool TakeModel::hasResult(const QDate &date, int number, bool *ok) const
     return ran && query.next();
 }
 
-bool TakeModel::storeResult(const QDate &date, int number, double take)
+void TakeModel::setInputsTable(const QByteArray &tableName)
 {
+    inputsTable_ = tableName;
+}
+
+void TakeModel::setRemovedTable(const QByteArray &tableName)
+{
+    removedTable_ = tableName;
+}
+
+bool TakeModel::recordRemoval(const QByteArray &condition, const QVariantList &values,
+                              const QString &reason, LedgerChange *change)
+{
+    if (removedTable_.isEmpty())
+        return true;
+    const QList<QByteArray> &inputNames = TakeInputs::columnNames();
+    QByteArray names = "`removed_at`, `reason`, `take_id`";
+    QByteArray selected = "?, ?, t.`" + columnName(ID) + '`';
+    for (int column = KEY; column < COLUMN_COUNT; ++column) {
+        names += ", `" + columnName(column) + '`';
+        selected += ", t.`" + columnName(column) + '`';
+    }
+    for (const QByteArray &name : inputNames) {
+        names += ", `" + name + '`';
+        selected += inputsTable_.isEmpty() ? QByteArray(", NULL") : ", i.`" + name + '`';
+    }
+    QByteArray sql = "INSERT INTO `" + removedTable_ + "` (" + names + ") SELECT " + selected +
+                     " FROM `" + tableName_ + "` AS t";
+    if (!inputsTable_.isEmpty())
+        sql += " LEFT JOIN `" + inputsTable_ + "` AS i ON i.`key` = t.`" + columnName(KEY) + '`';
+    if (!condition.isEmpty())
+        sql += " WHERE " + condition;
+    sql += " ORDER BY t.`" + columnName(ID) + '`';
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    QSqlQuery insert(database());
+    if (!run(insert, sql, QVariantList{now, reason} + values))
+        return false;
+    const int count = insert.numRowsAffected();
+    if (count <= 0 || !change)
+        return true;
+    // One statement numbers its rows one after the other.
+    const qint64 last = insert.lastInsertId().toLongLong();
+    if (!change->removedAny())
+        change->firstRemoved = last - count + 1;
+    change->lastRemoved = last;
+    return true;
+}
+
+bool TakeModel::inputsOf(const QString &key, TakeInputs *inputs, bool *ok) const
+{
+    if (ok)
+        *ok = true;
+    if (inputsTable_.isEmpty())
+        return false;
+    QByteArray sql = "SELECT ";
+    const QList<QByteArray> &names = TakeInputs::columnNames();
+    for (int i = 0; i < names.size(); ++i)
+        sql += (i > 0 ? ", `" : "`") + names.at(i) + '`';
+    sql += " FROM `" + inputsTable_ + "` WHERE `key` = ? LIMIT 1";
+    QSqlQuery query(database());
+    const bool ran = run(query, sql, {key});
+    const bool found = ran && query.next();
+    const bool read = found && TakeInputs::fromRecord(query.record(), inputs);
+    if (ok)
+        *ok = ran && !query.lastError().isValid() && (!found || read);
+    return read;
+}
+
+bool TakeModel::removeInputsOf(const QVariantList &keys)
+{
+    if (inputsTable_.isEmpty())
+        return true;
+    QSqlQuery remove(database());
+    remove.setForwardOnly(true);
+    bool ok = remove.prepare(QString::fromUtf8(
+        "DELETE FROM `" + inputsTable_ + "` WHERE `key` = ? AND NOT EXISTS (SELECT 1 FROM `" +
+        tableName_ + "` WHERE `" + columnName(KEY) + "` = ?)"));
+    for (int i = 0; ok && i < keys.size(); ++i) {
+        remove.bindValue(0, keys.at(i));
+        remove.bindValue(1, keys.at(i));
+        ok = remove.exec();
+    }
+    if (!ok)
+        lastError_ = remove.lastError();
+    remove.finish();
+    return ok;
+}
+
+bool TakeModel::removeAllInputs()
+{
+    if (inputsTable_.isEmpty())
+        return true;
+    QSqlQuery remove(database());
+    return run(remove, "DELETE FROM `" + inputsTable_ + '`');
+}
+
+bool TakeModel::storeResult(const QDate &date, int number, double take, const TakeInputs *inputs,
+                            LedgerChange *change)
+{
+    if (change)
+        *change = LedgerChange();
     const QString dateText = date.toString(QString::fromLatin1(kDateFormat));
     const QString key = dateText + QLatin1Char('_') + QString::number(number);
     const QByteArray blastCondition =
@@ -254,6 +356,10 @@ bool TakeModel::storeResult(const QDate &date, int number, double take)
                     from = position;
             }
         }
+        if (stored && !from.isEmpty())
+            stored = recordRemoval("t.`" + columnName(DATE) + "` = ? AND t.`" + columnName(NUMBER) +
+                                       "` = ?",
+                                   {dateText, number}, QStringLiteral("replaced"), change);
         if (stored && !from.isEmpty()) {
             QSqlQuery remove(database());
             stored = run(remove, "DELETE FROM `" + tableName_ + '`' + blastCondition,
@@ -269,32 +375,77 @@ bool TakeModel::storeResult(const QDate &date, int number, double take)
         }
         if (stored && (from.isEmpty() || positionBefore(inserted, from)))
             from = inserted;
+        // The inputs of the replaced result go with it; the new result's take their place.
+        if (stored && !inputsTable_.isEmpty()) {
+            QSqlQuery removeInputs(database());
+            stored = run(removeInputs, "DELETE FROM `" + inputsTable_ + "` WHERE `key` = ?", {key});
+        }
+        if (stored && inputs && !inputsTable_.isEmpty()) {
+            QByteArray names = "`key`";
+            QByteArray placeholders = "?";
+            for (const QByteArray &name : TakeInputs::columnNames()) {
+                names += ", `" + name + '`';
+                placeholders += ", ?";
+            }
+            QSqlQuery insertInputs(database());
+            stored = run(insertInputs,
+                         "INSERT INTO `" + inputsTable_ + "` (" + names + ") VALUES (" +
+                             placeholders + ')',
+                         QVariantList{key} + inputs->values());
+        }
         stored = stored && rewriteSums(from) && commit(transaction);
+        if (stored && change && change->removedAny()) {
+            change->kind = LedgerChange::REPLACED;
+            change->addedId = inserted.at(2).toLongLong();
+            change->date = date;
+            change->number = number;
+            change->take = take;
+            change->hasInputs = inputs != nullptr;
+            if (inputs)
+                change->inputs = *inputs;
+        }
     }
     select();
+    if (!stored && change)
+        *change = LedgerChange();
     return stored;
 }
 
-bool TakeModel::removeResults(QList<int> rows)
+bool TakeModel::removeResults(QList<int> rows, LedgerChange *change)
 {
+    if (change)
+        *change = LedgerChange();
     QVariantList ids;
+    QVariantList keys;
     QVariantList from;
     for (int row : std::as_const(rows)) {
         if (row < 0 || row >= rowCount())
             return false;
         const QSqlRecord values = record(row);
+        // A row given twice is removed once.
+        if (ids.contains(values.value(ID)))
+            continue;
         const QVariantList position = positionOf(values);
         if (from.isEmpty() || positionBefore(position, from))
             from = position;
         ids.append(values.value(ID));
+        keys.append(values.value(KEY));
     }
     if (ids.isEmpty())
         return true;
+    return removeIds(ids, keys, from, change);
+}
 
+bool TakeModel::removeIds(const QVariantList &ids, const QVariantList &keys,
+                          const QVariantList &from, LedgerChange *change)
+{
     bool removed = false;
     {
         kel::Transaction transaction(database());
         removed = transaction.isActive();
+        for (int i = 0; removed && i < ids.size(); ++i)
+            removed = recordRemoval("t.`" + columnName(ID) + "` = ?", {ids.at(i)},
+                                    QStringLiteral("deleted"), change);
         QSqlQuery remove(database());
         removed =
             removed && remove.prepare(QString::fromUtf8("DELETE FROM `" + tableName_ + "` WHERE `" +
@@ -303,24 +454,159 @@ bool TakeModel::removeResults(QList<int> rows)
             remove.bindValue(0, ids.at(i));
             removed = remove.exec();
         }
+        if (!removed)
+            lastError_ = remove.lastError();
         remove.finish();
-        removed = removed && rewriteSums(from) && transaction.commit();
+        removed = removed && removeInputsOf(keys) && rewriteSums(from) && commit(transaction);
     }
     select();
+    if (change) {
+        if (removed) {
+            change->kind = LedgerChange::DELETED;
+            change->removedIds.clear();
+            for (const QVariant &id : ids)
+                change->removedIds.append(id.toLongLong());
+        } else {
+            *change = LedgerChange();
+        }
+    }
     return removed;
 }
 
-bool TakeModel::clearResults()
+bool TakeModel::clearResults(LedgerChange *change)
 {
+    if (change)
+        *change = LedgerChange();
     bool cleared = false;
     {
         kel::Transaction transaction(database());
         QSqlQuery remove(database());
-        cleared = transaction.isActive() && run(remove, "DELETE FROM `" + tableName_ + '`') &&
+        cleared = transaction.isActive() &&
+                  recordRemoval(QByteArray(), {}, QStringLiteral("cleared"), change) &&
+                  run(remove, "DELETE FROM `" + tableName_ + '`') && removeAllInputs() &&
                   commit(transaction);
     }
     select();
+    if (change) {
+        if (cleared)
+            change->kind = LedgerChange::CLEARED;
+        else
+            *change = LedgerChange();
+    }
     return cleared;
+}
+
+bool TakeModel::undoChange(const LedgerChange &change)
+{
+    if (change.kind == LedgerChange::NONE || removedTable_.isEmpty())
+        return false;
+    const QByteArray removed = '`' + removedTable_ + '`';
+    const QByteArray range = " WHERE `id` BETWEEN ? AND ?";
+    const QVariantList bounds = {change.firstRemoved, change.lastRemoved};
+    bool undone = false;
+    {
+        kel::Transaction transaction(database());
+        undone = transaction.isActive();
+        if (!undone)
+            lastError_ = transaction.lastError();
+        QVariantList from;
+        // The result a replace stored goes first: its key is the one the removed results
+        // bring back.
+        if (undone && change.kind == LedgerChange::REPLACED && change.addedId >= 0) {
+            const QString dateText = change.date.toString(QString::fromLatin1(kDateFormat));
+            from = {dateText, change.number, change.addedId};
+            QSqlQuery remove(database());
+            undone =
+                run(remove, "DELETE FROM `" + tableName_ + "` WHERE `" + columnName(ID) + "` = ?",
+                    {change.addedId}) &&
+                removeInputsOf({dateText + QLatin1Char('_') + QString::number(change.number)});
+        }
+        if (undone && change.removedAny()) {
+            QSqlQuery first(database());
+            undone = run(first,
+                         "SELECT `date`, `number`, `take_id` FROM " + removed + range +
+                             " ORDER BY `date`, `number`, `take_id` LIMIT 1",
+                         bounds);
+            if (undone && first.next()) {
+                const QVariantList position = {first.value(0), first.value(1), first.value(2)};
+                if (from.isEmpty() || positionBefore(position, from))
+                    from = position;
+            }
+        }
+        if (undone && change.removedAny()) {
+            QByteArray names = '`' + columnName(ID) + '`';
+            QByteArray selected = "`take_id`";
+            for (int column = KEY; column < COLUMN_COUNT; ++column) {
+                names += ", `" + columnName(column) + '`';
+                selected += ", `" + columnName(column) + '`';
+            }
+            QSqlQuery restore(database());
+            undone = run(restore,
+                         "INSERT INTO `" + tableName_ + "` (" + names + ") SELECT " + selected +
+                             " FROM " + removed + range + " ORDER BY `id`",
+                         bounds);
+        }
+        if (undone && change.removedAny() && !inputsTable_.isEmpty()) {
+            QByteArray names = "`key`";
+            for (const QByteArray &name : TakeInputs::columnNames())
+                names += ", `" + name + '`';
+            QSqlQuery restore(database());
+            undone = run(restore,
+                         "INSERT OR REPLACE INTO `" + inputsTable_ + "` (" + names + ") SELECT " +
+                             names + " FROM " + removed + range +
+                             " AND `computed_at` IS NOT NULL ORDER BY `id`",
+                         bounds);
+        }
+        if (undone && change.removedAny()) {
+            QSqlQuery forget(database());
+            undone = run(forget, "DELETE FROM " + removed + range, bounds);
+        }
+        undone = undone && (from.isEmpty() || rewriteSums(from)) && commit(transaction);
+    }
+    select();
+    return undone;
+}
+
+bool TakeModel::redoChange(LedgerChange *change)
+{
+    switch (change->kind) {
+    case LedgerChange::CLEARED:
+        return clearResults(change);
+    case LedgerChange::REPLACED: {
+        const LedgerChange done = *change;
+        return storeResult(done.date, done.number, done.take,
+                           done.hasInputs ? &done.inputs : nullptr, change);
+    }
+    case LedgerChange::DELETED: {
+        // The results are back under their ids: their places and keys are read again.
+        QVariantList ids;
+        QVariantList keys;
+        QVariantList from;
+        for (qint64 id : std::as_const(change->removedIds)) {
+            QSqlQuery row(database());
+            if (!run(row,
+                     "SELECT " + orderList(false) + ", `" + columnName(KEY) + "` FROM `" +
+                         tableName_ + "` WHERE `" + columnName(ID) + "` = ?",
+                     {id}) ||
+                !row.next())
+                return false;
+            const QVariantList position = {row.value(0), row.value(1), row.value(2)};
+            if (from.isEmpty() || positionBefore(position, from))
+                from = position;
+            ids.append(id);
+            keys.append(row.value(3));
+        }
+        const LedgerChange done = *change;
+        *change = LedgerChange();
+        if (removeIds(ids, keys, from, change))
+            return true;
+        *change = done;
+        return false;
+    }
+    case LedgerChange::NONE:
+        break;
+    }
+    return false;
 }
 
 bool TakeModel::removeRows(int row, int count, const QModelIndex &parent)
@@ -405,6 +691,72 @@ bool TakeModel::rewriteSums(const QVariantList &from)
         lastError_ = update.lastError();
     update.finish();
     return ok && commit(transaction);
+}
+
+namespace {
+
+// A field as RFC 4180 writes it: quoted, with its quotes doubled, when it holds a comma, a
+// quote or a line break.
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// A stored value with 17 significant digits when it is a number; other values as text.
+QString csvValue(const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    if (value.typeId() == QMetaType::Double)
+        return TakeInputs::digits17(value.toDouble());
+    return csvField(value.toString());
+}
+
+} // namespace
+
+QString TakeModel::csvTextWithInputs(bool *ok) const
+{
+    if (ok)
+        *ok = false;
+    const QList<QByteArray> &inputNames = TakeInputs::columnNames();
+    QString text = QStringLiteral("Date,Number,Take,Cumulative Take");
+    for (const QByteArray &name : inputNames)
+        text += QLatin1Char(',') + QString::fromLatin1(name);
+    text += QLatin1String("\r\n");
+
+    QByteArray sql = "SELECT t.`" + columnName(DATE) + "`, t.`" + columnName(NUMBER) + "`, t.`" +
+                     columnName(TAKE) + "`, t.`" + columnName(CUMULATIVE) + '`';
+    for (const QByteArray &name : inputNames)
+        sql += inputsTable_.isEmpty() ? QByteArray(", NULL") : ", i.`" + name + '`';
+    sql += " FROM `" + tableName_ + "` AS t";
+    if (!inputsTable_.isEmpty())
+        sql += " LEFT JOIN `" + inputsTable_ + "` AS i ON i.`key` = t.`" + columnName(KEY) + '`';
+    sql += " ORDER BY t.`" + columnName(DATE) + "`, t.`" + columnName(NUMBER) + "`, t.`" +
+           columnName(ID) + '`';
+    QSqlQuery rows(database());
+    if (!run(rows, sql))
+        return QString();
+    while (rows.next()) {
+        text += rows.value(0).toDate().toString(QString::fromLatin1(kDateFormat));
+        text += QLatin1Char(',') + QString::number(rows.value(1).toLongLong());
+        text += QLatin1Char(',') + TakeInputs::digits17(rows.value(2).toDouble());
+        text += QLatin1Char(',') + TakeInputs::digits17(rows.value(3).toDouble());
+        for (int i = 0; i < inputNames.size(); ++i)
+            text += QLatin1Char(',') + csvValue(rows.value(4 + i));
+        text += QLatin1String("\r\n");
+    }
+    if (rows.lastError().isValid()) {
+        lastError_ = rows.lastError();
+        return QString();
+    }
+    if (ok)
+        *ok = true;
+    return text;
 }
 
 QString TakeModel::csvText(bool *ok) const

@@ -11,6 +11,8 @@
 #include <string>
 
 class QDate;
+struct LedgerChange;
+struct TakeInputs;
 class QSqlQuery;
 class QSqlRecord;
 
@@ -64,15 +66,39 @@ public:
     // Whether a result of the blast is stored. On a failed lookup, false with *ok false.
     bool hasResult(const QDate &date, int number, bool *ok = nullptr) const;
 
+    // The table that keeps the inputs of each result (TakeInputs), found by the result's key;
+    // without one, no inputs are kept.
+    void setInputsTable(const QByteArray &tableName);
+    const QByteArray &inputsTable() const { return inputsTable_; }
+    // The record of removals (RemovedTakesModel): a replaced, deleted or cleared result moves
+    // there, with its inputs, the time and the reason, in the transaction that removes it.
+    // Without one, removed results are not kept.
+    void setRemovedTable(const QByteArray &tableName);
+
     // Stores the take of one blast, replacing every stored result of the same date and
     // number, and brings the running sums up to date: one transaction (or a part of the
-    // caller's), all of it or nothing. False if the database refused.
-    bool storeResult(const QDate &date, int number, double take);
+    // caller's), all of it or nothing. The inputs, when given, are stored in the same
+    // transaction and replace those of the replaced result; without them the result has
+    // none. The replaced results go to the record of removals ("replaced"); *change, when
+    // given, describes the replace (kind NONE when nothing was replaced). False if the
+    // database refused.
+    bool storeResult(const QDate &date, int number, double take, const TakeInputs *inputs = nullptr,
+                     LedgerChange *change = nullptr);
+    // The stored inputs of the result with the key: true with *inputs filled when there are
+    // any; false when there are none or (with *ok false) when they cannot be read.
+    bool inputsOf(const QString &key, TakeInputs *inputs, bool *ok = nullptr) const;
     // Removes the results shown in the given rows of the model (all or none) and brings the
-    // running sums after them up to date.
-    bool removeResults(QList<int> rows);
-    // Removes every stored result.
-    bool clearResults();
+    // running sums after them up to date. They go to the record of removals ("deleted").
+    bool removeResults(QList<int> rows, LedgerChange *change = nullptr);
+    // Removes every stored result, to the record of removals ("cleared").
+    bool clearResults(LedgerChange *change = nullptr);
+    // Takes the change back: the result a replace stored goes (it was never removed, so it
+    // leaves no record), and the removed results come back from the record of removals with
+    // their ids and inputs, their record gone; the running sums are then what they were
+    // before the change, bit for bit. All or nothing.
+    bool undoChange(const LedgerChange &change);
+    // Makes a change that undoChange took back again; *change then describes the new removal.
+    bool redoChange(LedgerChange *change);
     // Rows removed through the model go through removeResults.
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
 
@@ -83,6 +109,11 @@ public:
     // The whole ledger as comma-separated text with a header line; a null string (and *ok
     // false) when the table cannot be read to its end.
     QString csvText(bool *ok = nullptr) const;
+    // The whole ledger with the inputs of each result, as comma-separated values (RFC 4180,
+    // lines ended by CR LF): the header "Date,Number,Take,Cumulative Take," and the inputs'
+    // column names; numbers with 17 significant digits; empty inputs for a result without
+    // them. A null string (and *ok false) when the table cannot be read to its end.
+    QString csvTextWithInputs(bool *ok = nullptr) const;
 
     // One stored result as the ledger lists it.
     struct LedgerRow
@@ -128,7 +159,21 @@ private:
     static QByteArray positionPlaceholders();
     QByteArray orderList(bool descending) const;
 
+    // The inputs of the keys go with their results once no stored result has the key (a file
+    // written elsewhere may hold several results of one key).
+    bool removeInputsOf(const QVariantList &keys);
+    bool removeAllInputs();
+    // Removes the results of the ids (all or none), from the ledger position `from` on.
+    bool removeIds(const QVariantList &ids, const QVariantList &keys, const QVariantList &from,
+                   LedgerChange *change);
+    // Copies the results that meet the condition (on the takes table as `t`) with their inputs
+    // to the record of removals, and adds the rows written there to *change.
+    bool recordRemoval(const QByteArray &condition, const QVariantList &values,
+                       const QString &reason, LedgerChange *change);
+
     mutable QSqlError lastError_;
+    QByteArray inputsTable_;
+    QByteArray removedTable_;
 };
 
 #endif // TAKEMODEL_H

@@ -1,5 +1,7 @@
 #include "storage/skrdbmgr.h"
 
+#include "app/removedtakesmodel.h"
+#include "app/takeinputsmodel.h"
 #include "app/takemodel.h"
 #include "inputs/stratummodel.h"
 #include "settings/settingmodel.h"
@@ -42,6 +44,11 @@ int SKRDbMgr::createModels()
 {
     setModel(SETTINGS_MODEL, new kel::SettingModel);
     setModel(STRATA_MODEL, new StratumModel("strata"));
-    setModel(TAKES_MODEL, new TakeModel("takes"));
+    auto *takes = new TakeModel("takes");
+    takes->setInputsTable("take_inputs");
+    takes->setRemovedTable("removed_takes");
+    setModel(TAKES_MODEL, takes);
+    setModel(TAKE_INPUTS_MODEL, new TakeInputsModel("take_inputs"));
+    setModel(REMOVED_TAKES_MODEL, new RemovedTakesModel("removed_takes"));
     return 0;
 }

@@ -4,7 +4,8 @@
 #include "storage/dbmanager.h"
 
 // The application's database manager: model 0 is the settings table, 1 the strata, 2 the
-// takes. A new database file gets its tables in that order.
+// takes, 3 the inputs of each take, 4 the record of removed results. A new database file gets
+// its tables in that order; a file without the last two gets them on open.
 class SKRDbMgr : public kel::DbManager
 {
 public:
@@ -12,7 +13,9 @@ public:
     {
         SETTINGS_MODEL = 0,
         STRATA_MODEL = 1,
-        TAKES_MODEL = 2
+        TAKES_MODEL = 2,
+        TAKE_INPUTS_MODEL = 3,
+        REMOVED_TAKES_MODEL = 4
     };
 
     SKRDbMgr();

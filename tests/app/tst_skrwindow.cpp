@@ -281,10 +281,14 @@ void TestSKRWindow::firstStart()
              QStringList({"&File", "&Edit", "&Input", "&Results", "&View", "&Window", "&Help"}));
 
     QMenu *file = window_->getMenu(KelMainWindow::MENU_FILE);
-    QCOMPARE(menuEntries(file), QStringList({"Run Analysis", "-", "Print", "Save", "-", "Exit"}));
-    QCOMPARE(enabledEntries(file), QStringList({"Run Analysis", "Exit"}));
+    QCOMPARE(menuEntries(file),
+             QStringList({"Run Analysis", "-", "Print", "Save",
+                          QStringLiteral("Export Ledger with Inputs\u2026"), "-", "Exit"}));
+    QCOMPARE(
+        enabledEntries(file),
+        QStringList({"Run Analysis", QStringLiteral("Export Ledger with Inputs\u2026"), "Exit"}));
     QMenu *edit = window_->getMenu(SKRWindow::MENU_EDIT);
-    QCOMPARE(menuEntries(edit), QStringList({"Delete rows"}));
+    QCOMPARE(menuEntries(edit), QStringList({"Undo", "Redo", "-", "Delete rows"}));
     QCOMPARE(enabledEntries(edit), QStringList());
     QCOMPARE(window_->getAction(SKRWindow::ACTION_DELETE_ROWS)->text(),
              QStringLiteral("Delete rows"));
@@ -295,8 +299,11 @@ void TestSKRWindow::firstStart()
              QStringList({"Show Input Window", "Reset All Input to Defaults"}));
     QMenu *resultsMenu = window_->getMenu(SKRWindow::MENU_RESULTS);
     QCOMPARE(menuEntries(resultsMenu),
-             QStringList({"Show Results Table", "-", "Clear All Results"}));
-    QCOMPARE(enabledEntries(resultsMenu), QStringList({"Show Results Table", "Clear All Results"}));
+             QStringList({"Show Results Table", "-", "Clear All Results", "-",
+                          "Load Inputs of Selected Result", "Verify Selected Results",
+                          "Show Removed Results"}));
+    QCOMPARE(enabledEntries(resultsMenu),
+             QStringList({"Show Results Table", "Clear All Results", "Show Removed Results"}));
 
     // The navigation tree: one group heading, disabled, with the three commands below it.
     kel::NavPanelItem *group = window_->getNavItem(kNavActions);

@@ -1,3 +1,4 @@
+#include "app/takeinputs.h"
 #include "app/takemodel.h"
 #include "inputs/stratummodel.h"
 #include "settings/settingmodel.h"
@@ -26,6 +27,18 @@ const char kStrataSql[] = "CREATE TABLE `strata` (id INTEGER PRIMARY KEY AUTOINC
                           "range_start INT, range_end INT, flux DOUBLE)";
 const char kTakesSql[] = "CREATE TABLE `takes` (id INTEGER PRIMARY KEY AUTOINCREMENT, key VARCHAR "
                          "(50), date DATETIME, number INTEGER, take DOUBLE, cumulative DOUBLE)";
+const char kTakeInputsSql[] =
+    "CREATE TABLE `take_inputs` (key TEXT NOT NULL UNIQUE, computed_at TEXT, program_version "
+    "TEXT, pressure_load REAL, pressure_distance REAL, species_proportion REAL, fish_speed REAL, "
+    "mort_prob_intercept REAL, mort_prob_slope REAL, bin_size REAL, bins_count INTEGER, "
+    "downriver_bins_count INTEGER, strata TEXT)";
+const char kRemovedTakesSql[] =
+    "CREATE TABLE `removed_takes` (id INTEGER PRIMARY KEY AUTOINCREMENT, removed_at TEXT, reason "
+    "TEXT, take_id INTEGER, key VARCHAR (50), date DATETIME, number INTEGER, take DOUBLE, "
+    "cumulative DOUBLE, computed_at TEXT, program_version TEXT, pressure_load REAL, "
+    "pressure_distance REAL, species_proportion REAL, fish_speed REAL, mort_prob_intercept REAL, "
+    "mort_prob_slope REAL, bin_size REAL, bins_count INTEGER, downriver_bins_count INTEGER, strata "
+    "TEXT)";
 
 QByteArray fileBytes(const QString &path)
 {
@@ -161,13 +174,15 @@ void TestDbManager::newFileGetsTablesInOrder()
     const QList<QPair<QString, QString>> expected = {
         {QStringLiteral("settings"), QString::fromLatin1(kSettingsSql)},
         {QStringLiteral("strata"), QString::fromLatin1(kStrataSql)},
-        {QStringLiteral("takes"), QString::fromLatin1(kTakesSql)}};
+        {QStringLiteral("takes"), QString::fromLatin1(kTakesSql)},
+        {QStringLiteral("take_inputs"), QString::fromLatin1(kTakeInputsSql)},
+        {QStringLiteral("removed_takes"), QString::fromLatin1(kRemovedTakesSql)}};
     QCOMPARE(createdTables(), expected);
     QVERIFY(dynamic_cast<kel::SettingModel *>(manager_->model(0)));
     QVERIFY(dynamic_cast<StratumModel *>(manager_->model(1)));
     QVERIFY(dynamic_cast<TakeModel *>(manager_->model(2)));
     QCOMPARE(manager_->createMissingTables(), 0);
-    QCOMPARE(createdTables().size(), 3);
+    QCOMPARE(createdTables().size(), 5);
 }
 
 void TestDbManager::existingFileGetsOnlyItsIndexes()
@@ -188,10 +203,21 @@ void TestDbManager::existingFileGetsOnlyItsIndexes()
     QCOMPARE(manager_->model(2)->rowCount(), 1);
     // Opening does not recompute anything: the stale cumulative value stays.
     QCOMPARE(manager_->model(2)->record(0).value(5).toDouble(), 7.0);
-    // The takes table gets the indexes of its lookups, and nothing else changes.
+    // The takes table gets the indexes of its lookups and the file the (empty) tables of the
+    // inputs, which the results stored before do not have, and of removals; nothing else
+    // changes.
     QCOMPARE(indexNames(), QStringList({"takes_date_number", "takes_key"}));
+    auto *takes = static_cast<TakeModel *>(manager_->model(SKRDbMgr::TAKES_MODEL));
+    TakeInputs inputs;
+    bool ok = false;
+    QVERIFY(!takes->inputsOf(QStringLiteral("2009-05-01_1"), &inputs, &ok));
+    QVERIFY(ok);
     manager_.reset();
-    QCOMPARE(contentsWithoutIndexes(path), before);
+    QStringList expected = before;
+    expected.insert(expected.indexOf(QString::fromLatin1(kTakesSql)),
+                    QString::fromLatin1(kTakeInputsSql));
+    expected.prepend(QString::fromLatin1(kRemovedTakesSql));
+    QCOMPARE(contentsWithoutIndexes(path), expected);
 
     // A second open finds them and writes nothing.
     const QByteArray indexed = fileBytes(path);
@@ -215,7 +241,9 @@ void TestDbManager::fileWithOnlyTakesGetsTheOtherTables()
     const QList<QPair<QString, QString>> expected = {
         {QStringLiteral("takes"), oddTakes},
         {QStringLiteral("settings"), QString::fromLatin1(kSettingsSql)},
-        {QStringLiteral("strata"), QString::fromLatin1(kStrataSql)}};
+        {QStringLiteral("strata"), QString::fromLatin1(kStrataSql)},
+        {QStringLiteral("take_inputs"), QString::fromLatin1(kTakeInputsSql)},
+        {QStringLiteral("removed_takes"), QString::fromLatin1(kRemovedTakesSql)}};
     QCOMPARE(createdTables(), expected);
     QSqlQuery query(QSqlDatabase::database());
     QVERIFY(query.exec(QStringLiteral("SELECT note FROM takes")));
@@ -353,7 +381,7 @@ void TestDbManager::tableUnderAnotherLetterCaseIsUsed()
     QCOMPARE(takes->rowCount(), 1);
     QVERIFY(takes->storeResult(QDate(2009, 5, 2), 1, 0.25));
     QCOMPARE(takes->storedCount(), 2);
-    QCOMPARE(createdTables().size(), 3);
+    QCOMPARE(createdTables().size(), 5);
     QCOMPARE(createdTables().at(0).first, QStringLiteral("Takes"));
 }
 
@@ -361,7 +389,7 @@ void TestDbManager::modelsOutsideTheIndexesAreNull()
 {
     QCOMPARE(manager_->model(0), nullptr);
     QCOMPARE(manager_->open(dir_->filePath(QStringLiteral("skrdb")).toUtf8()), 0);
-    QCOMPARE(manager_->model(3), nullptr);
+    QCOMPARE(manager_->model(5), nullptr);
     QCOMPARE(manager_->model(-1), nullptr);
     QVERIFY(manager_->model(2) != nullptr);
     QVERIFY(manager_->db() != nullptr);
@@ -454,7 +482,7 @@ void TestDbManager::severalFilesInOneProcess()
     manager_ = std::make_unique<SKRDbMgr>();
     QCOMPARE(manager_->open(first.toUtf8()), 0);
     QCOMPARE(manager_->model(1)->rowCount(), 1);
-    QCOMPARE(createdTables().size(), 3);
+    QCOMPARE(createdTables().size(), 5);
 }
 
 void TestDbManager::instanceIsOne()

@@ -1,4 +1,8 @@
+#include "app/ledgerchange.h"
+#include "app/takecalculator.h"
+#include "app/takeinputs.h"
 #include "app/takemodel.h"
+#include "inputs/analysisinputs.h"
 #include "inputs/stratummodel.h"
 #include "storage/skrdbmgr.h"
 #include "storage/sqlitedb.h"
@@ -8,6 +12,7 @@
 #include "freshhome.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -119,6 +124,18 @@ private slots:
     void sumsStayExactUnderRandomChanges();
     void indexesServeTheLookups();
 
+    void inputsAreStoredBitForBit_data();
+    void inputsAreStoredBitForBit();
+    void inputsFollowTheirResults();
+    void strataTextReadsBack_data();
+    void strataTextReadsBack();
+    void strataAlwaysGiveBackTheBins_data();
+    void strataAlwaysGiveBackTheBins();
+    void removedResultsAreRecorded();
+    void undoRestoresTheLedgerBitForBit_data();
+    void undoRestoresTheLedgerBitForBit();
+    void csvTextWithInputs();
+
     void strataHeaders();
     void strataEditsAreWrittenAtOnce();
     void removingTheLastStrata();
@@ -132,6 +149,15 @@ private:
     // The model reads its rows lazily: fetches the rest, as a view scrolled to the end would,
     // and gives the number of rows it then shows.
     int fetchAll();
+
+    // A run's inputs drawn at random from the seed (strata of random widths over random bins,
+    // doubles of every magnitude), and the take the run computes from them.
+    static AnalysisInputs randomInputs(quint32 seed, std::vector<TakeInputs::Stratum> *ranges);
+    static double runTake(const AnalysisInputs &inputs);
+    // Every row of the named tables, doubles by their bits, in id (or key) order: equal lists
+    // are equal tables, bit for bit.
+    static QStringList snapshot(const QString &sql);
+    static QStringList ledgerSnapshot();
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<SKRDbMgr> manager_;
@@ -698,6 +724,465 @@ void TestTakeModel::indexesServeTheLookups()
                      !text.contains(QStringLiteral("TEMP B-TREE")),
                  qPrintable(statement + QStringLiteral(": ") + text));
     }
+}
+
+AnalysisInputs TestTakeModel::randomInputs(quint32 seed, std::vector<TakeInputs::Stratum> *ranges)
+{
+    std::mt19937 random(seed);
+    // A positive double with a random mantissa and a binary exponent from low to high.
+    const auto number = [&random](int low, int high) {
+        const double mantissa = 1.0 + double(random() % 1000000007u) / 1000000007.0;
+        return std::ldexp(mantissa, low + int(random() % unsigned(high - low + 1)));
+    };
+    AnalysisInputs inputs;
+    inputs.valid = true;
+    inputs.blastDate = QDate(2009, 1, 1).addDays(int(random() % 500));
+    inputs.blastNumber = int(random() % 20) + 1;
+    inputs.downriverBinsCount = int(random() % 30) + 1;
+    inputs.binSize = number(-3, 5);
+    inputs.pressureLoad = number(-2, 12);
+    inputs.pressureDistance = number(-2, 10);
+    inputs.fishSpeed = number(-6, 3);
+    inputs.mortalityIntercept = -number(-4, 4);
+    inputs.mortalitySlope = number(-8, 2);
+    inputs.speciesProportion = number(-10, -1);
+    const int bins = int(random() % 60) + 1;
+    ranges->clear();
+    for (qint64 start = 1; start <= bins;) {
+        TakeInputs::Stratum stratum;
+        stratum.start = start;
+        stratum.end = std::min<qint64>(bins, start + qint64(random() % 9));
+        // The strata's own flux: the inputs below take theirs from the bins.
+        stratum.flux = -1;
+        ranges->push_back(stratum);
+        const double flux = number(-20, 20);
+        for (qint64 bin = stratum.start; bin <= stratum.end; ++bin)
+            inputs.binFlux.push_back(flux);
+        start = stratum.end + 1;
+    }
+    return inputs;
+}
+
+double TestTakeModel::runTake(const AnalysisInputs &inputs)
+{
+    const double raw =
+        TakeCalculator().computeTake(inputs.binFlux, inputs.downriverBinsCount, inputs.binSize,
+                                     inputs.pressureLoad, inputs.pressureDistance, inputs.fishSpeed,
+                                     inputs.mortalityIntercept, inputs.mortalitySlope);
+    return raw * inputs.speciesProportion;
+}
+
+void TestTakeModel::inputsAreStoredBitForBit_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {1u, 7u, 42u, 2009u, 65537u, 4000000007u})
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+void TestTakeModel::inputsAreStoredBitForBit()
+{
+    QFETCH(quint32, seed);
+    // Several results of the seed, each with the inputs the model received: every stored
+    // double is the received one, bit for bit, and the take computed again from what is
+    // stored is the stored take.
+    for (quint32 i = 0; i < 5; ++i) {
+        std::vector<TakeInputs::Stratum> ranges;
+        const AnalysisInputs inputs = randomInputs(seed * 31 + i, &ranges);
+        const double take = runTake(inputs);
+        const TakeInputs given = TakeInputs::of(inputs, ranges, QStringLiteral("1.2.3"),
+                                                QStringLiteral("2026-12-15T20:30:00Z"));
+        QVERIFY(takes_->storeResult(inputs.blastDate, inputs.blastNumber, take, &given));
+        const QString resultKey = key(inputs.blastDate, inputs.blastNumber);
+
+        QSqlQuery row(QSqlDatabase::database());
+        QVERIFY(row.prepare(QStringLiteral(
+            "SELECT computed_at, program_version, pressure_load, pressure_distance, "
+            "species_proportion, fish_speed, mort_prob_intercept, mort_prob_slope, bin_size, "
+            "bins_count, downriver_bins_count, strata FROM take_inputs WHERE key = ?")));
+        row.addBindValue(resultKey);
+        QVERIFY(row.exec());
+        QVERIFY(row.next());
+        QCOMPARE(row.value(0).toString(), QStringLiteral("2026-12-15T20:30:00Z"));
+        QCOMPARE(row.value(1).toString(), QStringLiteral("1.2.3"));
+        SKR_COMPARE_BITS(row.value(2).toDouble(), inputs.pressureLoad);
+        SKR_COMPARE_BITS(row.value(3).toDouble(), inputs.pressureDistance);
+        SKR_COMPARE_BITS(row.value(4).toDouble(), inputs.speciesProportion);
+        SKR_COMPARE_BITS(row.value(5).toDouble(), inputs.fishSpeed);
+        SKR_COMPARE_BITS(row.value(6).toDouble(), inputs.mortalityIntercept);
+        SKR_COMPARE_BITS(row.value(7).toDouble(), inputs.mortalitySlope);
+        SKR_COMPARE_BITS(row.value(8).toDouble(), inputs.binSize);
+        QCOMPARE(row.value(9).toLongLong(), qint64(inputs.binFlux.size()));
+        QCOMPARE(row.value(10).toLongLong(), qint64(inputs.downriverBinsCount));
+
+        // The strata text: one "start-end:flux" per stratum, fluxes read back to the bins'.
+        std::vector<TakeInputs::Stratum> stored;
+        QVERIFY(TakeInputs::parseStrata(row.value(11).toString(), &stored));
+        QCOMPARE(stored.size(), ranges.size());
+        for (std::size_t s = 0; s < stored.size(); ++s) {
+            QCOMPARE(stored[s].start, ranges[s].start);
+            QCOMPARE(stored[s].end, ranges[s].end);
+            SKR_COMPARE_BITS(stored[s].flux, inputs.binFlux[std::size_t(ranges[s].start - 1)]);
+        }
+
+        TakeInputs read;
+        bool ok = false;
+        QVERIFY(takes_->inputsOf(resultKey, &read, &ok));
+        QVERIFY(ok);
+        std::vector<double> flux;
+        QVERIFY(read.binFlux(&flux));
+        QCOMPARE(flux.size(), inputs.binFlux.size());
+        for (std::size_t b = 0; b < flux.size(); ++b)
+            SKR_COMPARE_BITS(flux[b], inputs.binFlux[b]);
+        double again = 0;
+        QVERIFY(read.recomputeTake(&again));
+        SKR_COMPARE_BITS(again, take);
+    }
+    verifySums();
+}
+
+void TestTakeModel::inputsFollowTheirResults()
+{
+    std::vector<TakeInputs::Stratum> ranges;
+    const AnalysisInputs first = randomInputs(11, &ranges);
+    const TakeInputs one = TakeInputs::of(first, ranges, QStringLiteral("1"), QStringLiteral("a"));
+    const AnalysisInputs second = randomInputs(12, &ranges);
+    const TakeInputs two = TakeInputs::of(second, ranges, QStringLiteral("2"), QStringLiteral("b"));
+    const QDate may(2009, 5, 1);
+    const QString inputsCount = QStringLiteral("SELECT count(*) FROM take_inputs");
+
+    // A replaced result's inputs are replaced by the new result's.
+    QVERIFY(takes_->storeResult(may, 1, 0.5, &one));
+    QVERIFY(takes_->storeResult(may, 1, 0.25, &two));
+    QCOMPARE(count(inputsCount), 1);
+    TakeInputs read;
+    QVERIFY(takes_->inputsOf(key(may, 1), &read));
+    QCOMPARE(read.programVersion, QStringLiteral("2"));
+    SKR_COMPARE_BITS(read.pressureLoad, second.pressureLoad);
+
+    // A result stored without inputs has none, also when the one it replaced had some.
+    QVERIFY(takes_->storeResult(may, 1, 0.125));
+    QCOMPARE(count(inputsCount), 0);
+    bool ok = false;
+    QVERIFY(!takes_->inputsOf(key(may, 1), &read, &ok));
+    QVERIFY(ok);
+
+    // Removed and cleared results take their inputs with them; the others keep theirs.
+    QVERIFY(takes_->storeResult(may, 1, 0.5, &one));
+    QVERIFY(takes_->storeResult(may, 2, 0.5, &two));
+    QVERIFY(takes_->storeResult(may, 3, 0.5, &one));
+    QVERIFY(takes_->removeResults({1}));
+    QCOMPARE(count(inputsCount), 2);
+    QVERIFY(!takes_->inputsOf(key(may, 2), &read));
+    QVERIFY(takes_->inputsOf(key(may, 3), &read));
+    QVERIFY(takes_->clearResults());
+    QCOMPARE(count(inputsCount), 0);
+
+    // The inputs are part of the store's transaction: refused, neither is stored.
+    QCOMPARE(manager_->db()->exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON take_inputs "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+             0);
+    QVERIFY(!takes_->storeResult(may, 4, 0.5, &one));
+    QCOMPARE(takes_->storedCount(), 0);
+    QCOMPARE(count(inputsCount), 0);
+}
+
+void TestTakeModel::strataTextReadsBack_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {3u, 99u, 123456u})
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+void TestTakeModel::strataTextReadsBack()
+{
+    QFETCH(quint32, seed);
+    std::mt19937_64 random(seed);
+    std::vector<TakeInputs::Stratum> ranges;
+    for (int i = 0; i < 200; ++i) {
+        // Every finite double, by its bits.
+        double flux = 0;
+        do {
+            const std::uint64_t bits = random();
+            std::memcpy(&flux, &bits, sizeof flux);
+        } while (!std::isfinite(flux));
+        ranges.push_back({i + 1, i + 1, flux});
+    }
+    ranges.push_back({201, 201, 0.1});
+    ranges.push_back({202, 202, 5e-324});
+    ranges.push_back({203, 203, 1.7976931348623157e308});
+    const QString text = TakeInputs::strataText(ranges);
+    QVERIFY(text.startsWith(QStringLiteral("1-1:")));
+    QVERIFY(text.endsWith(QStringLiteral(";203-203:1.7976931348623157e+308")));
+    QVERIFY(text.contains(QStringLiteral(";201-201:0.10000000000000001;")));
+    std::vector<TakeInputs::Stratum> read;
+    QVERIFY(TakeInputs::parseStrata(text, &read));
+    QCOMPARE(read.size(), ranges.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        QCOMPARE(read[i].start, ranges[i].start);
+        SKR_COMPARE_BITS(read[i].flux, ranges[i].flux);
+        // The shortest text of a value reads back as the value too.
+        double shortest = 0;
+        bool ok = false;
+        shortest = TakeInputs::exactText(ranges[i].flux).toDouble(&ok);
+        QVERIFY(ok);
+        SKR_COMPARE_BITS(shortest, ranges[i].flux);
+    }
+    QVERIFY(!TakeInputs::parseStrata(QStringLiteral("1-2:x"), &read));
+    QVERIFY(!TakeInputs::parseStrata(QStringLiteral("1:2"), &read));
+}
+
+QStringList TestTakeModel::snapshot(const QString &sql)
+{
+    QStringList rows;
+    QSqlQuery query(QSqlDatabase::database());
+    if (!query.exec(sql))
+        return {QStringLiteral("<cannot read: %1>").arg(sql)};
+    while (query.next()) {
+        QStringList fields;
+        for (int i = 0; i < query.record().count(); ++i) {
+            const QVariant value = query.value(i);
+            fields << (value.typeId() == QMetaType::Double
+                           ? QString::number(qulonglong(bitsOf(value.toDouble())), 16)
+                           : value.toString());
+        }
+        rows << fields.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QStringList TestTakeModel::ledgerSnapshot()
+{
+    return snapshot(QStringLiteral("SELECT id, key, date, number, take, cumulative FROM takes "
+                                   "ORDER BY id")) +
+           snapshot(QStringLiteral("SELECT * FROM take_inputs ORDER BY key"));
+}
+
+void TestTakeModel::strataAlwaysGiveBackTheBins_data()
+{
+    QTest::addColumn<QString>("ranges");
+    QTest::addColumn<QString>("expected");
+    // The form's rows as they are: kept, with the bins' flux.
+    QTest::newRow("rows") << QStringLiteral("1-2;3-5") << QStringLiteral("1-2:0.5;3-5:2.5");
+    // Rows that do not describe the bins (none, a gap, past the end, a row the form read
+    // another way): the runs of equal flux instead.
+    QTest::newRow("none") << QString() << QStringLiteral("1-2:0.5;3-5:2.5");
+    QTest::newRow("gap") << QStringLiteral("1-2;4-5") << QStringLiteral("1-2:0.5;3-5:2.5");
+    QTest::newRow("past the end") << QStringLiteral("1-2;3-6") << QStringLiteral("1-2:0.5;3-5:2.5");
+    QTest::newRow("flux differs within a row")
+        << QStringLiteral("1-5") << QStringLiteral("1-2:0.5;3-5:2.5");
+    // Equal neighbours stay two strata when the rows say so.
+    QTest::newRow("equal neighbours")
+        << QStringLiteral("1-1;2-2;3-5") << QStringLiteral("1-1:0.5;2-2:0.5;3-5:2.5");
+}
+
+void TestTakeModel::strataAlwaysGiveBackTheBins()
+{
+    QFETCH(QString, ranges);
+    QFETCH(QString, expected);
+    AnalysisInputs inputs;
+    inputs.binFlux = {0.5, 0.5, 2.5, 2.5, 2.5};
+    std::vector<TakeInputs::Stratum> rows;
+    if (!ranges.isEmpty()) {
+        for (const QString &part : ranges.split(QLatin1Char(';'))) {
+            const QStringList bounds = part.split(QLatin1Char('-'));
+            rows.push_back({bounds.at(0).toLongLong(), bounds.at(1).toLongLong(), -1});
+        }
+    }
+    const TakeInputs taken = TakeInputs::of(inputs, rows, QString(), QString());
+    QCOMPARE(taken.strata, expected);
+    std::vector<double> flux;
+    QVERIFY(taken.binFlux(&flux));
+    QCOMPARE(flux.size(), inputs.binFlux.size());
+    for (std::size_t i = 0; i < flux.size(); ++i)
+        SKR_COMPARE_BITS(flux[i], inputs.binFlux[i]);
+}
+
+void TestTakeModel::removedResultsAreRecorded()
+{
+    std::vector<TakeInputs::Stratum> ranges;
+    const AnalysisInputs first = randomInputs(21, &ranges);
+    const TakeInputs one =
+        TakeInputs::of(first, ranges, QStringLiteral("1"), QStringLiteral("2026-01-01T00:00:00Z"));
+    const QDate may(2009, 5, 1);
+    QVERIFY(takes_->storeResult(may, 1, 0.1));
+    QVERIFY(takes_->storeResult(may, 2, 0.2, &one));
+    const qint64 replacedId = takes_->record(1).value(TakeModel::ID).toLongLong();
+    const double replacedSum = takes_->record(1).value(TakeModel::CUMULATIVE).toDouble();
+
+    // Replaced: the old take, its sum, its id and its inputs are kept.
+    LedgerChange change;
+    QVERIFY(takes_->storeResult(may, 2, 0.3, nullptr, &change));
+    QCOMPARE(change.kind, LedgerChange::REPLACED);
+    QCOMPARE(change.lastRemoved - change.firstRemoved, qint64(0));
+    QSqlQuery row(QSqlDatabase::database());
+    QVERIFY(row.exec(QStringLiteral("SELECT * FROM removed_takes")));
+    QVERIFY(row.next());
+    const QSqlRecord removed = row.record();
+    QCOMPARE(removed.value(QStringLiteral("reason")).toString(), QStringLiteral("replaced"));
+    QVERIFY(
+        QDateTime::fromString(removed.value(QStringLiteral("removed_at")).toString(), Qt::ISODate)
+            .isValid());
+    QCOMPARE(removed.value(QStringLiteral("take_id")).toLongLong(), replacedId);
+    QCOMPARE(removed.value(QStringLiteral("key")).toString(), key(may, 2));
+    QCOMPARE(removed.value(QStringLiteral("date")).toString(), QStringLiteral("2009-05-01"));
+    QCOMPARE(removed.value(QStringLiteral("number")).toInt(), 2);
+    SKR_COMPARE_BITS(removed.value(QStringLiteral("take")).toDouble(), 0.2);
+    SKR_COMPARE_BITS(removed.value(QStringLiteral("cumulative")).toDouble(), replacedSum);
+    TakeInputs kept;
+    QVERIFY(TakeInputs::fromRecord(removed, &kept));
+    QCOMPARE(kept.strata, one.strata);
+    QCOMPARE(kept.computedAt, one.computedAt);
+    SKR_COMPARE_BITS(kept.pressureLoad, one.pressureLoad);
+    SKR_COMPARE_BITS(kept.mortProbSlope, one.mortProbSlope);
+    QVERIFY(!row.next());
+    row.finish();
+
+    // Deleted and cleared, with their reasons; a result without inputs has none recorded.
+    QVERIFY(takes_->removeResults({0}, &change));
+    QCOMPARE(change.kind, LedgerChange::DELETED);
+    QVERIFY(takes_->clearResults(&change));
+    QCOMPARE(change.kind, LedgerChange::CLEARED);
+    QCOMPARE(
+        snapshot(QStringLiteral("SELECT reason, key, take, computed_at IS NULL FROM "
+                                "removed_takes ORDER BY id")),
+        QStringList({QStringLiteral("replaced|2009-05-01_2|") +
+                         QString::number(qulonglong(bitsOf(0.2)), 16) + QStringLiteral("|0"),
+                     QStringLiteral("deleted|2009-05-01_1|") +
+                         QString::number(qulonglong(bitsOf(0.1)), 16) + QStringLiteral("|1"),
+                     QStringLiteral("cleared|2009-05-01_2|") +
+                         QString::number(qulonglong(bitsOf(0.3)), 16) + QStringLiteral("|1")}));
+    // A store that replaces nothing is no change.
+    QVERIFY(takes_->storeResult(may, 9, 0.5, nullptr, &change));
+    QCOMPARE(change.kind, LedgerChange::NONE);
+}
+
+void TestTakeModel::undoRestoresTheLedgerBitForBit_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {5u, 77u, 31337u}) {
+        QTest::newRow(qPrintable(QStringLiteral("delete %1").arg(seed)))
+            << int(LedgerChange::DELETED) << seed;
+        QTest::newRow(qPrintable(QStringLiteral("clear %1").arg(seed)))
+            << int(LedgerChange::CLEARED) << seed;
+        QTest::newRow(qPrintable(QStringLiteral("replace %1").arg(seed)))
+            << int(LedgerChange::REPLACED) << seed;
+    }
+}
+
+void TestTakeModel::undoRestoresTheLedgerBitForBit()
+{
+    QFETCH(int, kind);
+    QFETCH(quint32, seed);
+    // A ledger of random takes at random places, some with inputs, a few stored twice.
+    std::mt19937 random(seed);
+    const QDate first(2009, 1, 1);
+    for (int i = 0; i < 80; ++i) {
+        std::vector<TakeInputs::Stratum> ranges;
+        const AnalysisInputs inputs = randomInputs(seed + quint32(i), &ranges);
+        const TakeInputs stored = TakeInputs::of(inputs, ranges, QStringLiteral("v"),
+                                                 QStringLiteral("2026-12-15T20:00:00Z"));
+        const QDate date = first.addDays(int(random() % 40));
+        const double take = std::ldexp(double(random() % 1000003) / 7.0, int(random() % 30) - 20);
+        QVERIFY(takes_->storeResult(date, int(random() % 5) + 1, take,
+                                    random() % 3 == 0 ? nullptr : &stored));
+    }
+    fetchAll();
+    const QStringList before = ledgerSnapshot();
+    const int rows = takes_->rowCount();
+    // Results stored twice above were replaced: they are on record already.
+    const QString removedCount = QStringLiteral("SELECT count(*) FROM removed_takes");
+    const int earlier = count(removedCount);
+    QVERIFY(rows > 10);
+
+    LedgerChange change;
+    switch (kind) {
+    case LedgerChange::DELETED: {
+        QList<int> removed;
+        for (int i = 0; i < 6; ++i)
+            removed.append(int(random() % unsigned(rows)));
+        QVERIFY(takes_->removeResults(removed, &change));
+        break;
+    }
+    case LedgerChange::CLEARED:
+        QVERIFY(takes_->clearResults(&change));
+        break;
+    default: {
+        // A blast early in the ledger, so that most sums change.
+        const QSqlRecord row = takes_->record(int(random() % 3));
+        std::vector<TakeInputs::Stratum> ranges;
+        const TakeInputs other = TakeInputs::of(randomInputs(seed * 3, &ranges), ranges,
+                                                QStringLiteral("w"), QStringLiteral("x"));
+        QVERIFY(takes_->storeResult(row.value(TakeModel::DATE).toDate(),
+                                    row.value(TakeModel::NUMBER).toInt(), 123.456, &other,
+                                    &change));
+        break;
+    }
+    }
+    QCOMPARE(int(change.kind), kind);
+    QVERIFY(change.removedAny());
+    verifySums();
+    const QStringList after = ledgerSnapshot();
+    QVERIFY(after != before);
+    const int recorded = count(removedCount);
+    QCOMPARE(qint64(recorded - earlier), change.lastRemoved - change.firstRemoved + 1);
+
+    // Undo: every row back under its id, every sum and input as it was, bit for bit, and
+    // the record of the removal gone with it.
+    QVERIFY(takes_->undoChange(change));
+    QCOMPARE(ledgerSnapshot(), before);
+    QCOMPARE(count(removedCount), earlier);
+    QCOMPARE(fetchAll(), rows);
+
+    // Redo and undo again.
+    QVERIFY(takes_->redoChange(&change));
+    QCOMPARE(int(change.kind), kind);
+    verifySums();
+    if (kind != LedgerChange::REPLACED) {
+        QCOMPARE(ledgerSnapshot(), after);
+    } else {
+        // The new result has a new id; everything else is as after the first replace.
+        QCOMPARE(ledgerSnapshot().size(), after.size());
+    }
+    QCOMPARE(count(removedCount), recorded);
+    QVERIFY(takes_->undoChange(change));
+    QCOMPARE(ledgerSnapshot(), before);
+    QCOMPARE(count(removedCount), earlier);
+}
+
+void TestTakeModel::csvTextWithInputs()
+{
+    // A result stored without inputs, one with inputs whose version text needs quotes.
+    TakeInputs inputs;
+    inputs.computedAt = QStringLiteral("2026-12-15T20:30:00Z");
+    inputs.programVersion = QStringLiteral("1.0, \"beta\"");
+    inputs.pressureLoad = 20;
+    inputs.pressureDistance = 140;
+    inputs.speciesProportion = 0.005;
+    inputs.fishSpeed = 2.46;
+    inputs.mortProbIntercept = -15.7897;
+    inputs.mortProbSlope = 0.19488;
+    inputs.binSize = 1;
+    inputs.binsCount = 100;
+    inputs.downriverBinsCount = 1;
+    inputs.strata = QStringLiteral("1-50:5;51-100:2.5");
+    QVERIFY(takes_->storeResult(QDate(2009, 5, 1), 2, 0.1, &inputs));
+    QVERIFY(takes_->storeResult(QDate(2009, 4, 30), 1, 0.25));
+    bool ok = false;
+    QCOMPARE(takes_->csvTextWithInputs(&ok),
+             QStringLiteral(
+                 "Date,Number,Take,Cumulative Take,computed_at,program_version,pressure_load,"
+                 "pressure_distance,species_proportion,fish_speed,mort_prob_intercept,"
+                 "mort_prob_slope,bin_size,bins_count,downriver_bins_count,strata\r\n"
+                 "2009-04-30,1,0.25,0.25,,,,,,,,,,,,\r\n"
+                 "2009-05-01,2,0.10000000000000001,0.34999999999999998,2026-12-15T20:30:00Z,"
+                 "\"1.0, \"\"beta\"\"\",20,140,0.0050000000000000001,2.46,-15.7897,0.19488,1,100,"
+                 "1,1-50:5;51-100:2.5\r\n"));
+    QVERIFY(ok);
+    // The export of the Parts keeps its format.
+    QCOMPARE(takes_->csvText(),
+             QStringLiteral("Date,Number,Take,Cumulative Take\n2009-04-30,1,0.25,0.25\n"
+                            "2009-05-01,2,0.1,0.35\n"));
 }
 
 void TestTakeModel::strataHeaders()

@@ -1,0 +1,129 @@
+#include "app/removedtakesmodel.h"
+
+#include <QCoreApplication>
+#include <QDate>
+
+namespace {
+const char *const kNames[] = {"id",
+                              "removed_at",
+                              "reason",
+                              "take_id",
+                              "key",
+                              "date",
+                              "number",
+                              "take",
+                              "cumulative",
+                              "computed_at",
+                              "program_version",
+                              "pressure_load",
+                              "pressure_distance",
+                              "species_proportion",
+                              "fish_speed",
+                              "mort_prob_intercept",
+                              "mort_prob_slope",
+                              "bin_size",
+                              "bins_count",
+                              "downriver_bins_count",
+                              "strata"};
+const char *const kTypes[] = {"INTEGER PRIMARY KEY AUTOINCREMENT",
+                              "TEXT",
+                              "TEXT",
+                              "INTEGER",
+                              "VARCHAR (50)",
+                              "DATETIME",
+                              "INTEGER",
+                              "DOUBLE",
+                              "DOUBLE",
+                              "TEXT",
+                              "TEXT",
+                              "REAL",
+                              "REAL",
+                              "REAL",
+                              "REAL",
+                              "REAL",
+                              "REAL",
+                              "REAL",
+                              "INTEGER",
+                              "INTEGER",
+                              "TEXT"};
+const char *const kHeaders[] = {"ID",
+                                "Removed (UTC)",
+                                "Reason",
+                                "Result ID",
+                                "Key",
+                                "Blast Date",
+                                "Number",
+                                "Daily Take",
+                                "Cumulative Take",
+                                "Computed (UTC)",
+                                "Program Version",
+                                "Pressure Load (psi)",
+                                "Pressure Distance (ft)",
+                                "Species Proportion",
+                                "Fish Speed (ft/s)",
+                                "Mortality Intercept",
+                                "Mortality Slope",
+                                "Bin Size (ft)",
+                                "Cross-River Bins",
+                                "Downriver Bins",
+                                "Strata (bins:fish/(ft*s))"};
+} // namespace
+
+RemovedTakesModel::RemovedTakesModel(const std::string &tableName)
+    : kel::DbModel(QByteArray::fromStdString(tableName), COLUMN_COUNT)
+{
+    setColumns(COLUMN_COUNT, kNames, kTypes);
+    setTable(QString::fromStdString(tableName));
+    for (int column = 0; column < COLUMN_COUNT; ++column)
+        setHeaderData(column, Qt::Horizontal,
+                      QCoreApplication::translate("RemovedTakesModel", kHeaders[column]),
+                      Qt::EditRole);
+}
+
+QVariant RemovedTakesModel::data(const QModelIndex &index, int role) const
+{
+    const QVariant value = kel::DbModel::data(index, role);
+    if (!index.isValid() || role != Qt::DisplayRole || value.isNull())
+        return value;
+    if (index.column() == TAKE || index.column() == CUMULATIVE)
+        return QString::number(value.toDouble(), 'g', 17);
+    if (index.column() == DATE)
+        return value.toDate().toString(QStringLiteral("MM/dd/yyyy"));
+    return value;
+}
+
+Qt::ItemFlags RemovedTakesModel::flags(const QModelIndex &index) const
+{
+    return kel::DbModel::flags(index) & ~Qt::ItemIsEditable;
+}
+
+QByteArray RemovedTakesModel::invalidRowsCondition() const
+{
+    return "typeof(`" + columnName(REASON) + "`) != 'text' OR typeof(`" + columnName(KEY) +
+           "`) != 'text'";
+}
+
+bool RemovedTakesModel::select()
+{
+    return shown_ ? kel::DbModel::select() : true;
+}
+
+bool RemovedTakesModel::showRows()
+{
+    shown_ = true;
+    return select();
+}
+
+QString RemovedTakesModel::selectStatement() const
+{
+    if (tableName().isEmpty())
+        return QString();
+    QByteArray sql = "SELECT ";
+    for (int column = 0; column < COLUMN_COUNT; ++column) {
+        if (column > 0)
+            sql += ", ";
+        sql += qualifiedColumnName(column);
+    }
+    return QString::fromUtf8(sql + " FROM `" + tableName_ + "` ORDER BY " +
+                             qualifiedColumnName(ID));
+}

@@ -1,0 +1,69 @@
+#include "app/resultinputspane.h"
+
+#include "app/takeinputs.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QStringList>
+
+#include <vector>
+
+ResultInputsPane::ResultInputsPane(QWidget *parent) : QPlainTextEdit(parent)
+{
+    setReadOnly(true);
+    // A narrow pane wraps its lines rather than hiding their ends.
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    showNoResult();
+}
+
+void ResultInputsPane::showNoResult()
+{
+    setPlainText(tr("Select one result to see its inputs."));
+}
+
+void ResultInputsPane::showResult(const QDate &date, int number, double take,
+                                  const TakeInputs *inputs)
+{
+    setPlainText(resultText(date, number, take, inputs));
+}
+
+QString ResultInputsPane::exactNumber(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString ResultInputsPane::resultText(const QDate &date, int number, double take,
+                                     const TakeInputs *inputs)
+{
+    QStringList lines;
+    lines << tr("Blast: %1 #%2").arg(date.toString(QStringLiteral("MM/dd/yyyy"))).arg(number);
+    lines << tr("Daily Take: %1").arg(exactNumber(take));
+    if (!inputs) {
+        lines << tr("Inputs: not recorded");
+        return lines.join(QLatin1Char('\n'));
+    }
+    lines << tr("Computed (UTC): %1").arg(inputs->computedAt);
+    lines << tr("Program Version: %1").arg(inputs->programVersion);
+    lines << tr("Pressure Load: %1 psi").arg(exactNumber(inputs->pressureLoad));
+    lines << tr("Pressure Distance: %1 ft").arg(exactNumber(inputs->pressureDistance));
+    lines << tr("Species Proportion: %1").arg(exactNumber(inputs->speciesProportion));
+    lines << tr("Fish Speed: %1 ft/s").arg(exactNumber(inputs->fishSpeed));
+    lines << tr("Probability of Mortality - Intercept: %1")
+                 .arg(exactNumber(inputs->mortProbIntercept));
+    lines << tr("Probability of Mortality - Slope: %1").arg(exactNumber(inputs->mortProbSlope));
+    lines << tr("Bin Size: %1 ft").arg(exactNumber(inputs->binSize));
+    lines << tr("Number of Cross-River Bins: %1").arg(inputs->binsCount);
+    lines << tr("Number of Downriver Bins: %1").arg(inputs->downriverBinsCount);
+    std::vector<TakeInputs::Stratum> strata;
+    if (!TakeInputs::parseStrata(inputs->strata, &strata)) {
+        lines << tr("Strata: %1 (unreadable)").arg(inputs->strata);
+        return lines.join(QLatin1Char('\n'));
+    }
+    lines << tr("Strata:");
+    for (const TakeInputs::Stratum &stratum : strata)
+        lines << tr("  Bins %1-%2: %3 fish/(ft*s)")
+                     .arg(stratum.start)
+                     .arg(stratum.end)
+                     .arg(exactNumber(stratum.flux));
+    return lines.join(QLatin1Char('\n'));
+}

@@ -1,0 +1,232 @@
+#include "app/takeinputs.h"
+
+#include "app/takecalculator.h"
+#include "inputs/analysisinputs.h"
+
+#include <QSqlRecord>
+#include <QStringList>
+
+#include <charconv>
+#include <limits>
+
+namespace {
+
+QString charsOf(double value, int precision)
+{
+    // Room for the longest fixed text of a double (the smallest subnormal has 324 decimals).
+    char buffer[400];
+    const std::to_chars_result result =
+        precision < 0
+            ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+            : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
+                            precision);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+bool readDouble(const QStringView text, double *value)
+{
+    const QByteArray bytes = text.toLatin1();
+    if (bytes.isEmpty())
+        return false;
+    const char *const end = bytes.constData() + bytes.size();
+    const std::from_chars_result result = std::from_chars(bytes.constData(), end, *value);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+bool readWhole(const QStringView text, qint64 *value)
+{
+    bool ok = false;
+    *value = text.toLongLong(&ok);
+    return ok;
+}
+
+bool realOf(const QVariant &value, double *out)
+{
+    if (value.isNull())
+        return false;
+    const int type = value.typeId();
+    if (type != QMetaType::Double && type != QMetaType::LongLong && type != QMetaType::Int &&
+        type != QMetaType::ULongLong && type != QMetaType::UInt)
+        return false;
+    *out = value.toDouble();
+    return true;
+}
+
+bool intOf(const QVariant &value, int *out)
+{
+    if (value.isNull())
+        return false;
+    bool ok = false;
+    const qint64 whole = value.toLongLong(&ok);
+    if (!ok || whole < std::numeric_limits<int>::min() || whole > std::numeric_limits<int>::max())
+        return false;
+    *out = int(whole);
+    return true;
+}
+
+} // namespace
+
+const QList<QByteArray> &TakeInputs::columnNames()
+{
+    static const QList<QByteArray> names = {
+        "computed_at",        "program_version", "pressure_load",        "pressure_distance",
+        "species_proportion", "fish_speed",      "mort_prob_intercept",  "mort_prob_slope",
+        "bin_size",           "bins_count",      "downriver_bins_count", "strata"};
+    return names;
+}
+
+QVariantList TakeInputs::values() const
+{
+    return {computedAt,        programVersion, pressureLoad,       pressureDistance,
+            speciesProportion, fishSpeed,      mortProbIntercept,  mortProbSlope,
+            binSize,           binsCount,      downriverBinsCount, strata};
+}
+
+bool TakeInputs::fromRecord(const QSqlRecord &record, TakeInputs *inputs)
+{
+    for (const QByteArray &name : columnNames()) {
+        if (record.indexOf(QString::fromLatin1(name)) < 0)
+            return false;
+    }
+    const auto value = [&record](const char *name) {
+        return record.value(QString::fromLatin1(name));
+    };
+    TakeInputs read;
+    read.computedAt = value("computed_at").toString();
+    read.programVersion = value("program_version").toString();
+    read.strata = value("strata").toString();
+    const bool ok = realOf(value("pressure_load"), &read.pressureLoad) &&
+                    realOf(value("pressure_distance"), &read.pressureDistance) &&
+                    realOf(value("species_proportion"), &read.speciesProportion) &&
+                    realOf(value("fish_speed"), &read.fishSpeed) &&
+                    realOf(value("mort_prob_intercept"), &read.mortProbIntercept) &&
+                    realOf(value("mort_prob_slope"), &read.mortProbSlope) &&
+                    realOf(value("bin_size"), &read.binSize) &&
+                    intOf(value("bins_count"), &read.binsCount) &&
+                    intOf(value("downriver_bins_count"), &read.downriverBinsCount);
+    if (ok)
+        *inputs = read;
+    return ok;
+}
+
+TakeInputs TakeInputs::of(const AnalysisInputs &inputs, const std::vector<Stratum> &ranges,
+                          const QString &programVersion, const QString &computedAt)
+{
+    TakeInputs taken;
+    taken.computedAt = computedAt;
+    taken.programVersion = programVersion;
+    taken.pressureLoad = inputs.pressureLoad;
+    taken.pressureDistance = inputs.pressureDistance;
+    taken.speciesProportion = inputs.speciesProportion;
+    taken.fishSpeed = inputs.fishSpeed;
+    taken.mortProbIntercept = inputs.mortalityIntercept;
+    taken.mortProbSlope = inputs.mortalitySlope;
+    taken.binSize = inputs.binSize;
+    taken.binsCount = int(inputs.binFlux.size());
+    taken.downriverBinsCount = inputs.downriverBinsCount;
+    // The flux the model received for the stratum's bins, which the form filled from that
+    // stratum's row.
+    std::vector<Stratum> used = ranges;
+    const qint64 bins = qint64(inputs.binFlux.size());
+    qint64 next = 1;
+    for (Stratum &stratum : used) {
+        if (stratum.start != next || stratum.end < stratum.start || stratum.end > bins) {
+            next = -1;
+            break;
+        }
+        stratum.flux = inputs.binFlux[std::size_t(stratum.start - 1)];
+        for (qint64 bin = stratum.start; bin <= stratum.end && next > 0; ++bin) {
+            if (inputs.binFlux[std::size_t(bin - 1)] != stratum.flux)
+                next = -1;
+        }
+        if (next < 0)
+            break;
+        next = stratum.end + 1;
+    }
+    // Ranges that do not describe the bins exactly (rows the form read another way): the
+    // bins themselves, one stratum per run of equal flux, so that the stored strata always
+    // give back what the model received.
+    if (next != bins + 1) {
+        used.clear();
+        for (qint64 bin = 1; bin <= bins; ++bin) {
+            const double flux = inputs.binFlux[std::size_t(bin - 1)];
+            if (used.empty() || !(used.back().flux == flux))
+                used.push_back({bin, bin, flux});
+            else
+                used.back().end = bin;
+        }
+    }
+    taken.strata = strataText(used);
+    return taken;
+}
+
+QString TakeInputs::strataText(const std::vector<Stratum> &ranges)
+{
+    QStringList parts;
+    for (const Stratum &stratum : ranges)
+        parts.append(QString::number(stratum.start) + QLatin1Char('-') +
+                     QString::number(stratum.end) + QLatin1Char(':') + digits17(stratum.flux));
+    return parts.join(QLatin1Char(';'));
+}
+
+bool TakeInputs::parseStrata(const QString &text, std::vector<Stratum> *ranges)
+{
+    ranges->clear();
+    if (text.isEmpty())
+        return true;
+    const QStringList parts = text.split(QLatin1Char(';'));
+    for (const QString &part : parts) {
+        const qsizetype colon = part.indexOf(QLatin1Char(':'));
+        // The end follows the first '-' after a start that may not be negative.
+        const qsizetype dash = part.indexOf(QLatin1Char('-'), 1);
+        Stratum stratum;
+        if (colon < 0 || dash < 0 || dash > colon ||
+            !readWhole(QStringView(part).left(dash), &stratum.start) ||
+            !readWhole(QStringView(part).mid(dash + 1, colon - dash - 1), &stratum.end) ||
+            !readDouble(QStringView(part).mid(colon + 1), &stratum.flux)) {
+            ranges->clear();
+            return false;
+        }
+        ranges->push_back(stratum);
+    }
+    return true;
+}
+
+bool TakeInputs::binFlux(std::vector<double> *flux) const
+{
+    std::vector<Stratum> ranges;
+    if (binsCount < 0 || !parseStrata(strata, &ranges))
+        return false;
+    flux->assign(std::size_t(binsCount), 0.0);
+    qint64 next = 1;
+    for (const Stratum &stratum : ranges) {
+        if (stratum.start != next || stratum.end < stratum.start || stratum.end > binsCount)
+            return false;
+        for (qint64 bin = stratum.start; bin <= stratum.end; ++bin)
+            (*flux)[std::size_t(bin - 1)] = stratum.flux;
+        next = stratum.end + 1;
+    }
+    return next == qint64(binsCount) + 1;
+}
+
+bool TakeInputs::recomputeTake(double *take) const
+{
+    std::vector<double> flux;
+    if (!binFlux(&flux))
+        return false;
+    const double raw =
+        TakeCalculator().computeTake(flux, downriverBinsCount, binSize, pressureLoad,
+                                     pressureDistance, fishSpeed, mortProbIntercept, mortProbSlope);
+    *take = raw * speciesProportion;
+    return true;
+}
+
+QString TakeInputs::exactText(double value)
+{
+    return charsOf(value, -1);
+}
+
+QString TakeInputs::digits17(double value)
+{
+    return charsOf(value, 17);
+}

@@ -1,0 +1,72 @@
+#ifndef TAKEINPUTS_H
+#define TAKEINPUTS_H
+
+#include <QString>
+#include <QVariantList>
+
+#include <vector>
+
+class QSqlRecord;
+struct AnalysisInputs;
+
+// The inputs behind one stored take, as the take model received them: one row of the table
+// take_inputs. The doubles are stored as they are, bit for bit; the strata are kept as text,
+// one "start-end:flux" per stratum joined by ';', each flux with 17 significant digits so that
+// it reads back as the same double.
+struct TakeInputs
+{
+    // A stratum of cross-river bins: bins start to end (1-based, inclusive) share one flux.
+    struct Stratum
+    {
+        qint64 start = 0;
+        qint64 end = 0;
+        double flux = 0;
+    };
+
+    QString computedAt;     // UTC, ISO 8601 with seconds
+    QString programVersion; // of the program that computed the take
+    double pressureLoad = 0;
+    double pressureDistance = 0;
+    double speciesProportion = 0;
+    double fishSpeed = 0;
+    double mortProbIntercept = 0;
+    double mortProbSlope = 0;
+    double binSize = 0;
+    int binsCount = 0;
+    int downriverBinsCount = 0;
+    QString strata;
+
+    // The table's columns after `key`, in the order of values().
+    static const QList<QByteArray> &columnNames();
+    // The values of columnNames(), in order, ready to be bound.
+    QVariantList values() const;
+    // Reads the columns of columnNames() by name. False when one is missing or of a kind that
+    // cannot hold the value.
+    static bool fromRecord(const QSqlRecord &record, TakeInputs *inputs);
+
+    // The inputs of a run: the record the form handed out and the strata ranges it was built
+    // from. The flux of each stratum is the value the model received for its bins; ranges
+    // that do not describe the bins exactly give way to the bins' runs of equal flux, so the
+    // stored strata always give back the bins the model received.
+    static TakeInputs of(const AnalysisInputs &inputs, const std::vector<Stratum> &ranges,
+                         const QString &programVersion, const QString &computedAt);
+
+    // "start-end:flux;start-end:flux", flux with 17 significant digits.
+    static QString strataText(const std::vector<Stratum> &ranges);
+    // Reads strataText's form back; false (ranges cleared) on anything else.
+    static bool parseStrata(const QString &text, std::vector<Stratum> *ranges);
+    // The flux of each cross-river bin, as the form builds it from the strata; false when the
+    // strata do not cover bins 1 to binsCount without gap or overlap.
+    bool binFlux(std::vector<double> *flux) const;
+    // The take computed again from these inputs, exactly as a run computes it (the model's
+    // take times the species proportion). False when the strata cannot be read.
+    bool recomputeTake(double *take) const;
+
+    // Text of a double that reads back as the same double: the shortest such decimal text
+    // without an exponent (as the form's fields take numbers).
+    static QString exactText(double value);
+    // The double with 17 significant digits, in the C locale.
+    static QString digits17(double value);
+};
+
+#endif // TAKEINPUTS_H
