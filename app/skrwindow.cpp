@@ -16,13 +16,17 @@
 #include "storage/transaction.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -33,6 +37,7 @@
 #include <QTableView>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 
 using kel::DialogSeam;
@@ -94,6 +99,8 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
 
     QAction *deleteRows = addMenuAction(MENU_EDIT, ACTION_DELETE_ROWS, tr("Delete rows"));
     connect(deleteRows, &QAction::triggered, this, &SKRWindow::onDeleteRows);
+
+    setUpShortcuts();
 
     if (databaseOpen)
         createSubWindows();
@@ -179,6 +186,7 @@ void SKRWindow::createSubWindows()
     takesView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     takesView_->hideColumn(TakeModel::ID);
     takesView_->hideColumn(TakeModel::KEY);
+    setUpTakesView();
     connect(takesView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &SKRWindow::onTakesViewSelectionChanged);
     // Re-reading the table clears the selection without a selectionChanged signal.
@@ -223,6 +231,8 @@ void SKRWindow::updateActions()
     // Printing is not offered.
     enable(getAction(ACTION_PRINT), false);
     enable(getAction(ACTION_DELETE_ROWS), rowsSelected);
+    enable(copyRowsAction_, rowsSelected);
+    enable(selectAllRowsAction_, database);
 }
 
 void SKRWindow::restoreLayout()
@@ -548,4 +558,127 @@ void SKRWindow::onDeleteRows()
 void SKRWindow::onTakesViewSelectionChanged()
 {
     updateActions();
+}
+
+void SKRWindow::setUpShortcuts()
+{
+    // The platform's own keys for the standard commands; the menus show them.
+    if (QAction *print = getAction(ACTION_PRINT))
+        print->setShortcut(QKeySequence::Print);
+    if (QAction *save = getAction(ACTION_SAVE))
+        save->setShortcut(QKeySequence::Save);
+    // Quit has no standard key under some keyboard schemes; Ctrl+Q is then the one.
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (quitKeys.isEmpty())
+        quitKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    if (QAction *exit = getAction(ACTION_EXIT))
+        exit->setShortcuts(quitKeys);
+    if (QAction *run = getNavItem(NAV_ITEM_RUN_ANALYSIS))
+        run->setShortcut(QKeySequence(kRunAnalysisKey));
+}
+
+void SKRWindow::setUpTakesView()
+{
+    // The ledger is read and removed by whole results: a click, Shift+click or the keyboard
+    // selects whole rows, and Delete rows follows them.
+    takesView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    takesView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Every value and every header shown in full.
+    takesView_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    // Delete acts on the rows while the table has the focus, and only then: in the form it
+    // stays the key that deletes text. The Edit menu shows it.
+    if (QAction *deleteRows = getAction(ACTION_DELETE_ROWS)) {
+        deleteRows->setShortcut(QKeySequence::Delete);
+        deleteRows->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        takesView_->addAction(deleteRows);
+    }
+    // The view's own Copy key copies one cell and its Select All selects only the rows read
+    // so far; these take their place.
+    copyRowsAction_ = new QAction(tr("Copy"), this);
+    copyRowsAction_->setShortcut(QKeySequence::Copy);
+    copyRowsAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copyRowsAction_, &QAction::triggered, this, &SKRWindow::onCopyRows);
+    takesView_->addAction(copyRowsAction_);
+    selectAllRowsAction_ = new QAction(tr("Select All"), this);
+    selectAllRowsAction_->setShortcut(QKeySequence::SelectAll);
+    selectAllRowsAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(selectAllRowsAction_, &QAction::triggered, this, &SKRWindow::onSelectAllRows);
+    takesView_->addAction(selectAllRowsAction_);
+
+    takesView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(takesView_, &QWidget::customContextMenuRequested, this,
+            &SKRWindow::onTakesContextMenuRequested);
+}
+
+QString SKRWindow::selectedRowsText() const
+{
+    if (!takesModel_ || !takesView_)
+        return QString();
+    QList<int> rows;
+    for (const QModelIndex &index : takesView_->selectionModel()->selectedRows(0))
+        rows.append(index.row());
+    if (rows.isEmpty())
+        return QString();
+    std::sort(rows.begin(), rows.end());
+
+    // The columns the table shows, in the order it shows them.
+    const QHeaderView *header = takesView_->horizontalHeader();
+    QList<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!takesView_->isColumnHidden(column))
+            columns.append(column);
+    }
+    const auto line = [&columns](const auto &cell) {
+        QStringList cells;
+        for (int column : columns)
+            cells.append(cell(column));
+        return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    };
+    QString text = line(
+        [this](int column) { return takesModel_->headerData(column, Qt::Horizontal).toString(); });
+    for (int row : rows)
+        text += line([this, row](int column) {
+            return takesModel_->index(row, column).data(Qt::DisplayRole).toString();
+        });
+    return text;
+}
+
+void SKRWindow::onCopyRows()
+{
+    const QString text = selectedRowsText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void SKRWindow::onSelectAllRows()
+{
+    if (!takesModel_ || !takesView_)
+        return;
+    while (takesModel_->canFetchMore())
+        takesModel_->fetchMore();
+    takesView_->selectAll();
+}
+
+QMenu *SKRWindow::createTakesContextMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    if (QAction *deleteRows = getAction(ACTION_DELETE_ROWS))
+        menu->addAction(deleteRows);
+    if (copyRowsAction_)
+        menu->addAction(copyRowsAction_);
+    return menu;
+}
+
+void SKRWindow::onTakesContextMenuRequested(const QPoint &pos)
+{
+    if (!takesView_)
+        return;
+    const QModelIndex index = takesView_->indexAt(pos);
+    if (index.isValid() && !takesView_->selectionModel()->isRowSelected(index.row()))
+        takesView_->selectRow(index.row());
+    QMenu *menu = createTakesContextMenu(takesView_);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(takesView_->viewport()->mapToGlobal(pos));
 }

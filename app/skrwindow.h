@@ -13,6 +13,8 @@ class QAction;
 class QCloseEvent;
 class QLockFile;
 class QMdiSubWindow;
+class QMenu;
+class QPoint;
 class QTableView;
 class SKRConfigWidget;
 class TakeCalculator;
@@ -39,6 +41,8 @@ public:
     {
         ACTION_DELETE_ROWS = 9
     };
+    // Shortcut of Run Analysis.
+    static constexpr Qt::Key kRunAnalysisKey = Qt::Key_F5;
     enum SubWindowId
     {
         SUBWINDOW_INPUT = 0,
@@ -70,6 +74,18 @@ public:
     QTableView *takesView() const { return takesView_; }
     QAction *resetInputAction() const { return resetInputAction_; }
     QAction *clearResultsAction() const { return clearResultsAction_; }
+    // The results table's own commands: copy the selected rows (the platform's Copy key) and
+    // select every row of the ledger (its Select All key).
+    QAction *copyRowsAction() const { return copyRowsAction_; }
+    QAction *selectAllRowsAction() const { return selectAllRowsAction_; }
+
+    // The whole rows selected in the results table, in ledger order, as tab-separated text
+    // for a spreadsheet: a header line with the shown columns' titles, then one line per row
+    // with the values as the table shows them. Empty when no whole row is selected.
+    QString selectedRowsText() const;
+    // The menu of the results table, for the rows selected in it: Delete rows and Copy. The
+    // caller owns it.
+    QMenu *createTakesContextMenu(QWidget *parent);
 
 public slots:
     void onShowInput();
@@ -90,6 +106,13 @@ protected slots:
 public slots:
     void onDeleteRows();
     void onTakesViewSelectionChanged();
+    // Puts selectedRowsText() on the clipboard; does nothing without a selected row.
+    void onCopyRows();
+    // Reads the whole ledger into the table and selects every row.
+    void onSelectAllRows();
+    // Opens the results table's menu at pos (viewport coordinates); a right-click on a row
+    // outside the selection selects that row first.
+    void onTakesContextMenuRequested(const QPoint &pos);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -99,6 +122,11 @@ private:
     void createSubWindows();
     void disableDatabaseCommands();
     void restoreLayout();
+    // Row selection, column widths, the Delete, Copy and Select All keys and the menu of the
+    // results table.
+    void setUpTakesView();
+    // Keys of the window's commands that the frame does not give.
+    void setUpShortcuts();
     // Enables and disables the window's commands after the state they depend on: the
     // database, the active sub-window, the selection in the results table.
     void updateActions();
@@ -118,6 +146,8 @@ private:
     QTableView *takesView_ = nullptr;
     QAction *resetInputAction_ = nullptr;
     QAction *clearResultsAction_ = nullptr;
+    QAction *copyRowsAction_ = nullptr;
+    QAction *selectAllRowsAction_ = nullptr;
     // Held while the window uses the ledger, so that a second copy of the program does not
     // open it beside this one.
     std::unique_ptr<QLockFile> ledgerLock_;

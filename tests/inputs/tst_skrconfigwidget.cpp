@@ -336,15 +336,30 @@ void TestSKRConfigWidget::validators()
 void TestSKRConfigWidget::focusChain()
 {
     SKRConfigWidget &form = *form_;
-    const QList<QWidget *> chain = {
-        form.pressureLoadEdit_, form.pressureDistanceEdit_,   form.speciesProportionEdit_,
-        form.fishSpeedEdit_,    form.mortalityInterceptEdit_, form.mortalitySlopeEdit_,
-        form.binSizeEdit_,      form.strataTableView_};
-    // Tab moves to the next widget in the chain that takes focus by tab.
+    // Reading order: the blast, the pressure, the fish, the curve, the bins, the strata
+    // count before the table it sizes.
+    const QList<QWidget *> chain = {form.blastDateEdit_,
+                                    form.blastNumberSpin_,
+                                    form.pressureLoadEdit_,
+                                    form.pressureDistanceEdit_,
+                                    form.speciesProportionEdit_,
+                                    form.fishSpeedEdit_,
+                                    form.mortalityInterceptEdit_,
+                                    form.mortalitySlopeEdit_,
+                                    form.binsCountSpinBox_,
+                                    form.downriverBinsCountSpinBox_,
+                                    form.binSizeEdit_,
+                                    form.strataCountSpinBox_,
+                                    form.strataTableView_};
+    // Tab moves to the next widget in the chain that takes focus by tab; the line edit inside
+    // a spin box or date edit is part of it, not a stop of its own.
     const auto nextTabStop = [](QWidget *widget) {
+        const auto insideField = [](const QWidget *w) {
+            return w->focusProxy() && w->focusProxy() == w->parentWidget();
+        };
         do
             widget = widget->nextInFocusChain();
-        while (!(widget->focusPolicy() & Qt::TabFocus));
+        while (!(widget->focusPolicy() & Qt::TabFocus) || insideField(widget));
         return widget;
     };
     for (int i = 0; i + 1 < chain.size(); ++i)
