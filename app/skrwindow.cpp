@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -34,8 +35,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTextStream>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +104,7 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
     connect(deleteRows, &QAction::triggered, this, &SKRWindow::onDeleteRows);
 
     setUpShortcuts();
+    setUpLedgerLocation();
 
     if (databaseOpen)
         createSubWindows();
@@ -353,8 +357,9 @@ void SKRWindow::onCompute()
 
     // An infinite or undefined take would poison every later cumulative value: it is
     // reported but never stored.
+    StoreOutcome outcome = FAILED;
     if (std::isfinite(take))
-        recordResult(inputs.blastDate, inputs.blastNumber, take);
+        outcome = recordResult(inputs.blastDate, inputs.blastNumber, take);
     else
         DialogSeam::critical(
             this, programName_,
@@ -362,28 +367,41 @@ void SKRWindow::onCompute()
 
     const QString dateText = inputs.blastDate.toString(QString::fromLatin1(kDateFormat));
     heading(QStringLiteral("Results for ") + dateText);
+    // Several blasts of one day: the number tells their reports apart.
+    out(QStringLiteral("Blast Number: ") + QString::number(inputs.blastNumber));
     out(inputs.summaryText());
     out(QStringLiteral("Take: ") + QString::number(take, 'g', 6));
+    // The report of a declined overwrite shows a take that is not in the ledger.
+    if (outcome == DECLINED)
+        out(tr("Not stored: the existing result was kept."));
     out(QStringLiteral("\n"));
 }
 
-void SKRWindow::recordResult(const QDate &blastDate, int blastNumber, double take)
+SKRWindow::StoreOutcome SKRWindow::recordResult(const QDate &blastDate, int blastNumber,
+                                                double take)
 {
     if (!takesModel_)
-        return;
+        return FAILED;
     // The question comes first: nothing is written while it is open.
     const QString dateText = blastDate.toString(QString::fromLatin1(kDateFormat));
-    if (!confirmReplace(dateText, blastNumber))
-        return;
+    bool looked = true;
+    if (!confirmReplace(dateText, blastNumber, &looked))
+        return looked ? DECLINED : FAILED;
     if (!takesModel_->storeResult(blastDate, blastNumber, take)) {
         reportStoreFailure();
-        return;
+        return FAILED;
     }
     showSubWindow(SUBWINDOW_RESULTS);
+    showStatus(tr("Stored blast %1 of %2: take %3 fish")
+                   .arg(blastNumber)
+                   .arg(dateText, QString::number(take, 'f', 8)));
+    return STORED;
 }
 
-bool SKRWindow::confirmReplace(const QString &dateText, int blastNumber)
+bool SKRWindow::confirmReplace(const QString &dateText, int blastNumber, bool *looked)
 {
+    if (looked)
+        *looked = false;
     if (!takesModel_)
         return false;
     const QDate date = QDate::fromString(dateText, QString::fromLatin1(kDateFormat));
@@ -393,6 +411,8 @@ bool SKRWindow::confirmReplace(const QString &dateText, int blastNumber)
         reportStoreFailure();
         return false;
     }
+    if (looked)
+        *looked = true;
     if (!stored)
         return true;
     return DialogSeam::askYesNo(this, programName_,
@@ -433,6 +453,8 @@ void SKRWindow::onClearResults(bool verify)
         return;
     if (!takesModel_->clearResults())
         reportChangeFailure();
+    else
+        showStatus(tr("Deleted all results"));
     updateActions();
 }
 
@@ -469,6 +491,8 @@ void SKRWindow::onHelpAbout()
     const QString version = SKRSettings::instance().value(SKRSettings::PROGRAM_VERSION).toString();
     SKRInfo info(nullptr, nullptr, false, {});
     info.setVersion(version);
+    if (!ledgerPath_.isEmpty())
+        info.setLedgerPath(QDir::toNativeSeparators(ledgerPath_));
     DialogSeam::execDialog(info);
 }
 
@@ -527,6 +551,10 @@ void SKRWindow::doActionSave()
         return;
     }
     settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
+    const int count = takesModel_->storedCount();
+    const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    showStatus(count == 1 ? tr("Exported 1 result to %1").arg(shownPath)
+                          : tr("Exported %1 results to %2").arg(count).arg(shownPath));
 }
 
 void SKRWindow::doActionPrint()
@@ -552,6 +580,9 @@ void SKRWindow::onDeleteRows()
         return;
     if (!takesModel_->removeResults(rows))
         reportChangeFailure();
+    else
+        showStatus(rows.size() == 1 ? tr("Deleted 1 result")
+                                    : tr("Deleted %1 results").arg(rows.size()));
     updateActions();
 }
 
@@ -681,4 +712,44 @@ void SKRWindow::onTakesContextMenuRequested(const QPoint &pos)
     QMenu *menu = createTakesContextMenu(takesView_);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(takesView_->viewport()->mapToGlobal(pos));
+}
+
+void SKRWindow::showStatus(const QString &message)
+{
+    statusBar()->showMessage(message);
+}
+
+void SKRWindow::setUpLedgerLocation()
+{
+    // Between Save and Exit: Run Analysis stays first in the File menu and Exit last.
+    QMenu *file = getMenu(MENU_FILE);
+    QAction *exit = getAction(ACTION_EXIT);
+    if (!file || !exit)
+        return;
+    const QList<QAction *> entries = file->actions();
+    const int exitAt = int(entries.indexOf(exit));
+    QAction *before =
+        exitAt > 0 && entries.at(exitAt - 1)->isSeparator() ? entries.at(exitAt - 1) : exit;
+    QAction *openFolder =
+        addMenuAction(MENU_FILE, ACTION_OPEN_LEDGER_FOLDER, tr("Open Ledger Folder"));
+    file->removeAction(openFolder);
+    file->insertAction(before, openFolder);
+    connect(openFolder, &QAction::triggered, this, &SKRWindow::onOpenLedgerFolder);
+    openFolder->setEnabled(!ledgerPath_.isEmpty());
+
+    // The status bar is there from the start, and says where the ledger is.
+    statusBar()->setSizeGripEnabled(true);
+    if (!ledgerPath_.isEmpty())
+        statusBar()->setToolTip(tr("Ledger: %1").arg(QDir::toNativeSeparators(ledgerPath_)));
+}
+
+void SKRWindow::onOpenLedgerFolder()
+{
+    if (ledgerPath_.isEmpty())
+        return;
+    const QString folder = QFileInfo(ledgerPath_).absolutePath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        DialogSeam::critical(
+            this, programName_,
+            tr("Unable to open the folder %1.").arg(QDir::toNativeSeparators(folder)));
 }

@@ -39,7 +39,8 @@ public:
     };
     enum ActionId
     {
-        ACTION_DELETE_ROWS = 9
+        ACTION_DELETE_ROWS = 9,
+        ACTION_OPEN_LEDGER_FOLDER = 10
     };
     // Shortcut of Run Analysis.
     static constexpr Qt::Key kRunAnalysisKey = Qt::Key_F5;
@@ -56,11 +57,20 @@ public:
     // Stores the take of one blast as a row of the results table, after asking whether to
     // replace a stored result of the same blast (the question comes before anything is
     // written). Shows the results table.
-    void recordResult(const QDate &blastDate, int blastNumber, double take);
+    // Returns what became of the result.
+    enum StoreOutcome
+    {
+        STORED,
+        DECLINED,
+        FAILED
+    };
+    StoreOutcome recordResult(const QDate &blastDate, int blastNumber, double take);
     // Looks for stored results of the blast; if there are any, asks whether to overwrite
     // them. False when the user declines (or the lookup fails), true otherwise. Writes
     // nothing: the replacement itself is part of storing the new result.
-    bool confirmReplace(const QString &dateText, int blastNumber);
+    // looked, when given, tells whether the lookup succeeded (false: it failed and was
+    // reported).
+    bool confirmReplace(const QString &dateText, int blastNumber, bool *looked = nullptr);
 
     // True when another copy of the program holds the ledger: the window then told the user
     // so, opened nothing and must be closed without writing anything.
@@ -77,6 +87,8 @@ public:
     // The results table's own commands: copy the selected rows (the platform's Copy key) and
     // select every row of the ledger (its Select All key).
     QAction *copyRowsAction() const { return copyRowsAction_; }
+    // The ledger file in use; empty when the database could not be opened.
+    QString ledgerPath() const { return ledgerPath_; }
     QAction *selectAllRowsAction() const { return selectAllRowsAction_; }
 
     // The whole rows selected in the results table, in ledger order, as tab-separated text
@@ -96,6 +108,8 @@ public slots:
     void onResetSettings(bool verify);
     void onResetSettings();
     void onResetAll();
+    // Opens the folder of the ledger file in the desktop's file manager.
+    void onOpenLedgerFolder();
 
 protected slots:
     void onHelpAbout() override;
@@ -127,6 +141,11 @@ private:
     void setUpTakesView();
     // Keys of the window's commands that the frame does not give.
     void setUpShortcuts();
+    // File > Open Ledger Folder (above Exit), and the ledger's path as the status bar's
+    // tooltip.
+    void setUpLedgerLocation();
+    // Tells what a command did in the status bar, until the next one.
+    void showStatus(const QString &message);
     // Enables and disables the window's commands after the state they depend on: the
     // database, the active sub-window, the selection in the results table.
     void updateActions();

@@ -281,8 +281,9 @@ void TestSKRWindow::firstStart()
              QStringList({"&File", "&Edit", "&Input", "&Results", "&View", "&Window", "&Help"}));
 
     QMenu *file = window_->getMenu(KelMainWindow::MENU_FILE);
-    QCOMPARE(menuEntries(file), QStringList({"Run Analysis", "-", "Print", "Save", "-", "Exit"}));
-    QCOMPARE(enabledEntries(file), QStringList({"Run Analysis", "Exit"}));
+    QCOMPARE(menuEntries(file), QStringList({"Run Analysis", "-", "Print", "Save",
+                                             "Open Ledger Folder", "-", "Exit"}));
+    QCOMPARE(enabledEntries(file), QStringList({"Run Analysis", "Open Ledger Folder", "Exit"}));
     QMenu *edit = window_->getMenu(SKRWindow::MENU_EDIT);
     QCOMPARE(menuEntries(edit), QStringList({"Delete rows"}));
     QCOMPARE(enabledEntries(edit), QStringList());
@@ -406,6 +407,7 @@ void TestSKRWindow::runStoresDefaultTakeAndReports()
     using Out = kel::OutputDockWidget;
     const QList<QPair<int, QString>> expected = {
         {Out::OUTPUT_HEADING, QStringLiteral("Results for ") + today()},
+        {Out::OUTPUT_NORMAL, QStringLiteral("Blast Number: 1")},
         {Out::OUTPUT_NORMAL, defaultSummary()},
         {Out::OUTPUT_NORMAL, QStringLiteral("Take: 0.359918")},
         {Out::OUTPUT_NORMAL, QStringLiteral("\n")},
@@ -437,9 +439,13 @@ void TestSKRWindow::runAgainAsksBeforeOverwriting()
     QList<StoredRow> rows = storedRows(dbFile());
     QCOMPARE(rows.size(), 1);
     SKR_COMPARE_BITS(rows[0].take, kDefaultTake);
-    QCOMPARE(window_->outputs.size(), 4);
-    QCOMPARE(window_->outputs[2].second,
+    // The report says that its take was not stored.
+    QCOMPARE(window_->outputs.size(), 6);
+    QCOMPARE(window_->outputs[1].second, QStringLiteral("Blast Number: 1"));
+    QCOMPARE(window_->outputs[3].second,
              QStringLiteral("Take: ") + QString::number(takeWithLoad(30), 'g', 6));
+    QCOMPARE(window_->outputs[4].second,
+             QStringLiteral("Not stored: the existing result was kept."));
 
     // Yes: still one row for the blast, now with the new take.
     boxes_.answers = {QMessageBox::Yes};
@@ -592,7 +598,7 @@ void TestSKRWindow::decimalCommaRuns()
     const QList<StoredRow> rows = storedRows(dbFile());
     QCOMPARE(rows.size(), 1);
     SKR_COMPARE_BITS(rows[0].take, takeWithLoad(load));
-    QVERIFY(window_->outputs.at(1).second.startsWith(QStringLiteral("Pressure Load (psi): ") +
+    QVERIFY(window_->outputs.at(2).second.startsWith(QStringLiteral("Pressure Load (psi): ") +
                                                      QString::number(load) + '\n'));
 }
 
@@ -650,13 +656,13 @@ void TestSKRWindow::nonFiniteTakeIsReportedNotStored()
     QCOMPARE(boxes_.seen[0].buttons, QMessageBox::Ok);
 
     // The report is complete, with the take line as the number reads.
-    QCOMPARE(window_->outputs.size(), 4);
-    QVERIFY(window_->outputs[1].second.contains(QStringLiteral("Fish Speed (ft/s): 0\n")));
+    QCOMPARE(window_->outputs.size(), 5);
+    QVERIFY(window_->outputs[2].second.contains(QStringLiteral("Fish Speed (ft/s): 0\n")));
     const std::vector<double> flux(100, 5.0);
     const double take =
         TakeCalculator().computeTake(flux, 1, 1, 20, 140, 0, -15.7897, 0.19488) * 0.005;
     QVERIFY(!std::isfinite(take));
-    QCOMPARE(window_->outputs[2].second, QStringLiteral("Take: ") + QString::number(take, 'g', 6));
+    QCOMPARE(window_->outputs[3].second, QStringLiteral("Take: ") + QString::number(take, 'g', 6));
 
     // Only the finite result is stored, and its running sum stays finite.
     const QList<StoredRow> rows = storedRows(dbFile());
