@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
@@ -35,6 +36,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTextStream>
@@ -60,6 +63,29 @@ const char *const kDateFormat = "yyyy-MM-dd";
 const char *const kIconPath = ":/images/skr.png";
 // The per-user settings key of the ledger's seal at the last clean close.
 const char *const kLedgerSealKey = "ledger_seal";
+
+// What QWidget::saveGeometry() recorded (its format 3, written since Qt 5.12): the widget's
+// geometry() and whether it was maximized. False for anything else.
+bool readSavedGeometry(const QByteArray &saved, QRect *geometry, bool *maximized)
+{
+    QDataStream stream(saved);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    stream >> magic >> major >> minor;
+    if (magic != 0x1D9D0CB || major < 3)
+        return false;
+    QRect frame;
+    QRect normal;
+    qint32 screen = 0;
+    quint8 wasMaximized = 0;
+    quint8 fullScreen = 0;
+    qint32 screenWidth = 0;
+    stream >> frame >> normal >> screen >> wasMaximized >> fullScreen >> screenWidth >> *geometry;
+    *maximized = wasMaximized != 0;
+    return stream.status() == QDataStream::Ok && geometry->isValid();
+}
 
 } // namespace
 
@@ -105,6 +131,7 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
 
     setUpShortcuts();
     setUpLedgerLocation();
+    setUpScreenFit();
 
     if (databaseOpen)
         createSubWindows();
@@ -243,8 +270,18 @@ void SKRWindow::restoreLayout()
 {
     SKRSettings &settings = SKRSettings::instance();
     const QByteArray geometry = settings.value(SKRSettings::GEOM_MAIN).toByteArray();
-    if (geometry.isEmpty() || !restoreGeometry(geometry))
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
         setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        // restoreGeometry() keeps a title bar's height between the window and the top of the
+        // screen; the place recorded is put back as it was, then kept on the screen.
+        QRect place;
+        bool maximized = false;
+        if (readSavedGeometry(geometry, &place, &maximized) && !maximized && !isMaximized() &&
+            !isFullScreen())
+            setGeometry(place);
+        moveOntoScreen();
+    }
 
     for (const auto &[subWindowId, settingId] : geometryIds_) {
         QMdiSubWindow *subWindow = getSubWindow(subWindowId);
@@ -254,7 +291,7 @@ void SKRWindow::restoreLayout()
         // A sub-window saved maximized comes back maximized, and that shows it; one that
         // was hidden stays hidden until it is asked for.
         const bool hidden = subWindow->isHidden();
-        subWindow->restoreGeometry(saved);
+        restoreSubWindowGeometry(subWindow, saved);
         if (hidden)
             subWindow->hide();
     }
@@ -752,4 +789,60 @@ void SKRWindow::onOpenLedgerFolder()
         DialogSeam::critical(
             this, programName_,
             tr("Unable to open the folder %1.").arg(QDir::toNativeSeparators(folder)));
+}
+
+void SKRWindow::setUpScreenFit()
+{
+    // The work area scrolls to a sub-window larger than itself instead of making the whole
+    // window as large as that sub-window (the form scrolls inside its own sub-window too).
+    mdiArea()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void SKRWindow::restoreSubWindowGeometry(QMdiSubWindow *subWindow, const QByteArray &saved)
+{
+    // restoreGeometry() brings back a maximized sub-window as such, but takes the place of
+    // one in the work area for a place on the screen and moves it below the height of a
+    // title bar. The place it recorded is put back as it was.
+    subWindow->restoreGeometry(saved);
+    QRect geometry;
+    bool maximized = false;
+    if (readSavedGeometry(saved, &geometry, &maximized) && !maximized && !subWindow->isMaximized())
+        subWindow->setGeometry(geometry);
+}
+
+void SKRWindow::moveOntoScreen()
+{
+    // A window left on a monitor that is gone, or a damaged setting, would come back out of
+    // reach: it is moved, and shrunk if need be, frame and all, onto the screen nearest to it.
+    // Before the window is shown its frame is not known yet; showEvent() checks again.
+    if (isMaximized() || isFullScreen())
+        return;
+    const QRect inner = geometry();
+    QRect place = frameGeometry();
+    const QMargins frame(inner.left() - place.left(), inner.top() - place.top(),
+                         place.right() - inner.right(), place.bottom() - inner.bottom());
+    QScreen *screen = QGuiApplication::screenAt(place.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    if (available.contains(place))
+        return;
+    place.setSize(place.size().boundedTo(available.size()));
+    place.moveLeft(
+        std::clamp(place.left(), available.left(), available.right() - place.width() + 1));
+    place.moveTop(
+        std::clamp(place.top(), available.top(), available.bottom() - place.height() + 1));
+    setGeometry(place.marginsRemoved(frame));
+}
+
+void SKRWindow::showEvent(QShowEvent *event)
+{
+    kel::KelMainWindow::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        moveOntoScreen();
+    }
 }

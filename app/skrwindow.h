@@ -11,6 +11,7 @@
 
 class QAction;
 class QCloseEvent;
+class QShowEvent;
 class QLockFile;
 class QMdiSubWindow;
 class QMenu;
@@ -130,6 +131,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     bool openDatabase();
@@ -144,6 +146,12 @@ private:
     // File > Open Ledger Folder (above Exit), and the ledger's path as the status bar's
     // tooltip.
     void setUpLedgerLocation();
+    // Lets the window shrink to small screens: the work area scrolls.
+    void setUpScreenFit();
+    // Restores a sub-window's saved geometry where it was in the work area.
+    void restoreSubWindowGeometry(QMdiSubWindow *subWindow, const QByteArray &saved);
+    // Brings a restored window that lies partly or wholly off the screens back onto one.
+    void moveOntoScreen();
     // Tells what a command did in the status bar, until the next one.
     void showStatus(const QString &message);
     // Enables and disables the window's commands after the state they depend on: the
@@ -180,6 +188,7 @@ private:
     bool ledgerChecked_ = false;
     // Sub-window id -> id of the setting that keeps its geometry.
     std::map<int, int> geometryIds_;
+    bool shownOnce_ = false;
 };
 
 #endif // SKRWINDOW_H

@@ -1149,7 +1149,8 @@ void TestSKRWindow::layoutRestored()
     QFETCH(bool, showNav);
     QFETCH(bool, showOutput);
     window_->showNormal();
-    window_->resize(900, 700);
+    // Within the screen: a window that is not is moved back onto it.
+    window_->resize(760, 700);
     const QRect inputPlace(15, 25, 420, 310);
     const QRect resultsPlace(60, 40, 380, 260);
     window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT)->setGeometry(inputPlace);

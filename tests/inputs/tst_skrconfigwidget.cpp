@@ -12,6 +12,7 @@
 #include <QDoubleValidator>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QScrollArea>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -232,8 +233,13 @@ void TestSKRConfigWidget::formLayout()
         auto *box = form.findChild<QGroupBox *>(QLatin1String(group.first));
         QVERIFY2(box, group.first);
         QCOMPARE(box->title(), QLatin1String(group.second));
-        QCOMPARE(form.layout()->indexOf(box), position++);
+        QCOMPARE(form.formLayout_->indexOf(box), position++);
     }
+    // The groups scroll inside the form; the strata group takes the height left over.
+    QCOMPARE(form.layout()->indexOf(form.formScrollArea_), 0);
+    QCOMPARE(form.formScrollArea_->widget(), form.formContents_);
+    QVERIFY(form.formScrollArea_->widgetResizable());
+    QCOMPARE(form.formLayout_->stretch(5), 1);
 
     const QList<QPair<const char *, const char *>> labels = {
         {"label_16", "Date"},
