@@ -41,7 +41,8 @@ public:
     enum ActionId
     {
         ACTION_DELETE_ROWS = 9,
-        ACTION_OPEN_LEDGER_FOLDER = 10
+        ACTION_OPEN_LEDGER_FOLDER = 10,
+        ACTION_USER_GUIDE = 11
     };
     // Shortcut of Run Analysis.
     static constexpr Qt::Key kRunAnalysisKey = Qt::Key_F5;
@@ -90,6 +91,9 @@ public:
     QAction *copyRowsAction() const { return copyRowsAction_; }
     // The ledger file in use; empty when the database could not be opened.
     QString ledgerPath() const { return ledgerPath_; }
+    // The user guide as HTML: the inputs with their units and ranges, how the take is
+    // computed, the ledger and the cumulative take, and where the files are.
+    QString userGuideHtml() const;
     QAction *selectAllRowsAction() const { return selectAllRowsAction_; }
 
     // The whole rows selected in the results table, in ledger order, as tab-separated text
@@ -111,6 +115,8 @@ public slots:
     void onResetAll();
     // Opens the folder of the ledger file in the desktop's file manager.
     void onOpenLedgerFolder();
+    // Shows the user guide in a read-only window of its own (Help > User Guide, F1).
+    void onUserGuide();
 
 protected slots:
     void onHelpAbout() override;
@@ -189,6 +195,7 @@ private:
     // Sub-window id -> id of the setting that keeps its geometry.
     std::map<int, int> geometryIds_;
     bool shownOnce_ = false;
+    QWidget *userGuide_ = nullptr;
 };
 
 #endif // SKRWINDOW_H

@@ -1,6 +1,6 @@
 // The window from the keyboard: the standard keys of the commands, shown in the menus, F5 for
-// a run, one Tab chain through the form in reading order, Ctrl+Tab between the sub-windows and
-// the Window menu's list of them.
+// a run, one Tab chain through the form in reading order, Ctrl+Tab between the sub-windows,
+// the Window menu's list of them, and the help key's user guide.
 
 #include "app/skrwindow.h"
 #include "app/takemodel.h"
@@ -12,12 +12,15 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
+#include <QTextBrowser>
 
 using kel::KelMainWindow;
 
@@ -50,6 +53,7 @@ private slots:
     void tabFollowsTheForm();
     void ctrlTabSwitchesSubWindows();
     void windowMenuListsSubWindows();
+    void helpKeyOpensUserGuide();
 
 private:
     void activate(int subWindowId);
@@ -198,6 +202,49 @@ void TestKeyboard::windowMenuListsSubWindows()
     menu->actions().at(4)->trigger();
     QCOMPARE(window_->getActiveSubWindow(), window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT));
     QCOMPARE(entries().last(), QStringLiteral("&2 Cumulative Takes Table"));
+}
+
+void TestKeyboard::helpKeyOpensUserGuide()
+{
+    QMenu *help = window_->getMenu(KelMainWindow::MENU_HELP);
+    QStringList entries;
+    for (QAction *action : help->actions())
+        entries << action->text();
+    QCOMPARE(entries, QStringList({"User Guide", "About"}));
+    QAction *guideAction = window_->getAction(SKRWindow::ACTION_USER_GUIDE);
+    QCOMPARE(guideAction->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    QVERIFY(!guideAction->shortcut().isEmpty());
+
+    activate(SKRWindow::SUBWINDOW_INPUT);
+    window_->configWidget()->pressureLoadEdit_->setFocus(Qt::OtherFocusReason);
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::HelpContents);
+    auto *guide = window_->findChild<QTextBrowser *>(QStringLiteral("userGuide"));
+    QVERIFY(guide);
+    QVERIFY(guide->isVisible());
+    QVERIFY(guide->isWindow());
+    QVERIFY(guide->isReadOnly());
+    QVERIFY(boxes_.seen.isEmpty());
+    const QString text = guide->toPlainText();
+    // Every input with its accepted values, the formula, the ledger, the files.
+    for (const SKRConfigWidget::Field &field : SKRConfigWidget::fields()) {
+        QString label = window_->configWidget()->fieldLabel(field)->text();
+        label.chop(label.endsWith(QLatin1Char(':')) ? 1 : 0);
+        QVERIFY2(text.contains(label), qPrintable(label));
+        QVERIFY2(text.contains(QStringLiteral("from %1 to %2")
+                                   .arg(QString::number(field.bottom, 'g', 10),
+                                        QString::number(field.top, 'g', 10))),
+                 qPrintable(label));
+    }
+    for (const char *phrase :
+         {"Probability of mortality", "cumulative take", "in fish", "Open Ledger Folder"})
+        QVERIFY2(text.contains(QLatin1String(phrase)), phrase);
+    QVERIFY(text.contains(QDir::toNativeSeparators(window_->ledgerPath())));
+
+    // Asked for again, the same window comes back.
+    guide->close();
+    guideAction->trigger();
+    QCOMPARE(window_->findChildren<QTextBrowser *>(QStringLiteral("userGuide")).size(), 1);
+    QVERIFY(guide->isVisible());
 }
 
 SKR_TEST_MAIN(TestKeyboard)
