@@ -29,12 +29,14 @@
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeySequence>
+#include <QLayout>
 #include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QResizeEvent>
 #include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
@@ -284,9 +286,13 @@ void SKRWindow::restoreLayout()
         moveOntoScreen();
     }
 
+    // Sub-windows that have no place of their own yet are placed once the window is shown.
+    placeSubWindows_ = true;
     for (const auto &[subWindowId, settingId] : geometryIds_) {
         QMdiSubWindow *subWindow = getSubWindow(subWindowId);
         const QByteArray saved = settings.value(settingId).toByteArray();
+        if (subWindow && !saved.isEmpty())
+            placeSubWindows_ = false;
         if (!subWindow || saved.isEmpty())
             continue;
         // A sub-window saved maximized comes back maximized, and that shows it; one that
@@ -854,7 +860,22 @@ void SKRWindow::showEvent(QShowEvent *event)
     if (!shownOnce_) {
         shownOnce_ = true;
         moveOntoScreen();
+        if (placeSubWindows_)
+            placeSideBySide();
     }
+}
+
+void SKRWindow::resizeEvent(QResizeEvent *event)
+{
+    // The work area has its new size here. Until the results table is first shown, the
+    // first start's places follow it (a window manager maximizes the window after it is
+    // shown).
+    kel::KelMainWindow::resizeEvent(event);
+    QMdiSubWindow *results = getSubWindow(SUBWINDOW_RESULTS);
+    if (results && !results->isHidden())
+        placeSubWindows_ = false;
+    if (placeSubWindows_ && shownOnce_)
+        placeSideBySide();
 }
 
 void SKRWindow::onUserGuide()
@@ -940,4 +961,25 @@ QString SKRWindow::userGuideHtml() const
                     .arg(escaped(QDir::toNativeSeparators(ledgerPath_)));
     html += tr("<p>Exports and saved reports go where you choose to save them.</p>");
     return html;
+}
+
+void SKRWindow::placeSideBySide()
+{
+    // First start: the form on the left at its natural width and the full height of the work
+    // area, the results table beside it in the width that is left, when that is enough for
+    // its columns; otherwise the table keeps its own size and goes on top when shown.
+    QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT);
+    QMdiSubWindow *results = getSubWindow(SUBWINDOW_RESULTS);
+    if (!input || !results)
+        return;
+    if (QLayout *layout = this->layout())
+        layout->activate();
+    const QSize area = mdiArea()->viewport()->size();
+    if (area.isEmpty())
+        return;
+    const int inputWidth = std::min(input->sizeHint().width(), area.width());
+    input->setGeometry(0, 0, inputWidth, area.height());
+    const int rest = area.width() - inputWidth;
+    if (rest >= results->sizeHint().width())
+        results->setGeometry(inputWidth, 0, rest, area.height());
 }

@@ -11,6 +11,7 @@
 
 class QAction;
 class QCloseEvent;
+class QResizeEvent;
 class QShowEvent;
 class QLockFile;
 class QMdiSubWindow;
@@ -138,6 +139,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool openDatabase();
@@ -158,6 +160,9 @@ private:
     void restoreSubWindowGeometry(QMdiSubWindow *subWindow, const QByteArray &saved);
     // Brings a restored window that lies partly or wholly off the screens back onto one.
     void moveOntoScreen();
+    // Places the form and the results table side by side in the work area, without overlap
+    // when there is room for both.
+    void placeSideBySide();
     // Tells what a command did in the status bar, until the next one.
     void showStatus(const QString &message);
     // Enables and disables the window's commands after the state they depend on: the
@@ -195,6 +200,8 @@ private:
     // Sub-window id -> id of the setting that keeps its geometry.
     std::map<int, int> geometryIds_;
     bool shownOnce_ = false;
+    // No sub-window had a saved place: they are placed side by side at the first show.
+    bool placeSubWindows_ = false;
     QWidget *userGuide_ = nullptr;
 };
 

@@ -32,6 +32,7 @@ private slots:
 
     void windowFitsTheScreen();
     void everyFieldCanBeReached();
+    void firstStartPlacesSubWindowsSideBySide();
     void layoutComesBackToThePixel_data();
     void layoutComesBackToThePixel();
     void placeOffTheScreenIsMovedBack_data();
@@ -125,6 +126,25 @@ void TestScreenFit::everyFieldCanBeReached()
     // Given room, the strata table takes what its group does not need.
     input->setGeometry(0, 0, 700, 2000);
     QTRY_VERIFY(form->strataTableView_->height() > 600);
+}
+
+void TestScreenFit::firstStartPlacesSubWindowsSideBySide()
+{
+    QMdiSubWindow *input = window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT);
+    QMdiSubWindow *results = window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS);
+    const QRect area = window_->mdiArea()->viewport()->rect();
+    QVERIFY(!area.isEmpty());
+    // The form from the top left corner, the whole height of the work area.
+    QCOMPARE(input->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(input->height(), area.height());
+    QVERIFY(area.contains(input->geometry()));
+    window_->onShowResults();
+    QVERIFY(results->isVisible());
+    if (area.width() - input->width() >= results->sizeHint().width()) {
+        QVERIFY(!results->geometry().intersects(input->geometry()));
+        QVERIFY(area.contains(results->geometry()));
+        QCOMPARE(results->x(), input->width());
+    }
 }
 
 void TestScreenFit::layoutComesBackToThePixel_data()
