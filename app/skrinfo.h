@@ -4,6 +4,7 @@
 #include "ui_skrinfo.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QString>
 
 // The about dialog: the program's name, its version and the credits.
@@ -17,6 +18,13 @@ public:
 
     // Shows the text in place of the version placeholder.
     void setVersion(const QString &text);
+    // Shows the full path of the ledger file below the credits, selectable for copying.
+    void setLedgerPath(const QString &path);
+    // The label of setLedgerPath(); null until it is called.
+    QLabel *ledgerLabel() const { return ledgerLabel_; }
+
+private:
+    QLabel *ledgerLabel_ = nullptr;
 };
 
 #endif // SKRINFO_H

@@ -22,14 +22,21 @@
 #include "storage/transaction.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QMdiArea>
@@ -38,12 +45,18 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QResizeEvent>
 #include <QSaveFile>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QSqlRecord>
+#include <QStatusBar>
 #include <QTableView>
+#include <QTextBrowser>
 #include <QTextStream>
 #include <QUndoStack>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +80,29 @@ const char *const kDateFormat = "yyyy-MM-dd";
 const char *const kIconPath = ":/images/skr.png";
 // The per-user settings key of the ledger's seal at the last clean close.
 const char *const kLedgerSealKey = "ledger_seal";
+
+// What QWidget::saveGeometry() recorded (its format 3, written since Qt 5.12): the widget's
+// geometry() and whether it was maximized. False for anything else.
+bool readSavedGeometry(const QByteArray &saved, QRect *geometry, bool *maximized)
+{
+    QDataStream stream(saved);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    stream >> magic >> major >> minor;
+    if (magic != 0x1D9D0CB || major < 3)
+        return false;
+    QRect frame;
+    QRect normal;
+    qint32 screen = 0;
+    quint8 wasMaximized = 0;
+    quint8 fullScreen = 0;
+    qint32 screenWidth = 0;
+    stream >> frame >> normal >> screen >> wasMaximized >> fullScreen >> screenWidth >> *geometry;
+    *maximized = wasMaximized != 0;
+    return stream.status() == QDataStream::Ok && geometry->isValid();
+}
 
 } // namespace
 
@@ -109,6 +145,10 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
 
     QAction *deleteRows = addMenuAction(MENU_EDIT, ACTION_DELETE_ROWS, tr("Delete rows"));
     connect(deleteRows, &QAction::triggered, this, &SKRWindow::onDeleteRows);
+
+    setUpShortcuts();
+    setUpLedgerLocation();
+    setUpScreenFit();
 
     if (databaseOpen)
         createSubWindows();
@@ -197,6 +237,7 @@ void SKRWindow::createSubWindows()
     takesView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     takesView_->hideColumn(TakeModel::ID);
     takesView_->hideColumn(TakeModel::KEY);
+    setUpTakesView();
     connect(takesView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &SKRWindow::onTakesViewSelectionChanged);
     // Re-reading the table clears the selection without a selectionChanged signal.
@@ -241,24 +282,40 @@ void SKRWindow::updateActions()
     // Printing is not offered.
     enable(getAction(ACTION_PRINT), false);
     enable(getAction(ACTION_DELETE_ROWS), rowsSelected);
+    enable(copyRowsAction_, rowsSelected);
+    enable(selectAllRowsAction_, database);
 }
 
 void SKRWindow::restoreLayout()
 {
     SKRSettings &settings = SKRSettings::instance();
     const QByteArray geometry = settings.value(SKRSettings::GEOM_MAIN).toByteArray();
-    if (geometry.isEmpty() || !restoreGeometry(geometry))
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
         setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        // restoreGeometry() keeps a title bar's height between the window and the top of the
+        // screen; the place recorded is put back as it was, then kept on the screen.
+        QRect place;
+        bool maximized = false;
+        if (readSavedGeometry(geometry, &place, &maximized) && !maximized && !isMaximized() &&
+            !isFullScreen())
+            setGeometry(place);
+        moveOntoScreen();
+    }
 
+    // Sub-windows that have no place of their own yet are placed once the window is shown.
+    placeSubWindows_ = true;
     for (const auto &[subWindowId, settingId] : geometryIds_) {
         QMdiSubWindow *subWindow = getSubWindow(subWindowId);
         const QByteArray saved = settings.value(settingId).toByteArray();
+        if (subWindow && !saved.isEmpty())
+            placeSubWindows_ = false;
         if (!subWindow || saved.isEmpty())
             continue;
         // A sub-window saved maximized comes back maximized, and that shows it; one that
         // was hidden stays hidden until it is asked for.
         const bool hidden = subWindow->isHidden();
-        subWindow->restoreGeometry(saved);
+        restoreSubWindowGeometry(subWindow, saved);
         if (hidden)
             subWindow->hide();
     }
@@ -364,8 +421,9 @@ void SKRWindow::onCompute()
 
     // An infinite or undefined take would poison every later cumulative value: it is
     // reported but never stored.
+    StoreOutcome outcome = FAILED;
     if (std::isfinite(take))
-        recordResult(inputs.blastDate, inputs.blastNumber, take, &takeInputs);
+        outcome = recordResult(inputs.blastDate, inputs.blastNumber, take, &takeInputs);
     else
         DialogSeam::critical(
             this, programName_,
@@ -373,8 +431,13 @@ void SKRWindow::onCompute()
 
     const QString dateText = inputs.blastDate.toString(QString::fromLatin1(kDateFormat));
     heading(QStringLiteral("Results for ") + dateText);
+    // Several blasts of one day: the number tells their reports apart.
+    out(QStringLiteral("Blast Number: ") + QString::number(inputs.blastNumber));
     out(inputs.summaryText());
     out(QStringLiteral("Take: ") + QString::number(take, 'g', 6));
+    // The report of a declined overwrite shows a take that is not in the ledger.
+    if (outcome == DECLINED)
+        out(tr("Not stored: the existing result was kept."));
     out(QStringLiteral("\n"));
 }
 
@@ -397,19 +460,20 @@ TakeInputs SKRWindow::runInputs(const AnalysisInputs &inputs) const
     return TakeInputs::of(inputs, ranges, version, now);
 }
 
-void SKRWindow::recordResult(const QDate &blastDate, int blastNumber, double take,
-                             const TakeInputs *inputs)
+SKRWindow::StoreOutcome SKRWindow::recordResult(const QDate &blastDate, int blastNumber,
+                                                double take, const TakeInputs *inputs)
 {
     if (!takesModel_)
-        return;
+        return FAILED;
     // The question comes first: nothing is written while it is open.
     const QString dateText = blastDate.toString(QString::fromLatin1(kDateFormat));
-    if (!confirmReplace(dateText, blastNumber))
-        return;
+    bool looked = true;
+    if (!confirmReplace(dateText, blastNumber, &looked))
+        return looked ? DECLINED : FAILED;
     LedgerChange change;
     if (!takesModel_->storeResult(blastDate, blastNumber, take, inputs, &change)) {
         reportStoreFailure();
-        return;
+        return FAILED;
     }
     // A result stored beside the others: a change taken back after it could bring back a
     // result of the same blast beside the new one, so the earlier changes become final.
@@ -418,10 +482,16 @@ void SKRWindow::recordResult(const QDate &blastDate, int blastNumber, double tak
     else
         pushChange(change, tr("Replace"));
     showSubWindow(SUBWINDOW_RESULTS);
+    showStatus(tr("Stored blast %1 of %2: take %3 fish")
+                   .arg(blastNumber)
+                   .arg(dateText, QString::number(take, 'f', 8)));
+    return STORED;
 }
 
-bool SKRWindow::confirmReplace(const QString &dateText, int blastNumber)
+bool SKRWindow::confirmReplace(const QString &dateText, int blastNumber, bool *looked)
 {
+    if (looked)
+        *looked = false;
     if (!takesModel_)
         return false;
     const QDate date = QDate::fromString(dateText, QString::fromLatin1(kDateFormat));
@@ -431,6 +501,8 @@ bool SKRWindow::confirmReplace(const QString &dateText, int blastNumber)
         reportStoreFailure();
         return false;
     }
+    if (looked)
+        *looked = true;
     if (!stored)
         return true;
     return DialogSeam::askYesNo(this, programName_,
@@ -472,6 +544,8 @@ void SKRWindow::onClearResults(bool verify)
     LedgerChange change;
     if (!takesModel_->clearResults(&change))
         reportChangeFailure();
+    else
+        showStatus(tr("Deleted all results"));
     pushChange(change, tr("Clear"));
     updateActions();
 }
@@ -509,6 +583,8 @@ void SKRWindow::onHelpAbout()
     const QString version = SKRSettings::instance().value(SKRSettings::PROGRAM_VERSION).toString();
     SKRInfo info(nullptr, nullptr, false, {});
     info.setVersion(version);
+    if (!ledgerPath_.isEmpty())
+        info.setLedgerPath(QDir::toNativeSeparators(ledgerPath_));
     DialogSeam::execDialog(info);
 }
 
@@ -567,6 +643,10 @@ void SKRWindow::doActionSave()
         return;
     }
     settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
+    const int count = takesModel_->storedCount();
+    const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    showStatus(count == 1 ? tr("Exported 1 result to %1").arg(shownPath)
+                          : tr("Exported %1 results to %2").arg(count).arg(shownPath));
 }
 
 void SKRWindow::doActionPrint()
@@ -593,6 +673,9 @@ void SKRWindow::onDeleteRows()
     LedgerChange change;
     if (!takesModel_->removeResults(rows, &change))
         reportChangeFailure();
+    else
+        showStatus(rows.size() == 1 ? tr("Deleted 1 result")
+                                    : tr("Deleted %1 results").arg(rows.size()));
     pushChange(change, tr("Delete"));
     updateActions();
 }
@@ -886,4 +969,353 @@ void SKRWindow::onExportWithInputs()
         return;
     }
     settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
+}
+
+void SKRWindow::setUpShortcuts()
+{
+    // The platform's own keys for the standard commands; the menus show them.
+    if (QAction *print = getAction(ACTION_PRINT))
+        print->setShortcut(QKeySequence::Print);
+    if (QAction *save = getAction(ACTION_SAVE))
+        save->setShortcut(QKeySequence::Save);
+    // Quit has no standard key under some keyboard schemes; Ctrl+Q is then the one.
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (quitKeys.isEmpty())
+        quitKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    if (QAction *exit = getAction(ACTION_EXIT))
+        exit->setShortcuts(quitKeys);
+    if (QAction *run = getNavItem(NAV_ITEM_RUN_ANALYSIS))
+        run->setShortcut(QKeySequence(kRunAnalysisKey));
+
+    // Help > User Guide, above About, on the platform's help key.
+    if (QAction *about = getAction(ACTION_ABOUT)) {
+        QAction *guide = addMenuAction(MENU_HELP, ACTION_USER_GUIDE, tr("User Guide"));
+        getMenu(MENU_HELP)->removeAction(guide);
+        getMenu(MENU_HELP)->insertAction(about, guide);
+        guide->setShortcut(QKeySequence::HelpContents);
+        connect(guide, &QAction::triggered, this, &SKRWindow::onUserGuide);
+    }
+}
+
+void SKRWindow::setUpTakesView()
+{
+    // The ledger is read and removed by whole results: a click, Shift+click or the keyboard
+    // selects whole rows, and Delete rows follows them.
+    takesView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    takesView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Every value and every header shown in full.
+    takesView_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    // Delete acts on the rows while the table has the focus, and only then: in the form it
+    // stays the key that deletes text. The Edit menu shows it.
+    if (QAction *deleteRows = getAction(ACTION_DELETE_ROWS)) {
+        deleteRows->setShortcut(QKeySequence::Delete);
+        deleteRows->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        takesView_->addAction(deleteRows);
+    }
+    // The view's own Copy key copies one cell and its Select All selects only the rows read
+    // so far; these take their place.
+    copyRowsAction_ = new QAction(tr("Copy"), this);
+    copyRowsAction_->setShortcut(QKeySequence::Copy);
+    copyRowsAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copyRowsAction_, &QAction::triggered, this, &SKRWindow::onCopyRows);
+    takesView_->addAction(copyRowsAction_);
+    selectAllRowsAction_ = new QAction(tr("Select All"), this);
+    selectAllRowsAction_->setShortcut(QKeySequence::SelectAll);
+    selectAllRowsAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(selectAllRowsAction_, &QAction::triggered, this, &SKRWindow::onSelectAllRows);
+    takesView_->addAction(selectAllRowsAction_);
+
+    takesView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(takesView_, &QWidget::customContextMenuRequested, this,
+            &SKRWindow::onTakesContextMenuRequested);
+}
+
+QString SKRWindow::selectedRowsText() const
+{
+    if (!takesModel_ || !takesView_)
+        return QString();
+    QList<int> rows;
+    for (const QModelIndex &index : takesView_->selectionModel()->selectedRows(0))
+        rows.append(index.row());
+    if (rows.isEmpty())
+        return QString();
+    std::sort(rows.begin(), rows.end());
+
+    // The columns the table shows, in the order it shows them.
+    const QHeaderView *header = takesView_->horizontalHeader();
+    QList<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!takesView_->isColumnHidden(column))
+            columns.append(column);
+    }
+    const auto line = [&columns](const auto &cell) {
+        QStringList cells;
+        for (int column : columns)
+            cells.append(cell(column));
+        return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    };
+    QString text = line(
+        [this](int column) { return takesModel_->headerData(column, Qt::Horizontal).toString(); });
+    for (int row : rows)
+        text += line([this, row](int column) {
+            return takesModel_->index(row, column).data(Qt::DisplayRole).toString();
+        });
+    return text;
+}
+
+void SKRWindow::onCopyRows()
+{
+    const QString text = selectedRowsText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void SKRWindow::onSelectAllRows()
+{
+    if (!takesModel_ || !takesView_)
+        return;
+    while (takesModel_->canFetchMore())
+        takesModel_->fetchMore();
+    takesView_->selectAll();
+}
+
+QMenu *SKRWindow::createTakesContextMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    if (QAction *deleteRows = getAction(ACTION_DELETE_ROWS))
+        menu->addAction(deleteRows);
+    if (copyRowsAction_)
+        menu->addAction(copyRowsAction_);
+    return menu;
+}
+
+void SKRWindow::onTakesContextMenuRequested(const QPoint &pos)
+{
+    if (!takesView_)
+        return;
+    const QModelIndex index = takesView_->indexAt(pos);
+    if (index.isValid() && !takesView_->selectionModel()->isRowSelected(index.row()))
+        takesView_->selectRow(index.row());
+    QMenu *menu = createTakesContextMenu(takesView_);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(takesView_->viewport()->mapToGlobal(pos));
+}
+
+void SKRWindow::showStatus(const QString &message)
+{
+    statusBar()->showMessage(message);
+}
+
+void SKRWindow::setUpLedgerLocation()
+{
+    // Between Save and Exit: Run Analysis stays first in the File menu and Exit last.
+    QMenu *file = getMenu(MENU_FILE);
+    QAction *exit = getAction(ACTION_EXIT);
+    if (!file || !exit)
+        return;
+    const QList<QAction *> entries = file->actions();
+    const int exitAt = int(entries.indexOf(exit));
+    QAction *before =
+        exitAt > 0 && entries.at(exitAt - 1)->isSeparator() ? entries.at(exitAt - 1) : exit;
+    QAction *openFolder =
+        addMenuAction(MENU_FILE, ACTION_OPEN_LEDGER_FOLDER, tr("Open Ledger Folder"));
+    file->removeAction(openFolder);
+    file->insertAction(before, openFolder);
+    connect(openFolder, &QAction::triggered, this, &SKRWindow::onOpenLedgerFolder);
+    openFolder->setEnabled(!ledgerPath_.isEmpty());
+
+    // The status bar is there from the start, and says where the ledger is.
+    statusBar()->setSizeGripEnabled(true);
+    if (!ledgerPath_.isEmpty())
+        statusBar()->setToolTip(tr("Ledger: %1").arg(QDir::toNativeSeparators(ledgerPath_)));
+}
+
+void SKRWindow::onOpenLedgerFolder()
+{
+    if (ledgerPath_.isEmpty())
+        return;
+    const QString folder = QFileInfo(ledgerPath_).absolutePath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        DialogSeam::critical(
+            this, programName_,
+            tr("Unable to open the folder %1.").arg(QDir::toNativeSeparators(folder)));
+}
+
+void SKRWindow::setUpScreenFit()
+{
+    // The work area scrolls to a sub-window larger than itself instead of making the whole
+    // window as large as that sub-window (the form scrolls inside its own sub-window too).
+    mdiArea()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void SKRWindow::restoreSubWindowGeometry(QMdiSubWindow *subWindow, const QByteArray &saved)
+{
+    // restoreGeometry() brings back a maximized sub-window as such, but takes the place of
+    // one in the work area for a place on the screen and moves it below the height of a
+    // title bar. The place it recorded is put back as it was.
+    subWindow->restoreGeometry(saved);
+    QRect geometry;
+    bool maximized = false;
+    if (readSavedGeometry(saved, &geometry, &maximized) && !maximized && !subWindow->isMaximized())
+        subWindow->setGeometry(geometry);
+}
+
+void SKRWindow::moveOntoScreen()
+{
+    // A window left on a monitor that is gone, or a damaged setting, would come back out of
+    // reach: it is moved, and shrunk if need be, frame and all, onto the screen nearest to it.
+    // Before the window is shown its frame is not known yet; showEvent() checks again.
+    if (isMaximized() || isFullScreen())
+        return;
+    const QRect inner = geometry();
+    QRect place = frameGeometry();
+    const QMargins frame(inner.left() - place.left(), inner.top() - place.top(),
+                         place.right() - inner.right(), place.bottom() - inner.bottom());
+    QScreen *screen = QGuiApplication::screenAt(place.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    if (available.contains(place))
+        return;
+    place.setSize(place.size().boundedTo(available.size()));
+    place.moveLeft(
+        std::clamp(place.left(), available.left(), available.right() - place.width() + 1));
+    place.moveTop(
+        std::clamp(place.top(), available.top(), available.bottom() - place.height() + 1));
+    setGeometry(place.marginsRemoved(frame));
+}
+
+void SKRWindow::showEvent(QShowEvent *event)
+{
+    kel::KelMainWindow::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        moveOntoScreen();
+        if (placeSubWindows_)
+            placeSideBySide();
+    }
+}
+
+void SKRWindow::resizeEvent(QResizeEvent *event)
+{
+    // The work area has its new size here. Until the results table is first shown, the
+    // first start's places follow it (a window manager maximizes the window after it is
+    // shown).
+    kel::KelMainWindow::resizeEvent(event);
+    QMdiSubWindow *results = getSubWindow(SUBWINDOW_RESULTS);
+    if (results && !results->isHidden())
+        placeSubWindows_ = false;
+    if (placeSubWindows_ && shownOnce_)
+        placeSideBySide();
+}
+
+void SKRWindow::onUserGuide()
+{
+    if (!userGuide_) {
+        auto *guide = new QTextBrowser(this);
+        guide->setWindowFlag(Qt::Window);
+        guide->setObjectName(QStringLiteral("userGuide"));
+        guide->setWindowTitle(tr("Shock Ledger User Guide"));
+        guide->setReadOnly(true);
+        guide->setHtml(userGuideHtml());
+        QSize size(620, 560);
+        if (const QScreen *screen = this->screen())
+            size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+        guide->resize(size);
+        userGuide_ = guide;
+    }
+    userGuide_->show();
+    userGuide_->raise();
+    userGuide_->activateWindow();
+}
+
+QString SKRWindow::userGuideHtml() const
+{
+    const auto escaped = [](const QString &text) { return text.toHtmlEscaped(); };
+    QString html = tr("<h2>Shock Ledger</h2>"
+                      "<p>Shock Ledger computes the expected number of fish killed by one "
+                      "underwater blast (its <i>take</i>) and keeps every result in a ledger, "
+                      "with the running total of the takes.</p>"
+                      "<h3>Inputs</h3>"
+                      "<p><b>Date</b> and <b>Number</b> name the blast: one result is kept per "
+                      "blast, and running the same blast again asks before it replaces the "
+                      "stored result.</p>");
+    if (configWidget_) {
+        html += QStringLiteral("<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\">");
+        html += tr("<tr><th>Input</th><th>Accepted values</th></tr>");
+        for (const SKRConfigWidget::Field &field : SKRConfigWidget::fields()) {
+            QString label = configWidget_->fieldLabel(field)->text();
+            if (label.endsWith(QLatin1Char(':')))
+                label.chop(1);
+            const QString range = field.decimals == 0 ? tr("whole numbers from %1 to %2")
+                                                      : tr("numbers from %1 to %2");
+            html +=
+                QStringLiteral("<tr><td>%1</td><td>%2</td></tr>")
+                    .arg(escaped(label), escaped(range.arg(QString::number(field.bottom, 'g', 10),
+                                                           QString::number(field.top, 'g', 10))));
+        }
+        html += QStringLiteral("</table>");
+    }
+    html += tr("<p>Units are in the field names: pressures in psi, distances and the bin size "
+               "in feet, the fish speed in feet per second. The species proportion is the "
+               "share of the fish that belong to the species of interest.</p>"
+               "<p>The bins cover one quadrant of the study area around the blast: the "
+               "cross-river bins run from bin 1, closest to the blast, outwards. The "
+               "<b>strata</b> divide the cross-river bins into ranges without gaps or overlaps, "
+               "from bin 1 to the last bin, each with the fish flux of its range.</p>"
+               "<h3>How the take is computed</h3>"
+               "<p>For every bin of the quadrant, with a = bin size, the bin's centre lies at "
+               "x = (column + \u00bd)\u00b7a across and y = (row + \u00bd)\u00b7a down the "
+               "river, at the distance r = \u221a(x\u00b2 + y\u00b2) from the blast "
+               "(columns and rows counted from 0).</p>"
+               "<ul><li>Exposure: E = 305.2 \u00b7 D<sup>2.05</sup> / r<sup>1.05</sup> "
+               "\u00b7 (L / 3150)<sup>2.05/1.13</sup>, with D the pressure distance and L the "
+               "pressure load.</li>"
+               "<li>Probability of mortality: p = e<sup>z</sup> / (1 + e<sup>z</sup>), with "
+               "z = intercept + slope \u00b7 E.</li>"
+               "<li>Fish in the bin: the flux of its stratum divided by the fish speed.</li>"
+               "</ul>"
+               "<p>The take is 4 (the quadrants) \u00b7 a\u00b2 \u00b7 the sum over all bins "
+               "of p times the fish in the bin, times the species proportion. It is reported "
+               "in fish.</p>"
+               "<h3>The ledger</h3>"
+               "<p>Each stored result is one row of the results table: the blast's date and "
+               "number, its take (the daily take) and the <b>cumulative take</b>, the running "
+               "sum of the takes in ledger order (by date, then by blast number). Deleting or "
+               "replacing a result brings every later cumulative take up to date. "
+               "File &gt; Save exports the whole ledger as comma-separated values.</p>"
+               "<h3>Where the files are</h3>");
+    if (!ledgerPath_.isEmpty())
+        html += tr("<p>The ledger, with the inputs of the form: <tt>%1</tt> "
+                   "(File &gt; Open Ledger Folder shows it). A lock file beside it keeps a "
+                   "second copy of the program off the ledger.</p>")
+                    .arg(escaped(QDir::toNativeSeparators(ledgerPath_)));
+    html += tr("<p>Exports and saved reports go where you choose to save them.</p>");
+    return html;
+}
+
+void SKRWindow::placeSideBySide()
+{
+    // First start: the form on the left at its natural width and the full height of the work
+    // area, the results table beside it in the width that is left, when that is enough for
+    // its columns; otherwise the table keeps its own size and goes on top when shown.
+    QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT);
+    QMdiSubWindow *results = getSubWindow(SUBWINDOW_RESULTS);
+    if (!input || !results)
+        return;
+    if (QLayout *layout = this->layout())
+        layout->activate();
+    const QSize area = mdiArea()->viewport()->size();
+    if (area.isEmpty())
+        return;
+    const int inputWidth = std::min(input->sizeHint().width(), area.width());
+    input->setGeometry(0, 0, inputWidth, area.height());
+    const int rest = area.width() - inputWidth;
+    if (rest >= results->sizeHint().width())
+        results->setGeometry(inputWidth, 0, rest, area.height());
 }

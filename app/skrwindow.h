@@ -12,9 +12,13 @@
 class QAction;
 class QCloseEvent;
 class QDockWidget;
+class QResizeEvent;
+class QShowEvent;
 class ResultInputsPane;
 class QLockFile;
 class QMdiSubWindow;
+class QMenu;
+class QPoint;
 class QTableView;
 class QUndoStack;
 struct LedgerChange;
@@ -43,8 +47,12 @@ public:
     };
     enum ActionId
     {
-        ACTION_DELETE_ROWS = 9
+        ACTION_DELETE_ROWS = 9,
+        ACTION_OPEN_LEDGER_FOLDER = 10,
+        ACTION_USER_GUIDE = 11
     };
+    // Shortcut of Run Analysis.
+    static constexpr Qt::Key kRunAnalysisKey = Qt::Key_F5;
     enum SubWindowId
     {
         SUBWINDOW_INPUT = 0,
@@ -59,12 +67,21 @@ public:
     // Stores the take of one blast as a row of the results table, after asking whether to
     // replace a stored result of the same blast (the question comes before anything is
     // written). The inputs, when given, are stored with it. Shows the results table.
-    void recordResult(const QDate &blastDate, int blastNumber, double take,
-                      const TakeInputs *inputs = nullptr);
+    // Returns what became of the result.
+    enum StoreOutcome
+    {
+        STORED,
+        DECLINED,
+        FAILED
+    };
+    StoreOutcome recordResult(const QDate &blastDate, int blastNumber, double take,
+                              const TakeInputs *inputs = nullptr);
     // Looks for stored results of the blast; if there are any, asks whether to overwrite
     // them. False when the user declines (or the lookup fails), true otherwise. Writes
     // nothing: the replacement itself is part of storing the new result.
-    bool confirmReplace(const QString &dateText, int blastNumber);
+    // looked, when given, tells whether the lookup succeeded (false: it failed and was
+    // reported).
+    bool confirmReplace(const QString &dateText, int blastNumber, bool *looked = nullptr);
 
     // True when another copy of the program holds the ledger: the window then told the user
     // so, opened nothing and must be closed without writing anything.
@@ -78,6 +95,23 @@ public:
     QTableView *takesView() const { return takesView_; }
     QAction *resetInputAction() const { return resetInputAction_; }
     QAction *clearResultsAction() const { return clearResultsAction_; }
+    // The results table's own commands: copy the selected rows (the platform's Copy key) and
+    // select every row of the ledger (its Select All key).
+    QAction *copyRowsAction() const { return copyRowsAction_; }
+    // The ledger file in use; empty when the database could not be opened.
+    QString ledgerPath() const { return ledgerPath_; }
+    // The user guide as HTML: the inputs with their units and ranges, how the take is
+    // computed, the ledger and the cumulative take, and where the files are.
+    QString userGuideHtml() const;
+    QAction *selectAllRowsAction() const { return selectAllRowsAction_; }
+
+    // The whole rows selected in the results table, in ledger order, as tab-separated text
+    // for a spreadsheet: a header line with the shown columns' titles, then one line per row
+    // with the values as the table shows them. Empty when no whole row is selected.
+    QString selectedRowsText() const;
+    // The menu of the results table, for the rows selected in it: Delete rows and Copy. The
+    // caller owns it.
+    QMenu *createTakesContextMenu(QWidget *parent);
 
     // The inputs of the results: the pane that shows those of the selected result, and the
     // commands that reuse and check them (null without the database).
@@ -102,6 +136,10 @@ public slots:
     void onResetSettings(bool verify);
     void onResetSettings();
     void onResetAll();
+    // Opens the folder of the ledger file in the desktop's file manager.
+    void onOpenLedgerFolder();
+    // Shows the user guide in a read-only window of its own (Help > User Guide, F1).
+    void onUserGuide();
 
 protected slots:
     void onHelpAbout() override;
@@ -112,6 +150,13 @@ protected slots:
 public slots:
     void onDeleteRows();
     void onTakesViewSelectionChanged();
+    // Puts selectedRowsText() on the clipboard; does nothing without a selected row.
+    void onCopyRows();
+    // Reads the whole ledger into the table and selects every row.
+    void onSelectAllRows();
+    // Opens the results table's menu at pos (viewport coordinates); a right-click on a row
+    // outside the selection selects that row first.
+    void onTakesContextMenuRequested(const QPoint &pos);
 
     // Shows the inputs of the one selected result in the inputs pane, and enables the
     // commands that work on the selected results.
@@ -129,12 +174,33 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool openDatabase();
     void createSubWindows();
     void disableDatabaseCommands();
     void restoreLayout();
+    // Row selection, column widths, the Delete, Copy and Select All keys and the menu of the
+    // results table.
+    void setUpTakesView();
+    // Keys of the window's commands that the frame does not give.
+    void setUpShortcuts();
+    // File > Open Ledger Folder (above Exit), and the ledger's path as the status bar's
+    // tooltip.
+    void setUpLedgerLocation();
+    // Lets the window shrink to small screens: the work area scrolls.
+    void setUpScreenFit();
+    // Restores a sub-window's saved geometry where it was in the work area.
+    void restoreSubWindowGeometry(QMdiSubWindow *subWindow, const QByteArray &saved);
+    // Brings a restored window that lies partly or wholly off the screens back onto one.
+    void moveOntoScreen();
+    // Places the form and the results table side by side in the work area, without overlap
+    // when there is room for both.
+    void placeSideBySide();
+    // Tells what a command did in the status bar, until the next one.
+    void showStatus(const QString &message);
     // Enables and disables the window's commands after the state they depend on: the
     // database, the active sub-window, the selection in the results table.
     void updateActions();
@@ -167,6 +233,8 @@ private:
     QTableView *takesView_ = nullptr;
     QAction *resetInputAction_ = nullptr;
     QAction *clearResultsAction_ = nullptr;
+    QAction *copyRowsAction_ = nullptr;
+    QAction *selectAllRowsAction_ = nullptr;
     // Held while the window uses the ledger, so that a second copy of the program does not
     // open it beside this one.
     std::unique_ptr<QLockFile> ledgerLock_;
@@ -190,6 +258,10 @@ private:
     QTableView *removedView_ = nullptr;
     // Sub-window id -> id of the setting that keeps its geometry.
     std::map<int, int> geometryIds_;
+    bool shownOnce_ = false;
+    // No sub-window had a saved place: they are placed side by side at the first show.
+    bool placeSubWindows_ = false;
+    QWidget *userGuide_ = nullptr;
 };
 
 #endif // SKRWINDOW_H

@@ -67,6 +67,14 @@ TakeModel::TakeModel(const std::string &tableName)
     for (int column = 0; column < COLUMN_COUNT; ++column)
         setHeaderData(column, Qt::Horizontal,
                       QCoreApplication::translate("TakeModel", headers[column]), Qt::EditRole);
+    // The takes are numbers of fish; the headers say so when the pointer rests on them.
+    setHeaderData(TAKE, Qt::Horizontal,
+                  QCoreApplication::translate("TakeModel", "Expected take of the blast, in fish"),
+                  Qt::ToolTipRole);
+    setHeaderData(CUMULATIVE, Qt::Horizontal,
+                  QCoreApplication::translate("TakeModel",
+                                              "Running sum of the takes in ledger order, in fish"),
+                  Qt::ToolTipRole);
 }
 
 bool TakeModel::run(QSqlQuery &query, const QByteArray &sql, const QVariantList &values) const
@@ -99,6 +107,10 @@ QVariant TakeModel::data(const QModelIndex &index, int role) const
     const QVariant value = kel::DbModel::data(index, role);
     if (!index.isValid())
         return value;
+    // Numbers line up on the right, as in a spreadsheet.
+    if (role == Qt::TextAlignmentRole &&
+        (index.column() == NUMBER || index.column() == TAKE || index.column() == CUMULATIVE))
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     if (role == Qt::DisplayRole) {
         if (index.column() == TAKE || index.column() == CUMULATIVE)
             return QString::number(value.toDouble(), 'f', 8);

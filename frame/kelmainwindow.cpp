@@ -133,6 +133,8 @@ void KelMainWindow::buildMenus()
             mdiArea_, &QMdiArea::cascadeSubWindows);
     connect(addMenuAction(MENU_WINDOW, ACTION_CLOSE_ALL, tr("Close All")), &QAction::triggered,
             mdiArea_, &QMdiArea::closeAllSubWindows);
+    // The open sub-windows are listed at the end of the menu each time it opens.
+    connect(getMenu(MENU_WINDOW), &QMenu::aboutToShow, this, &KelMainWindow::updateWindowList);
 
     addMenu(MENU_HELP, tr("&Help"), kAppendMenu);
     connect(addMenuAction(MENU_HELP, ACTION_ABOUT, tr("About")), &QAction::triggered, this,
@@ -308,6 +310,40 @@ void KelMainWindow::startRun()
     progressDialog_->setLabelText(QString());
     showTimer_->start(showDelayMs_);
     runner_->start();
+}
+
+void KelMainWindow::updateWindowList()
+{
+    QMenu *menu = getMenu(MENU_WINDOW);
+    if (!menu)
+        return;
+    qDeleteAll(windowListActions_);
+    windowListActions_.clear();
+
+    // The shown sub-windows in the order they were added, numbered for the keyboard, the
+    // active one checked; choosing one activates it.
+    QList<QMdiSubWindow *> shown;
+    for (QMdiSubWindow *subWindow : mdiArea_->subWindowList()) {
+        if (!subWindow->isHidden())
+            shown.append(subWindow);
+    }
+    if (shown.isEmpty())
+        return;
+    windowListActions_.append(menu->addSeparator());
+    QMdiSubWindow *active = mdiArea_->activeSubWindow();
+    for (int i = 0; i < shown.size(); ++i) {
+        QMdiSubWindow *subWindow = shown.at(i);
+        const QString text = i < 9 ? QStringLiteral("&%1 %2") : QStringLiteral("%1 %2");
+        QAction *action = menu->addAction(text.arg(i + 1).arg(subWindow->windowTitle()));
+        action->setCheckable(true);
+        action->setChecked(subWindow == active);
+        const QPointer<QMdiSubWindow> target(subWindow);
+        connect(action, &QAction::triggered, this, [this, target] {
+            if (target)
+                mdiArea_->setActiveSubWindow(target);
+        });
+        windowListActions_.append(action);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "frame/navpanelitem.h"
 #include "frame/outputdockwidget.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QMap>
 #include <QModelIndex>
@@ -107,6 +108,9 @@ public slots:
     NavPanelView *getNavPanelView() const;
     NavPanelModel *getNavPanelModel() const;
     void cascadeSubWindows();
+    // Lists the shown sub-windows at the end of the Window menu, the active one checked.
+    // Called each time the menu opens.
+    void updateWindowList();
 
     // Starts the runner's thread for the tasks it holds. The progress dialog is prepared
     // and shown by the show timer once the run has lasted its show delay.
@@ -165,6 +169,8 @@ private:
     QAction *fileSeparator_ = nullptr;
     QAction *windowAnchor_ = nullptr;
     QAction *windowSeparator_ = nullptr;
+    // The separator and the entries of the Window menu's list of sub-windows.
+    QList<QAction *> windowListActions_;
     QProgressDialog *progressDialog_ = nullptr;
     QTimer *showTimer_ = nullptr;
     int showDelayMs_ = 1000;

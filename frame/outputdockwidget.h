@@ -5,6 +5,8 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+class QMenu;
+class QPoint;
 class QTextEdit;
 
 namespace kel {
@@ -33,6 +35,20 @@ public:
     void out(const QString &msg, OutputType type);
 
     QTextEdit *textEdit() const { return textEdit_; }
+
+    // The log's menu: the text edit's own (Copy, Select All) with "Save Output As…" and
+    // "Clear" after them. The caller owns it.
+    QMenu *createContextMenu(const QPoint &pos);
+
+public slots:
+    // Asks for a file (through the dialog seam) and writes the log to it as plain text.
+    // False when cancelled or when the file could not be written (the user is told).
+    bool saveOutputAs();
+    // Empties the log.
+    void clearOutput();
+
+private slots:
+    void onContextMenuRequested(const QPoint &pos);
 
 private:
     QTextEdit *textEdit_ = nullptr;

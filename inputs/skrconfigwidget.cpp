@@ -6,6 +6,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
@@ -287,6 +288,12 @@ bool SKRConfigWidget::isMarked(const Field &field) const
 SKRConfigWidget::SKRConfigWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
 {
     setupUi(this);
+    // The form scrolls inside its window: whatever takes the focus, by Tab, by a click or by a
+    // refused run, is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && formContents_->isAncestorOf(now))
+            formScrollArea_->ensureWidgetVisible(now);
+    });
     blastDateEdit_->setDate(QDate::currentDate());
 
     // The limits come before the binding, so that a stored value is shown as the field takes

@@ -1,6 +1,8 @@
 // Draws the program's compiled-in pictures: the six navigation icons and the sub-window
-// icon, each 16 x 16 pixels with an alpha channel. The PNG files are kept in the source
-// tree; run this tool to redraw them after changing a picture here:
+// icon, each 16 x 16 pixels with an alpha channel, and each again at 32 x 32 pixels
+// ("name@2x.png") for screens with a scale factor of 2, where Qt picks the larger one. The
+// PNG files are kept in the source tree; run this tool to redraw them after changing a
+// picture here:
 //
 //   cmake --build <build> --target drawicons
 //   <build>/resources/drawicons <source>/resources
@@ -25,9 +27,9 @@ namespace {
 
 constexpr int kSize = 16;
 
-QImage blankIcon()
+QImage blankIcon(int scale)
 {
-    QImage image(kSize, kSize, QImage::Format_ARGB32);
+    QImage image(kSize * scale, kSize * scale, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     return image;
 }
@@ -170,21 +172,26 @@ const char *const kGlyphS[7] = {".###", "#...", "#...", ".##.", "...#", "...#", 
 const char *const kGlyphK[7] = {"#..#", "#..#", "#.#.", "##..", "#.#.", "#..#", "#..#"};
 const char *const kGlyphR[7] = {"###.", "#..#", "#..#", "###.", "#.#.", "#..#", "#..#"};
 
-void drawGlyph(QImage &image, const char *const glyph[7], int left, int top, QRgb color)
+// Each pixel of the glyph becomes a square of scale x scale pixels.
+void drawGlyph(QImage &image, const char *const glyph[7], int left, int top, QRgb color, int scale)
 {
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 4; ++x)
             if (glyph[y][x] == '#')
-                image.setPixel(left + x, top + y, color);
+                for (int dy = 0; dy < scale; ++dy)
+                    for (int dx = 0; dx < scale; ++dx)
+                        image.setPixel((left + x) * scale + dx, (top + y) * scale + dy, color);
 }
 
 // The letters SKR in white on a dark blue square with slightly rounded corners.
-QImage drawProgramIcon()
+QImage drawProgramIcon(int scale)
 {
-    QImage image = blankIcon();
+    QImage image = blankIcon(scale);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
+        if (scale != 1)
+            p.scale(scale, scale);
         QLinearGradient shade(QPointF(0.0, 0.0), QPointF(0.0, 16.0));
         shade.setColorAt(0.0, QColor(35, 65, 150));
         shade.setColorAt(1.0, QColor(10, 25, 85));
@@ -193,17 +200,20 @@ QImage drawProgramIcon()
         p.drawRoundedRect(QRectF(0.0, 0.0, 16.0, 16.0), 2.0, 2.0);
     }
     const QRgb white = qRgba(255, 255, 255, 255);
-    drawGlyph(image, kGlyphS, 1, 5, white);
-    drawGlyph(image, kGlyphK, 6, 5, white);
-    drawGlyph(image, kGlyphR, 11, 5, white);
+    drawGlyph(image, kGlyphS, 1, 5, white, scale);
+    drawGlyph(image, kGlyphK, 6, 5, white, scale);
+    drawGlyph(image, kGlyphR, 11, 5, white, scale);
     return image;
 }
 
-QImage paintIcon(const std::function<void(QPainter &)> &draw)
+// The picture drawn in its 16 x 16 coordinates, scale times as many pixels wide and high.
+QImage paintIcon(const std::function<void(QPainter &)> &draw, int scale)
 {
-    QImage image = blankIcon();
+    QImage image = blankIcon(scale);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    if (scale != 1)
+        p.scale(scale, scale);
     draw(p);
     p.end();
     return image;
@@ -244,9 +254,18 @@ int main(int argc, char *argv[])
         {"kelui/npm_selected.png", drawSelected}, {"kelui/npm_active.png", drawActive},
     };
 
+    // "name.png" at scale 1, "name@2x.png" at scale 2.
+    const auto fileAt = [&root](const char *file, int scale) {
+        QString name = QString::fromLatin1(file);
+        if (scale != 1)
+            name.insert(name.size() - 4, QStringLiteral("@%1x").arg(scale));
+        return root.filePath(name);
+    };
     bool ok = true;
-    for (const Icon &icon : icons)
-        ok = save(paintIcon(icon.draw), root.filePath(QString::fromLatin1(icon.file))) && ok;
-    ok = save(drawProgramIcon(), root.filePath(QStringLiteral("images/skr.png"))) && ok;
+    for (int scale : {1, 2}) {
+        for (const Icon &icon : icons)
+            ok = save(paintIcon(icon.draw, scale), fileAt(icon.file, scale)) && ok;
+        ok = save(drawProgramIcon(scale), fileAt("images/skr.png", scale)) && ok;
+    }
     return ok ? 0 : 1;
 }

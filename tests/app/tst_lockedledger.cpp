@@ -270,7 +270,7 @@ void TestLockedLedger::editDuringALock()
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(takes->storedCount(), 1);
         QVERIFY(window->outputs.size() > reports);
-        QVERIFY(window->outputs.at(reports + 1)
+        QVERIFY(window->outputs.at(reports + 2)
                     .second.contains(QStringLiteral("Fish Speed (ft/s): 35\n")));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!SKRSettings::instance().hasPendingWrites(),

@@ -282,11 +282,11 @@ void TestSKRWindow::firstStart()
 
     QMenu *file = window_->getMenu(KelMainWindow::MENU_FILE);
     QCOMPARE(menuEntries(file),
-             QStringList({"Run Analysis", "-", "Print", "Save",
+             QStringList({"Run Analysis", "-", "Print", "Save", "Open Ledger Folder",
                           QStringLiteral("Export Ledger with Inputs\u2026"), "-", "Exit"}));
-    QCOMPARE(
-        enabledEntries(file),
-        QStringList({"Run Analysis", QStringLiteral("Export Ledger with Inputs\u2026"), "Exit"}));
+    QCOMPARE(enabledEntries(file),
+             QStringList({"Run Analysis", "Open Ledger Folder",
+                          QStringLiteral("Export Ledger with Inputs\u2026"), "Exit"}));
     QMenu *edit = window_->getMenu(SKRWindow::MENU_EDIT);
     QCOMPARE(menuEntries(edit), QStringList({"Undo", "Redo", "-", "Delete rows"}));
     QCOMPARE(enabledEntries(edit), QStringList());
@@ -413,6 +413,7 @@ void TestSKRWindow::runStoresDefaultTakeAndReports()
     using Out = kel::OutputDockWidget;
     const QList<QPair<int, QString>> expected = {
         {Out::OUTPUT_HEADING, QStringLiteral("Results for ") + today()},
+        {Out::OUTPUT_NORMAL, QStringLiteral("Blast Number: 1")},
         {Out::OUTPUT_NORMAL, defaultSummary()},
         {Out::OUTPUT_NORMAL, QStringLiteral("Take: 0.359918")},
         {Out::OUTPUT_NORMAL, QStringLiteral("\n")},
@@ -444,9 +445,13 @@ void TestSKRWindow::runAgainAsksBeforeOverwriting()
     QList<StoredRow> rows = storedRows(dbFile());
     QCOMPARE(rows.size(), 1);
     SKR_COMPARE_BITS(rows[0].take, kDefaultTake);
-    QCOMPARE(window_->outputs.size(), 4);
-    QCOMPARE(window_->outputs[2].second,
+    // The report says that its take was not stored.
+    QCOMPARE(window_->outputs.size(), 6);
+    QCOMPARE(window_->outputs[1].second, QStringLiteral("Blast Number: 1"));
+    QCOMPARE(window_->outputs[3].second,
              QStringLiteral("Take: ") + QString::number(takeWithLoad(30), 'g', 6));
+    QCOMPARE(window_->outputs[4].second,
+             QStringLiteral("Not stored: the existing result was kept."));
 
     // Yes: still one row for the blast, now with the new take.
     boxes_.answers = {QMessageBox::Yes};
@@ -599,7 +604,7 @@ void TestSKRWindow::decimalCommaRuns()
     const QList<StoredRow> rows = storedRows(dbFile());
     QCOMPARE(rows.size(), 1);
     SKR_COMPARE_BITS(rows[0].take, takeWithLoad(load));
-    QVERIFY(window_->outputs.at(1).second.startsWith(QStringLiteral("Pressure Load (psi): ") +
+    QVERIFY(window_->outputs.at(2).second.startsWith(QStringLiteral("Pressure Load (psi): ") +
                                                      QString::number(load) + '\n'));
 }
 
@@ -657,13 +662,13 @@ void TestSKRWindow::nonFiniteTakeIsReportedNotStored()
     QCOMPARE(boxes_.seen[0].buttons, QMessageBox::Ok);
 
     // The report is complete, with the take line as the number reads.
-    QCOMPARE(window_->outputs.size(), 4);
-    QVERIFY(window_->outputs[1].second.contains(QStringLiteral("Fish Speed (ft/s): 0\n")));
+    QCOMPARE(window_->outputs.size(), 5);
+    QVERIFY(window_->outputs[2].second.contains(QStringLiteral("Fish Speed (ft/s): 0\n")));
     const std::vector<double> flux(100, 5.0);
     const double take =
         TakeCalculator().computeTake(flux, 1, 1, 20, 140, 0, -15.7897, 0.19488) * 0.005;
     QVERIFY(!std::isfinite(take));
-    QCOMPARE(window_->outputs[2].second, QStringLiteral("Take: ") + QString::number(take, 'g', 6));
+    QCOMPARE(window_->outputs[3].second, QStringLiteral("Take: ") + QString::number(take, 'g', 6));
 
     // Only the finite result is stored, and its running sum stays finite.
     const QList<StoredRow> rows = storedRows(dbFile());
@@ -1150,7 +1155,8 @@ void TestSKRWindow::layoutRestored()
     QFETCH(bool, showNav);
     QFETCH(bool, showOutput);
     window_->showNormal();
-    window_->resize(900, 700);
+    // Within the screen: a window that is not is moved back onto it.
+    window_->resize(760, 700);
     const QRect inputPlace(15, 25, 420, 310);
     const QRect resultsPlace(60, 40, 380, 260);
     window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT)->setGeometry(inputPlace);

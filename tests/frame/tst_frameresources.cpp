@@ -2,6 +2,7 @@
 
 #include "freshhome.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -16,6 +17,8 @@ private slots:
     void pictureIsSixteenSquareWithTransparency_data();
     void pictureIsSixteenSquareWithTransparency();
     void applicationIconInEverySize();
+    void doubleSizePictureIsPickedAtScaleTwo_data();
+    void doubleSizePictureIsPickedAtScaleTwo();
 };
 
 void TestFrameResources::initTestCase()
@@ -72,6 +75,33 @@ void TestFrameResources::applicationIconInEverySize()
     QCOMPARE(large.pixel(2 * 16, 5 * 16), qRgba(255, 255, 255, 255));
     QCOMPARE(large.pixel(2 * 16 + 15, 5 * 16 + 15), qRgba(255, 255, 255, 255));
     QVERIFY(large.pixel(1 * 16 + 8, 5 * 16 + 8) != qRgba(255, 255, 255, 255));
+}
+
+void TestFrameResources::doubleSizePictureIsPickedAtScaleTwo_data()
+{
+    pictureIsSixteenSquareWithTransparency_data();
+}
+
+void TestFrameResources::doubleSizePictureIsPickedAtScaleTwo()
+{
+    QFETCH(QString, path);
+    QString doublePath = path;
+    doublePath.insert(doublePath.size() - 4, QStringLiteral("@2x"));
+    const QImage image(doublePath);
+    QVERIFY2(!image.isNull(), qPrintable(doublePath + " does not load"));
+    QCOMPARE(image.size(), QSize(32, 32));
+    QVERIFY(image.hasAlphaChannel());
+
+    // An icon of the plain name gives the sharp picture when the screens are scaled by 2
+    // (CTest runs this test once more with QT_SCALE_FACTOR=2), the plain one otherwise.
+    const QIcon icon(path);
+    if (qApp->devicePixelRatio() >= 2.0) {
+        const QPixmap sharp = icon.pixmap(QSize(16, 16), 2.0);
+        QCOMPARE(sharp.size(), QSize(32, 32));
+        QCOMPARE(sharp.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+    QCOMPARE(icon.pixmap(QSize(16, 16), 1.0).size(), QSize(16, 16));
 }
 
 SKR_TEST_MAIN(TestFrameResources)

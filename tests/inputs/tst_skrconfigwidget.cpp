@@ -12,6 +12,7 @@
 #include <QDoubleValidator>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QScrollArea>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -232,8 +233,13 @@ void TestSKRConfigWidget::formLayout()
         auto *box = form.findChild<QGroupBox *>(QLatin1String(group.first));
         QVERIFY2(box, group.first);
         QCOMPARE(box->title(), QLatin1String(group.second));
-        QCOMPARE(form.layout()->indexOf(box), position++);
+        QCOMPARE(form.formLayout_->indexOf(box), position++);
     }
+    // The groups scroll inside the form; the strata group takes the height left over.
+    QCOMPARE(form.layout()->indexOf(form.formScrollArea_), 0);
+    QCOMPARE(form.formScrollArea_->widget(), form.formContents_);
+    QVERIFY(form.formScrollArea_->widgetResizable());
+    QCOMPARE(form.formLayout_->stretch(5), 1);
 
     const QList<QPair<const char *, const char *>> labels = {
         {"label_16", "Date"},
@@ -336,15 +342,30 @@ void TestSKRConfigWidget::validators()
 void TestSKRConfigWidget::focusChain()
 {
     SKRConfigWidget &form = *form_;
-    const QList<QWidget *> chain = {
-        form.pressureLoadEdit_, form.pressureDistanceEdit_,   form.speciesProportionEdit_,
-        form.fishSpeedEdit_,    form.mortalityInterceptEdit_, form.mortalitySlopeEdit_,
-        form.binSizeEdit_,      form.strataTableView_};
-    // Tab moves to the next widget in the chain that takes focus by tab.
+    // Reading order: the blast, the pressure, the fish, the curve, the bins, the strata
+    // count before the table it sizes.
+    const QList<QWidget *> chain = {form.blastDateEdit_,
+                                    form.blastNumberSpin_,
+                                    form.pressureLoadEdit_,
+                                    form.pressureDistanceEdit_,
+                                    form.speciesProportionEdit_,
+                                    form.fishSpeedEdit_,
+                                    form.mortalityInterceptEdit_,
+                                    form.mortalitySlopeEdit_,
+                                    form.binsCountSpinBox_,
+                                    form.downriverBinsCountSpinBox_,
+                                    form.binSizeEdit_,
+                                    form.strataCountSpinBox_,
+                                    form.strataTableView_};
+    // Tab moves to the next widget in the chain that takes focus by tab; the line edit inside
+    // a spin box or date edit is part of it, not a stop of its own.
     const auto nextTabStop = [](QWidget *widget) {
+        const auto insideField = [](const QWidget *w) {
+            return w->focusProxy() && w->focusProxy() == w->parentWidget();
+        };
         do
             widget = widget->nextInFocusChain();
-        while (!(widget->focusPolicy() & Qt::TabFocus));
+        while (!(widget->focusPolicy() & Qt::TabFocus) || insideField(widget));
         return widget;
     };
     for (int i = 0; i + 1 < chain.size(); ++i)
