@@ -2,8 +2,11 @@
 
 #include "app/ledgerchange.h"
 #include "app/ledgerundocommand.h"
+#include "app/mortalitywidget.h"
+#include "app/permitbar.h"
 #include "app/removedtakesmodel.h"
 #include "app/resultinputspane.h"
+#include "app/seasonchart.h"
 #include "app/skrinfo.h"
 #include "app/takecalculator.h"
 #include "app/takeinputs.h"
@@ -45,6 +48,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QSaveFile>
 #include <QScreen>
@@ -55,8 +59,10 @@
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTextStream>
+#include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -73,11 +79,12 @@ enum NavId
     NAV_ITEM_ACTIONS = 0,
     NAV_ITEM_RUN_ANALYSIS = 1,
     NAV_ITEM_SHOW_INPUT = 2,
-    NAV_ITEM_SHOW_RESULTS = 3
+    NAV_ITEM_SHOW_RESULTS = 3,
+    NAV_ITEM_SHOW_SEASON = 4,
+    NAV_ITEM_SHOW_MORTALITY = 5
 };
 
 const char *const kDateFormat = "yyyy-MM-dd";
-const char *const kIconPath = ":/images/skr.png";
 // The per-user settings key of the ledger's seal at the last clean close.
 const char *const kLedgerSealKey = "ledger_seal";
 
@@ -130,6 +137,10 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
                getMenu(MENU_FILE), this, SLOT(onCompute()));
     addNavItem(NAV_ITEM_SHOW_RESULTS, kel::NAV_REPORT, tr("Show Results Table"), group,
                getMenu(MENU_RESULTS), this, SLOT(onShowResults()));
+    addNavItem(NAV_ITEM_SHOW_SEASON, kel::NAV_PLOT, tr("Season Chart"), group, getMenu(MENU_VIEW),
+               this, SLOT(onShowSeasonChart()));
+    addNavItem(NAV_ITEM_SHOW_MORTALITY, kel::NAV_PLOT, tr("Mortality Curve"), group,
+               getMenu(MENU_VIEW), this, SLOT(onShowMortalityCurve()));
     getNavPanelView()->expandAll();
 
     QMenu *inputMenu = getMenu(MENU_INPUT);
@@ -219,7 +230,7 @@ bool SKRWindow::openDatabase()
 
 void SKRWindow::createSubWindows()
 {
-    const QIcon icon(QString::fromLatin1(kIconPath));
+    const QIcon icon = kel::applicationIcon();
 
     configWidget_ = new SKRConfigWidget;
     QMdiSubWindow *input = addSubWindow(SUBWINDOW_INPUT, configWidget_);
@@ -907,7 +918,7 @@ void SKRWindow::onShowRemovedResults()
         removedView_->hideColumn(RemovedTakesModel::ID);
         QMdiSubWindow *sub = addSubWindow(SUBWINDOW_REMOVED, removedView_);
         sub->setWindowTitle(tr("Removed Results"));
-        sub->setWindowIcon(QIcon(QString::fromLatin1(kIconPath)));
+        sub->setWindowIcon(kel::applicationIcon());
         sub->resize(720, 300);
         // The list follows every change of the ledger once it is shown.
         connect(takesModel_, &QAbstractItemModel::modelReset, removed,
@@ -1318,4 +1329,102 @@ void SKRWindow::placeSideBySide()
     const int rest = area.width() - inputWidth;
     if (rest >= results->sizeHint().width())
         results->setGeometry(inputWidth, 0, rest, area.height());
+}
+
+void SKRWindow::onShowSeasonChart()
+{
+    if (!takesModel_)
+        return;
+    // Built on first use: it reads the whole ledger, which a start need not wait for.
+    if (!seasonChart_) {
+        auto *page = new QWidget;
+        seasonChart_ = new SeasonChart;
+        seasonChart_->setLedger(takesModel_);
+        seasonChart_->setAuthorizedTake(PermitBar::limit());
+        auto *exportButton = new QPushButton(tr("Export Chart\u2026"));
+        connect(exportButton, &QPushButton::clicked, this, &SKRWindow::onExportChart);
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(4, 4, 4, 4);
+        layout->addWidget(seasonChart_, 1);
+        layout->addWidget(exportButton, 0, Qt::AlignRight);
+        QMdiSubWindow *sub = addSubWindow(SUBWINDOW_SEASON, page);
+        sub->setWindowTitle(tr("Season Chart"));
+        sub->setWindowIcon(kel::applicationIcon());
+        sub->resize(640, 420);
+    }
+    showSubWindow(SUBWINDOW_SEASON);
+}
+
+void SKRWindow::onExportChart()
+{
+    if (!seasonChart_)
+        return;
+    SKRSettings &settings = SKRSettings::instance();
+    const QString folder = settings.value(SKRSettings::LAST_OUTPUT_DIR).toString();
+    QFileDialog dialog(this, tr("Export Chart"),
+                       QDir(folder).filePath(QStringLiteral("season.png")),
+                       tr("PNG images (*.png);;SVG images (*.svg)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    const QString path = DialogSeam::execFileDialog(dialog);
+    if (path.isEmpty())
+        return;
+    if (!seasonChart_->exportTo(path)) {
+        DialogSeam::critical(this, programName_, tr("Unable to write output file."));
+        return;
+    }
+    settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
+}
+
+void SKRWindow::onShowMortalityCurve()
+{
+    if (!configWidget_)
+        return;
+    if (!mortalityWidget_) {
+        mortalityWidget_ = new MortalityWidget;
+        QMdiSubWindow *sub = addSubWindow(SUBWINDOW_MORTALITY, mortalityWidget_);
+        sub->setWindowTitle(tr("Mortality Curve"));
+        sub->setWindowIcon(kel::applicationIcon());
+        sub->resize(760, 460);
+        // Redrawn as the inputs change: every bound field, the blast fields and the strata.
+        // Several changes in one go are drawn once.
+        mortalityTimer_ = new QTimer(this);
+        mortalityTimer_->setSingleShot(true);
+        mortalityTimer_->setInterval(0);
+        connect(mortalityTimer_, &QTimer::timeout, this, &SKRWindow::updateMortality);
+        for (const SKRConfigWidget::Field &field : SKRConfigWidget::fields()) {
+            QWidget *widget = configWidget_->fieldWidget(field);
+            if (auto *edit = qobject_cast<QLineEdit *>(widget))
+                connect(edit, &QLineEdit::textChanged, mortalityTimer_,
+                        qOverload<>(&QTimer::start));
+            else if (auto *spin = qobject_cast<QSpinBox *>(widget))
+                connect(spin, &QSpinBox::valueChanged, mortalityTimer_,
+                        qOverload<>(&QTimer::start));
+        }
+        if (QAbstractItemModel *strata = configWidget_->strataModel()) {
+            connect(strata, &QAbstractItemModel::dataChanged, mortalityTimer_,
+                    qOverload<>(&QTimer::start));
+            connect(strata, &QAbstractItemModel::rowsInserted, mortalityTimer_,
+                    qOverload<>(&QTimer::start));
+            connect(strata, &QAbstractItemModel::rowsRemoved, mortalityTimer_,
+                    qOverload<>(&QTimer::start));
+            connect(strata, &QAbstractItemModel::modelReset, mortalityTimer_,
+                    qOverload<>(&QTimer::start));
+        }
+        updateMortality();
+    }
+    showSubWindow(SUBWINDOW_MORTALITY);
+}
+
+void SKRWindow::updateMortality()
+{
+    if (!mortalityWidget_ || !configWidget_)
+        return;
+    // A copy: the form refills its own record on every call.
+    const AnalysisInputs inputs = configWidget_->analysisInputs();
+    if (inputs.valid)
+        mortalityWidget_->setInputs(inputs);
+    else
+        mortalityWidget_->showInvalid(inputs.errorMessage);
 }

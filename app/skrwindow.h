@@ -12,6 +12,9 @@
 class QAction;
 class QCloseEvent;
 class QDockWidget;
+class MortalityWidget;
+class QTimer;
+class SeasonChart;
 class QResizeEvent;
 class QShowEvent;
 class ResultInputsPane;
@@ -57,7 +60,9 @@ public:
     {
         SUBWINDOW_INPUT = 0,
         SUBWINDOW_RESULTS = 1,
-        SUBWINDOW_REMOVED = 2
+        SUBWINDOW_REMOVED = 2,
+        SUBWINDOW_SEASON = 3,
+        SUBWINDOW_MORTALITY = 4
     };
 
     explicit SKRWindow(QWidget *parent = nullptr, const char *name = nullptr,
@@ -131,6 +136,10 @@ public slots:
     void onShowInput();
     void onCompute();
     void onShowResults();
+    // The season chart and the mortality curve, each built on first use.
+    void onShowSeasonChart();
+    void onShowMortalityCurve();
+    void onExportChart();
     void onClearResults(bool verify);
     void onClearResults();
     void onResetSettings(bool verify);
@@ -262,6 +271,11 @@ private:
     // No sub-window had a saved place: they are placed side by side at the first show.
     bool placeSubWindows_ = false;
     QWidget *userGuide_ = nullptr;
+    // Built when first shown.
+    SeasonChart *seasonChart_ = nullptr;
+    MortalityWidget *mortalityWidget_ = nullptr;
+    QTimer *mortalityTimer_ = nullptr;
+    void updateMortality();
 };
 
 #endif // SKRWINDOW_H

@@ -305,12 +305,18 @@ void TestSKRWindow::firstStart()
     QCOMPARE(enabledEntries(resultsMenu),
              QStringList({"Show Results Table", "Clear All Results", "Show Removed Results"}));
 
-    // The navigation tree: one group heading, disabled, with the three commands below it.
+    // The navigation tree: one group heading, disabled, with the three commands below it,
+    // then the two pictures (also in the View menu).
     kel::NavPanelItem *group = window_->getNavItem(kNavActions);
     QCOMPARE(group->itemText(), QStringLiteral("Actions"));
     QCOMPARE(group->kind(), int(kel::NAV_GROUP));
     QVERIFY(!group->isEnabled());
-    QCOMPARE(group->childCount(), 3);
+    QCOMPARE(group->childCount(), 5);
+    QCOMPARE(group->child(3)->itemText(), QStringLiteral("Season Chart"));
+    QCOMPARE(group->child(4)->itemText(), QStringLiteral("Mortality Curve"));
+    QCOMPARE(group->child(3)->kind(), int(kel::NAV_PLOT));
+    QCOMPARE(group->child(4)->kind(), int(kel::NAV_PLOT));
+    QVERIFY(window_->getMenu(kel::KelMainWindow::MENU_VIEW)->actions().contains(group->child(3)));
     QCOMPARE(group->child(0), window_->getNavItem(kNavShowInput));
     QCOMPARE(group->child(1), window_->getNavItem(kNavRunAnalysis));
     QCOMPARE(group->child(2), window_->getNavItem(kNavShowResults));
