@@ -35,6 +35,8 @@ SeasonChart::SeasonChart(QWidget *parent) : QWidget(parent)
     cumulative_->setName(tr("Cumulative take (fish)"));
     takes_ = new QLineSeries;
     bars_ = new QAreaSeries(takes_);
+    // The area series draws its upper line but does not own it.
+    takes_->setParent(bars_);
     bars_->setName(tr("Take of the blast (fish)"));
     bars_->setPen(QPen(QColor(60, 120, 200), 1));
     bars_->setBrush(QColor(60, 120, 200, 160));
