@@ -121,9 +121,8 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
 
     const bool databaseOpen = openDatabase();
 
-    SKRSettings &settings = SKRSettings::instance();
-    programName_ = settings.value(SKRSettings::PROGRAM_NAME).toString();
-    setWindowTitle(programName_);
+    programName_ = SKRSettings::instance().value(SKRSettings::PROGRAM_NAME).toString();
+    updateTitle();
 
     addMenu(MENU_EDIT, tr("&Edit"), MENU_VIEW);
     addMenu(MENU_INPUT, tr("&Input"), MENU_VIEW);
@@ -160,12 +159,13 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
     setUpShortcuts();
     setUpLedgerLocation();
     setUpScreenFit();
+    createLedgerCommands();
 
+    createInputsCommands();
     if (databaseOpen)
-        createSubWindows();
+        attachLedgerWidgets();
     else
         disableDatabaseCommands();
-    createInputsCommands();
     createRemovalCommands();
     createExportCommand();
     updateActions();
@@ -183,94 +183,449 @@ SKRWindow::~SKRWindow()
 bool SKRWindow::openDatabase()
 {
     SKRSettings &settings = SKRSettings::instance();
-    const QString path = settings.dbPath();
+    // The ledger opened last, while its file is there; otherwise the ledger in its own
+    // folder, as at the first start.
+    const QStringList recent = settings.recentLedgers();
+    QString path =
+        !recent.isEmpty() && QFileInfo(recent.first()).isFile() ? recent.first() : QString();
     if (path.isEmpty()) {
-        DialogSeam::critical(this, programName_, settings.lastError);
+        path = settings.dbPath();
+        if (path.isEmpty()) {
+            DialogSeam::critical(this, programName_, settings.lastError);
+            return false;
+        }
+    }
+    const LedgerOpening opening = attachDatabase(path);
+    if (opening == LEDGER_IN_USE)
+        ledgerInUseElsewhere_ = true;
+    if (opening != LEDGER_OPENED) {
+        reportLedgerOpening(opening, path);
         return false;
     }
+    return true;
+}
+
+SKRWindow::LedgerOpening SKRWindow::attachDatabase(const QString &path)
+{
     // One copy of the program per ledger: two copies writing one file would each keep their
     // own view of it and undo each other's changes. The lock of a copy that was killed is
     // taken over (Qt finds its process gone); a live copy's lock never goes stale by age.
     auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError) {
-            ledgerInUseElsewhere_ = true;
-            DialogSeam::critical(this, programName_,
-                                 tr("Shock Ledger is already running with this ledger."));
-            return false;
-        }
+        if (lock->error() == QLockFile::LockFailedError)
+            return LEDGER_IN_USE;
         // A folder where no lock can be made: the database itself will tell whether it
         // can be written.
         lock.reset();
     }
-    ledgerLock_ = std::move(lock);
 
     // A file this program checked and left unchanged at its last close need not be read
     // page by page again: the damage and row-kind checks and the pass over the running sums
     // are for files that something else has written since.
-    kel::KelSettingsProxy *perUser = settings.storeFor(SKRSettings::DB_NAME);
-    const QString seal = kel::FileSeal::of(path);
-    ledgerWasSealed_ = perUser && !seal.isEmpty() &&
-                       perUser->value(QString::fromLatin1(kLedgerSealKey)).toString() == seal;
-
+    const bool sealed = ledgerSealMatches(path);
     SKRDbMgr &manager = SKRDbMgr::instance();
-    if (manager.open(path.toUtf8(), !ledgerWasSealed_) != 0 ||
-        !manager.model(SKRDbMgr::SETTINGS_MODEL) ||
+    const int status = manager.open(path.toUtf8(), !sealed);
+    if (status != 0 || !manager.model(SKRDbMgr::SETTINGS_MODEL) ||
         !dynamic_cast<TakeModel *>(manager.model(SKRDbMgr::TAKES_MODEL))) {
         // Nothing is kept of a ledger that cannot be used, not even the lock beside it.
-        ledgerLock_.reset();
-        DialogSeam::critical(this, programName_, tr("Unable to open initialize db."));
-        return false;
+        return status == kel::DbManager::ForeignDatabase ? LEDGER_FOREIGN : LEDGER_REFUSED;
     }
-    settings.initDbSettings(manager.db(), manager.model(SKRDbMgr::SETTINGS_MODEL));
+    SKRSettings::instance().initDbSettings(manager.db(), manager.model(SKRDbMgr::SETTINGS_MODEL));
+    ledgerLock_ = std::move(lock);
     ledgerPath_ = path;
-    return true;
+    ledgerWasSealed_ = sealed;
+    return LEDGER_OPENED;
 }
 
-void SKRWindow::createSubWindows()
+bool SKRWindow::ledgerSealMatches(const QString &path) const
+{
+    // The seal names the file by its path, so it only ever vouches for that one file.
+    kel::KelSettingsProxy *perUser = SKRSettings::instance().storeFor(SKRSettings::DB_NAME);
+    const QString seal = kel::FileSeal::of(path);
+    return perUser && !seal.isEmpty() &&
+           perUser->value(QString::fromLatin1(kLedgerSealKey)).toString() == seal;
+}
+
+void SKRWindow::reportLedgerOpening(LedgerOpening opening, const QString &path)
+{
+    switch (opening) {
+    case LEDGER_OPENED:
+        return;
+    case LEDGER_IN_USE:
+        DialogSeam::critical(this, programName_,
+                             tr("Shock Ledger is already running with this ledger."));
+        return;
+    case LEDGER_FOREIGN:
+        DialogSeam::critical(this, programName_,
+                             tr("%1 is another program's database, not a ledger. It was "
+                                "left unchanged.")
+                                 .arg(QDir::toNativeSeparators(path)));
+        return;
+    case LEDGER_REFUSED:
+        DialogSeam::critical(this, programName_, tr("Unable to open initialize db."));
+        return;
+    }
+}
+
+bool SKRWindow::openLedger(const QString &file)
+{
+    if (file.isEmpty() || ledgerInUseElsewhere_)
+        return false;
+    const QFileInfo info(file);
+    const QString path = info.absoluteFilePath();
+    const auto samePath = [](const QString &a, const QString &b) {
+        const QString canonicalA = QFileInfo(a).canonicalFilePath();
+        return a == b || (!canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath());
+    };
+    SKRSettings &settings = SKRSettings::instance();
+    if (!ledgerPath_.isEmpty() && samePath(path, ledgerPath_)) {
+        showStatus(tr("%1 is the ledger in use").arg(QDir::toNativeSeparators(path)));
+        return true;
+    }
+    if (!info.exists()) {
+        DialogSeam::critical(
+            this, programName_,
+            tr("The ledger %1 no longer exists.").arg(QDir::toNativeSeparators(path)));
+        settings.removeRecentLedger(path);
+        updateRecentLedgersMenu();
+        return false;
+    }
+
+    // Everything that refuses a file is found out while the ledger in use stays open: on a
+    // connection of its own that only reads, so that neither file is touched.
+    SKRDbMgr &manager = SKRDbMgr::instance();
+    const int status = manager.inspect(path.toUtf8(), !ledgerSealMatches(path));
+    if (status != 0) {
+        reportLedgerOpening(
+            status == kel::DbManager::ForeignDatabase ? LEDGER_FOREIGN : LEDGER_REFUSED, path);
+        return false;
+    }
+    {
+        // Another copy of the program that holds the file keeps it.
+        QLockFile probe(path + QStringLiteral(".lock"));
+        probe.setStaleLockTime(0);
+        if (!probe.tryLock(0) && probe.error() == QLockFile::LockFailedError) {
+            reportLedgerOpening(LEDGER_IN_USE, path);
+            return false;
+        }
+    }
+
+    const QString previous = ledgerPath_;
+    detachLedger();
+    LedgerOpening opening = attachDatabase(path);
+    if (opening != LEDGER_OPENED) {
+        // Refused after all (changed since it was looked at): the previous ledger comes back.
+        reportLedgerOpening(opening, path);
+        if (!previous.isEmpty())
+            opening = attachDatabase(previous);
+    }
+    if (opening == LEDGER_OPENED) {
+        attachLedgerWidgets();
+    } else {
+        disableDatabaseCommands();
+        updateTitle();
+        updateActions();
+    }
+    return opening == LEDGER_OPENED && ledgerPath_ == path;
+}
+
+bool SKRWindow::newLedger(const QString &file)
+{
+    if (file.isEmpty() || ledgerInUseElsewhere_)
+        return false;
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    if (info.exists() && !(info.isFile() && info.size() == 0)) {
+        // An existing file is never replaced: a ledger may be opened, anything else is left.
+        if (!info.isFile() || SKRDbMgr::instance().inspect(path.toUtf8(), true) != 0) {
+            DialogSeam::critical(this, programName_,
+                                 tr("%1 exists and is not a ledger. It was left unchanged; "
+                                    "choose another name for the new ledger.")
+                                     .arg(shown));
+            return false;
+        }
+        if (!DialogSeam::askYesNo(this, programName_,
+                                  tr("%1 is an existing ledger. Open it?").arg(shown)))
+            return false;
+        return openLedger(path);
+    }
+    bool created = false;
+    if (!info.exists()) {
+        QFile newFile(path);
+        if (!newFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            DialogSeam::critical(this, programName_, tr("Unable to open initialize db."));
+            return false;
+        }
+        newFile.close();
+        created = true;
+    }
+    const bool opened = openLedger(path);
+    if (!opened && created)
+        QFile::remove(path);
+    return opened;
+}
+
+void SKRWindow::detachLedger()
+{
+    SKRSettings &settings = SKRSettings::instance();
+    // Edits that another program's lock held back get a last chance, as at a close.
+    settings.writePending(true);
+    sealLedger();
+    // A change of this ledger taken back in another would bring back rows that never were
+    // there.
+    if (undoStack_)
+        undoStack_->clear();
+    // The form binds its fields to the settings and keeps a model of the strata table.
+    if (configWidget_) {
+        if (QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT))
+            input->setWidget(nullptr);
+        for (const SKRConfigWidget::Field &field : SKRConfigWidget::fields())
+            settings.unbindWidget(configWidget_->fieldWidget(field));
+        delete configWidget_;
+        configWidget_ = nullptr;
+    }
+    if (inputsPane_)
+        inputsPane_->showNoResult();
+    // The views keep nothing of the models the manager deletes with the connection.
+    if (takesView_) {
+        QItemSelectionModel *selection = takesView_->selectionModel();
+        takesView_->setModel(nullptr);
+        delete selection;
+    }
+    if (removedView_) {
+        QItemSelectionModel *selection = removedView_->selectionModel();
+        removedView_->setModel(nullptr);
+        delete selection;
+    }
+    if (seasonChart_)
+        seasonChart_->setLedger(nullptr);
+    takesModel_ = nullptr;
+    settings.dropDbSettings();
+    ledgerLock_.reset();
+    ledgerPath_.clear();
+    ledgerWasSealed_ = false;
+    ledgerChecked_ = false;
+}
+
+void SKRWindow::attachLedgerWidgets()
 {
     const QIcon icon = kel::applicationIcon();
+    SKRSettings &settings = SKRSettings::instance();
+    SKRDbMgr &manager = SKRDbMgr::instance();
 
+    // The form reads the ledger's settings and strata as it is built.
     configWidget_ = new SKRConfigWidget;
-    QMdiSubWindow *input = addSubWindow(SUBWINDOW_INPUT, configWidget_);
-    input->setWindowTitle(tr("Input Dialog"));
-    input->setWindowIcon(icon);
-    input->show();
+    if (QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT)) {
+        input->setWidget(configWidget_);
+    } else {
+        input = addSubWindow(SUBWINDOW_INPUT, configWidget_);
+        input->setWindowTitle(tr("Input Dialog"));
+        input->setWindowIcon(icon);
+        input->show();
+    }
 
-    takesModel_ = dynamic_cast<TakeModel *>(SKRDbMgr::instance().model(SKRDbMgr::TAKES_MODEL));
+    takesModel_ = dynamic_cast<TakeModel *>(manager.model(SKRDbMgr::TAKES_MODEL));
     // The sums of a file written elsewhere may be stale: bring them up to date once.
     ledgerChecked_ = ledgerWasSealed_ || takesModel_->updateCumulative();
 
-    takesView_ = new QTableView;
+    const bool firstLedger = takesView_ == nullptr;
+    if (firstLedger) {
+        takesView_ = new QTableView;
+        takesView_->setSortingEnabled(false);
+        takesView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
     takesView_->setModel(takesModel_);
-    takesView_->setSortingEnabled(false);
-    takesView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     takesView_->hideColumn(TakeModel::ID);
     takesView_->hideColumn(TakeModel::KEY);
-    setUpTakesView();
+    if (firstLedger)
+        setUpTakesView();
     connect(takesView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &SKRWindow::onTakesViewSelectionChanged);
     // Re-reading the table clears the selection without a selectionChanged signal.
     connect(takesModel_, &QAbstractItemModel::modelReset, this,
             &SKRWindow::onTakesViewSelectionChanged);
+    if (firstLedger) {
+        QMdiSubWindow *results = addSubWindow(SUBWINDOW_RESULTS, takesView_);
+        results->setWindowTitle(tr("Cumulative Takes Table"));
+        results->setWindowIcon(icon);
+        // Room for the four visible columns until the user gives it a size of their own.
+        results->resize(520, 300);
+    }
 
-    QMdiSubWindow *results = addSubWindow(SUBWINDOW_RESULTS, takesView_);
-    results->setWindowTitle(tr("Cumulative Takes Table"));
-    results->setWindowIcon(icon);
-    // Room for the four visible columns until the user gives it a size of their own.
-    results->resize(520, 300);
+    // The inputs of the selected result.
+    if (!inputsPane_) {
+        inputsPane_ = new ResultInputsPane;
+        inputsDock_ = new QDockWidget(tr("Result Inputs"), this);
+        inputsDock_->setObjectName(QStringLiteral("resultInputsDock"));
+        inputsDock_->setWidget(inputsPane_);
+        addDockWidget(Qt::RightDockWidgetArea, inputsDock_);
+    }
+    connect(takesView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &SKRWindow::onShowSelectedInputs);
+    connect(takesModel_, &QAbstractItemModel::modelReset, this, &SKRWindow::onShowSelectedInputs);
+
+    // The windows built on first use follow the ledger now in use.
+    if (removedView_) {
+        if (auto *removed =
+                dynamic_cast<RemovedTakesModel *>(manager.model(SKRDbMgr::REMOVED_TAKES_MODEL))) {
+            removedView_->setModel(removed);
+            removedView_->hideColumn(RemovedTakesModel::ID);
+            connect(takesModel_, &QAbstractItemModel::modelReset, removed,
+                    [removed] { removed->select(); });
+            removed->showRows();
+        }
+    }
+    if (seasonChart_) {
+        seasonChart_->setLedger(takesModel_);
+        seasonChart_->setAuthorizedTake(PermitBar::limit());
+    }
+    if (mortalityWidget_) {
+        connectMortalityToForm();
+        updateMortality();
+    }
+
+    for (int navId : {NAV_ITEM_SHOW_INPUT, NAV_ITEM_RUN_ANALYSIS, NAV_ITEM_SHOW_RESULTS}) {
+        if (kel::NavPanelItem *item = getNavItem(navId))
+            item->setItemEnabled(true);
+    }
+    updateNav();
+
+    programName_ = settings.value(SKRSettings::PROGRAM_NAME).toString();
+    updateTitle();
+    statusBar()->setToolTip(tr("Ledger: %1").arg(QDir::toNativeSeparators(ledgerPath_)));
+    if (QAction *openFolder = getAction(ACTION_OPEN_LEDGER_FOLDER))
+        openFolder->setEnabled(true);
+    for (QAction *action : {showRemovedAction_, exportWithInputsAction_}) {
+        if (action)
+            action->setEnabled(true);
+    }
+    if (auto *guide = qobject_cast<QTextBrowser *>(userGuide_))
+        guide->setHtml(userGuideHtml());
+    settings.addRecentLedger(ledgerPath_);
+    updateRecentLedgersMenu();
+    updateActions();
+    onShowSelectedInputs();
+}
+
+void SKRWindow::updateTitle()
+{
+    if (ledgerPath_.isEmpty())
+        setWindowTitle(programName_);
+    else
+        setWindowTitle(tr("%1 - %2").arg(QFileInfo(ledgerPath_).fileName(), programName_));
+}
+
+QString SKRWindow::ledgerFileFilter()
+{
+    return tr("Shock Ledger files (*.skr *.db *.sqlite);;All files (*)");
+}
+
+void SKRWindow::createLedgerCommands()
+{
+    // Right after Run Analysis, which stays first, each group between separators.
+    QMenu *file = getMenu(MENU_FILE);
+    QAction *run = getNavItem(NAV_ITEM_RUN_ANALYSIS);
+    if (!file || !run)
+        return;
+    const QList<QAction *> entries = file->actions();
+    QAction *before = entries.value(int(entries.indexOf(run)) + 1);
+    if (before && before->isSeparator())
+        file->insertSeparator(before);
+    else
+        before = file->insertSeparator(before);
+
+    newLedgerAction_ = addMenuAction(MENU_FILE, ACTION_NEW_LEDGER, tr("New Ledger\u2026"));
+    openLedgerAction_ = addMenuAction(MENU_FILE, ACTION_OPEN_LEDGER, tr("Open Ledger\u2026"));
+    newLedgerAction_->setShortcut(QKeySequence::New);
+    openLedgerAction_->setShortcut(QKeySequence::Open);
+    recentMenu_ = new QMenu(tr("Recent Ledgers"), this);
+    recentMenu_->setObjectName(QStringLiteral("recentLedgersMenu"));
+    for (QAction *action : {newLedgerAction_, openLedgerAction_}) {
+        file->removeAction(action);
+        file->insertAction(before, action);
+    }
+    file->insertMenu(before, recentMenu_);
+    connect(newLedgerAction_, &QAction::triggered, this, &SKRWindow::onNewLedger);
+    connect(openLedgerAction_, &QAction::triggered, this, &SKRWindow::onOpenLedger);
+    // Files that went away since the list was drawn show as such when it opens.
+    connect(recentMenu_, &QMenu::aboutToShow, this, &SKRWindow::updateRecentLedgersMenu);
+    updateRecentLedgersMenu();
+}
+
+void SKRWindow::updateRecentLedgersMenu()
+{
+    if (!recentMenu_)
+        return;
+    recentMenu_->clear();
+    const QStringList paths = SKRSettings::instance().recentLedgers();
+    int number = 0;
+    for (const QString &path : paths) {
+        ++number;
+        const QString shown = QDir::toNativeSeparators(path);
+        QAction *entry = recentMenu_->addAction(
+            number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(shown) : shown);
+        entry->setData(path);
+        entry->setCheckable(true);
+        entry->setChecked(path == ledgerPath_);
+        // A ledger whose file is gone stays listed, greyed, until it is back or drops off.
+        const bool there = QFileInfo(path).isFile();
+        entry->setEnabled(there && !ledgerInUseElsewhere_);
+        entry->setToolTip(there ? shown : tr("%1 (no longer there)").arg(shown));
+        connect(entry, &QAction::triggered, this, [this, path] {
+            openLedger(path);
+            // The list is drawn again once the menu has let go of its entries.
+            QTimer::singleShot(0, this, &SKRWindow::updateRecentLedgersMenu);
+        });
+    }
+    recentMenu_->setEnabled(!paths.isEmpty());
+}
+
+void SKRWindow::onNewLedger()
+{
+    const QString folder =
+        ledgerPath_.isEmpty() ? QDir::homePath() : QFileInfo(ledgerPath_).absolutePath();
+    QFileDialog dialog(this, tr("New Ledger"), QDir(folder).filePath(QStringLiteral("ledger.skr")),
+                       ledgerFileFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("skr"));
+    // An existing file is never replaced; newLedger() says what becomes of it.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    const QString path = DialogSeam::execFileDialog(dialog);
+    if (!path.isEmpty())
+        newLedger(path);
+}
+
+void SKRWindow::onOpenLedger()
+{
+    const QString folder =
+        ledgerPath_.isEmpty() ? QDir::homePath() : QFileInfo(ledgerPath_).absolutePath();
+    QFileDialog dialog(this, tr("Open Ledger"), folder, ledgerFileFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const QString path = DialogSeam::execFileDialog(dialog);
+    if (!path.isEmpty())
+        openLedger(path);
 }
 
 void SKRWindow::disableDatabaseCommands()
 {
     // Without the database there is no input form and no results table: every command that
-    // works on them is switched off for the whole session.
+    // works on them is switched off until a ledger is opened.
     for (int navId : {NAV_ITEM_SHOW_INPUT, NAV_ITEM_RUN_ANALYSIS, NAV_ITEM_SHOW_RESULTS}) {
         if (kel::NavPanelItem *item = getNavItem(navId))
             item->setItemEnabled(false);
     }
     updateNav();
+    statusBar()->setToolTip(QString());
+    if (QAction *openFolder = getAction(ACTION_OPEN_LEDGER_FOLDER))
+        openFolder->setEnabled(false);
+    for (QAction *action : {showRemovedAction_, exportWithInputsAction_}) {
+        if (action)
+            action->setEnabled(false);
+    }
 }
 
 void SKRWindow::updateActions()
@@ -706,17 +1061,6 @@ void SKRWindow::createInputsCommands()
     connect(verifyResultsAction_, &QAction::triggered, this, &SKRWindow::onVerifySelectedResults);
     loadInputsAction_->setEnabled(false);
     verifyResultsAction_->setEnabled(false);
-    if (!takesModel_ || !takesView_)
-        return;
-
-    inputsPane_ = new ResultInputsPane;
-    inputsDock_ = new QDockWidget(tr("Result Inputs"), this);
-    inputsDock_->setObjectName(QStringLiteral("resultInputsDock"));
-    inputsDock_->setWidget(inputsPane_);
-    addDockWidget(Qt::RightDockWidgetArea, inputsDock_);
-    connect(takesView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &SKRWindow::onShowSelectedInputs);
-    connect(takesModel_, &QAbstractItemModel::modelReset, this, &SKRWindow::onShowSelectedInputs);
 }
 
 QList<int> SKRWindow::selectedResultRows() const
@@ -1387,34 +1731,39 @@ void SKRWindow::onShowMortalityCurve()
         sub->setWindowTitle(tr("Mortality Curve"));
         sub->setWindowIcon(kel::applicationIcon());
         sub->resize(760, 460);
-        // Redrawn as the inputs change: every bound field, the blast fields and the strata.
-        // Several changes in one go are drawn once.
         mortalityTimer_ = new QTimer(this);
         mortalityTimer_->setSingleShot(true);
         mortalityTimer_->setInterval(0);
         connect(mortalityTimer_, &QTimer::timeout, this, &SKRWindow::updateMortality);
-        for (const SKRConfigWidget::Field &field : SKRConfigWidget::fields()) {
-            QWidget *widget = configWidget_->fieldWidget(field);
-            if (auto *edit = qobject_cast<QLineEdit *>(widget))
-                connect(edit, &QLineEdit::textChanged, mortalityTimer_,
-                        qOverload<>(&QTimer::start));
-            else if (auto *spin = qobject_cast<QSpinBox *>(widget))
-                connect(spin, &QSpinBox::valueChanged, mortalityTimer_,
-                        qOverload<>(&QTimer::start));
-        }
-        if (QAbstractItemModel *strata = configWidget_->strataModel()) {
-            connect(strata, &QAbstractItemModel::dataChanged, mortalityTimer_,
-                    qOverload<>(&QTimer::start));
-            connect(strata, &QAbstractItemModel::rowsInserted, mortalityTimer_,
-                    qOverload<>(&QTimer::start));
-            connect(strata, &QAbstractItemModel::rowsRemoved, mortalityTimer_,
-                    qOverload<>(&QTimer::start));
-            connect(strata, &QAbstractItemModel::modelReset, mortalityTimer_,
-                    qOverload<>(&QTimer::start));
-        }
+        connectMortalityToForm();
         updateMortality();
     }
     showSubWindow(SUBWINDOW_MORTALITY);
+}
+
+void SKRWindow::connectMortalityToForm()
+{
+    if (!mortalityTimer_ || !configWidget_)
+        return;
+    // Redrawn as the inputs change: every bound field, the blast fields and the strata.
+    // Several changes in one go are drawn once.
+    for (const SKRConfigWidget::Field &field : SKRConfigWidget::fields()) {
+        QWidget *widget = configWidget_->fieldWidget(field);
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            connect(edit, &QLineEdit::textChanged, mortalityTimer_, qOverload<>(&QTimer::start));
+        else if (auto *spin = qobject_cast<QSpinBox *>(widget))
+            connect(spin, &QSpinBox::valueChanged, mortalityTimer_, qOverload<>(&QTimer::start));
+    }
+    if (QAbstractItemModel *strata = configWidget_->strataModel()) {
+        connect(strata, &QAbstractItemModel::dataChanged, mortalityTimer_,
+                qOverload<>(&QTimer::start));
+        connect(strata, &QAbstractItemModel::rowsInserted, mortalityTimer_,
+                qOverload<>(&QTimer::start));
+        connect(strata, &QAbstractItemModel::rowsRemoved, mortalityTimer_,
+                qOverload<>(&QTimer::start));
+        connect(strata, &QAbstractItemModel::modelReset, mortalityTimer_,
+                qOverload<>(&QTimer::start));
+    }
 }
 
 void SKRWindow::updateMortality()

@@ -52,8 +52,12 @@ public:
     {
         ACTION_DELETE_ROWS = 9,
         ACTION_OPEN_LEDGER_FOLDER = 10,
-        ACTION_USER_GUIDE = 11
+        ACTION_USER_GUIDE = 11,
+        ACTION_NEW_LEDGER = 12,
+        ACTION_OPEN_LEDGER = 13
     };
+    // The filter of the ledger file dialogs.
+    static QString ledgerFileFilter();
     // Shortcut of Run Analysis.
     static constexpr Qt::Key kRunAnalysisKey = Qt::Key_F5;
     enum SubWindowId
@@ -105,6 +109,19 @@ public:
     QAction *copyRowsAction() const { return copyRowsAction_; }
     // The ledger file in use; empty when the database could not be opened.
     QString ledgerPath() const { return ledgerPath_; }
+    // Makes the ledger file at the path the one in use, in place of the current one: its
+    // results, its inputs and its settings. A file that cannot be used is refused with a
+    // message and the current ledger stays open, untouched. True when the file is the
+    // ledger in use afterwards.
+    bool openLedger(const QString &path);
+    // Creates a new, empty ledger file at the path and opens it. An existing file is never
+    // overwritten: a ledger is opened after a question, any other file refused.
+    bool newLedger(const QString &path);
+    // File > Recent Ledgers: one entry per recent ledger, the most recent first; entries
+    // whose file is gone are disabled.
+    QMenu *recentLedgersMenu() const { return recentMenu_; }
+    QAction *newLedgerAction() const { return newLedgerAction_; }
+    QAction *openLedgerAction() const { return openLedgerAction_; }
     // The user guide as HTML: the inputs with their units and ranges, how the take is
     // computed, the ledger and the cumulative take, and where the files are.
     QString userGuideHtml() const;
@@ -149,6 +166,10 @@ public slots:
     void onOpenLedgerFolder();
     // Shows the user guide in a read-only window of its own (Help > User Guide, F1).
     void onUserGuide();
+    // File > New Ledger... and Open Ledger...: the file dialogs, then newLedger() and
+    // openLedger().
+    void onNewLedger();
+    void onOpenLedger();
 
 protected slots:
     void onHelpAbout() override;
@@ -187,8 +208,38 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // How an attempt to open a ledger file ended.
+    enum LedgerOpening
+    {
+        LEDGER_OPENED,
+        LEDGER_IN_USE,
+        LEDGER_REFUSED,
+        LEDGER_FOREIGN
+    };
     bool openDatabase();
-    void createSubWindows();
+    // Locks the file, opens it through the database manager and gives its settings table to
+    // the settings. Nothing of a file that is refused is kept.
+    LedgerOpening attachDatabase(const QString &path);
+    // Tells the user why a ledger file was not opened.
+    void reportLedgerOpening(LedgerOpening opening, const QString &path);
+    // Lets go of the ledger in use before another one is opened: edits still held back are
+    // written, the file is sealed, and everything that reads or writes it (the undo, the
+    // form with its strata, the views' models, the settings' database store, the lock) is
+    // released.
+    void detachLedger();
+    // Builds the form and the results table for the ledger just opened, or points them, the
+    // inputs pane, the removed results, the season chart and the mortality curve at it.
+    void attachLedgerWidgets();
+    // Whether the seal recorded at the last clean close is that of the file at the path as
+    // it is now: the file can then be trusted without reading all of it.
+    bool ledgerSealMatches(const QString &path) const;
+    // File > New Ledger..., Open Ledger... and Recent Ledgers, after Run Analysis.
+    void createLedgerCommands();
+    void updateRecentLedgersMenu();
+    // The title: the ledger's file name and the program's name.
+    void updateTitle();
+    // The mortality curve redraws after the form's fields and strata.
+    void connectMortalityToForm();
     void disableDatabaseCommands();
     void restoreLayout();
     // Row selection, column widths, the Delete, Copy and Select All keys and the menu of the
@@ -276,6 +327,9 @@ private:
     MortalityWidget *mortalityWidget_ = nullptr;
     QTimer *mortalityTimer_ = nullptr;
     void updateMortality();
+    QAction *newLedgerAction_ = nullptr;
+    QAction *openLedgerAction_ = nullptr;
+    QMenu *recentMenu_ = nullptr;
 };
 
 #endif // SKRWINDOW_H

@@ -6,6 +6,7 @@
 #include "storage/transaction.h"
 
 #include <QDir>
+#include <QStringList>
 
 #include <memory>
 
@@ -48,13 +49,19 @@ SKRSettings::SKRSettings(const QString &organizationName, const QString &applica
     addSetting(GEOM_INPUT, QStringLiteral("geom_input"), QVariant());
     addSetting(GEOM_MAIN, QStringLiteral("geom_main"), QVariant());
     addSetting(GEOM_RESULTS, QStringLiteral("geom_results"), QVariant());
+    addSetting(RECENT_LEDGERS, QStringLiteral("recent_ledgers"), QVariant());
 }
 
 void SKRSettings::initDbSettings(kel::SqliteDb *db, kel::DbModel *settingsModel)
 {
     if (!db || !settingsModel)
         return;
-    addStore(new kel::SettingsController(db, settingsModel));
+    auto *store = new kel::SettingsController(db, settingsModel);
+    if (dbStore_)
+        replaceStore(dbStore_, store);
+    else
+        addStore(store);
+    dbStore_ = store;
 
     const QString home = QDir::homePath();
     addSetting(BINS_COUNT, QStringLiteral("bins_count"), 100);
@@ -91,6 +98,42 @@ void SKRSettings::initDbSettings(kel::SqliteDb *db, kel::DbModel *settingsModel)
         written = written && storeFor(id)->keeps(keys_.value(id), defaultValue(id));
     if (written)
         transaction.commit();
+}
+
+void SKRSettings::dropDbSettings()
+{
+    if (!dbStore_)
+        return;
+    removeStore(dbStore_);
+    dbStore_ = nullptr;
+}
+
+QStringList SKRSettings::recentLedgers() const
+{
+    QStringList paths;
+    const QStringList stored = value(RECENT_LEDGERS).toStringList();
+    for (const QString &path : stored) {
+        if (!path.isEmpty() && !paths.contains(path))
+            paths.append(path);
+    }
+    return paths;
+}
+
+void SKRSettings::addRecentLedger(const QString &path)
+{
+    QStringList paths = recentLedgers();
+    paths.removeAll(path);
+    paths.prepend(path);
+    while (paths.size() > kRecentLedgersKept)
+        paths.removeLast();
+    setValue(RECENT_LEDGERS, paths);
+}
+
+void SKRSettings::removeRecentLedger(const QString &path)
+{
+    QStringList paths = recentLedgers();
+    if (paths.removeAll(path) > 0)
+        setValue(RECENT_LEDGERS, paths);
 }
 
 QString SKRSettings::dbPath()

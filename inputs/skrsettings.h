@@ -3,14 +3,16 @@
 
 #include "settings/kelsettings.h"
 
+#include <QStringList>
+
 namespace kel {
 class DbModel;
 class SqliteDb;
 } // namespace kel
 
-// The application's settings: the registry with the program's 26 settings. The database
-// folder and file name and the window geometries live in the per-user settings store and
-// are declared at construction; every other setting lives in the database and is declared
+// The application's settings: the registry with the program's 27 settings. The database
+// folder and file name, the recent ledgers and the window geometries live in the per-user settings
+// store and are declared at construction; every other setting lives in the database and is declared
 // by initDbSettings() once the database is open.
 class SKRSettings : public kel::KelSettings
 {
@@ -45,8 +47,12 @@ public:
         SPECIES_PROPORTION = 23,
         STRATA_COUNT = 24,
         // The take the permit allows for the season (fish); 0 means no limit.
-        AUTHORIZED_TAKE = 25
+        AUTHORIZED_TAKE = 25,
+        // The ledger files opened last, the most recent first (per-user store).
+        RECENT_LEDGERS = 26
     };
+    // How many ledgers the list of recent ledgers keeps.
+    static constexpr int kRecentLedgersKept = 6;
 
     // The organisation under which the per-user store keeps the settings.
     static const char *const organization;
@@ -66,8 +72,19 @@ public:
 
     // Adds the database store (db and the settings table's model, neither owned) and declares
     // the settings kept there; writes the program and database versions, both in one
-    // transaction.
+    // transaction. Called again for another database, the new store takes the place of the
+    // earlier one.
     void initDbSettings(kel::SqliteDb *db, kel::DbModel *settingsModel);
+    // Removes the database store, before its database is closed: the settings kept there
+    // are undeclared again until initDbSettings() runs for the next database.
+    void dropDbSettings();
+    bool hasDbSettings() const { return dbStore_ != nullptr; }
+
+    // The list of recent ledgers: absolute paths, the most recent first.
+    QStringList recentLedgers() const;
+    // Puts the path first in the list of recent ledgers, keeping kRecentLedgersKept.
+    void addRecentLedger(const QString &path);
+    void removeRecentLedger(const QString &path);
 
     // The path of the database file, "<home>/Application Data/KEL/SKR/<db_name>", creating
     // its folder. Empty, with lastError set, if the folder cannot be created. A db_name that
@@ -77,6 +94,9 @@ public:
     // True for a name that names a file inside a folder: not empty, not "." or "..", and
     // without a folder separator.
     static bool isPlainFileName(const QString &name);
+
+private:
+    kel::KelSettingsProxy *dbStore_ = nullptr;
 };
 
 #endif // SKRSETTINGS_H

@@ -222,6 +222,40 @@ void KelSettings::addStore(KelSettingsProxy *store)
     stores_.append(store);
 }
 
+void KelSettings::replaceStore(KelSettingsProxy *earlier, KelSettingsProxy *store)
+{
+    const qsizetype at = stores_.indexOf(earlier);
+    if (!store || at < 0 || earlier == store || stores_.contains(store))
+        return;
+    pending_.removeIf([earlier](const PendingWrite &write) { return write.store == earlier; });
+    stores_[at] = store;
+    for (auto it = storeOf_.begin(); it != storeOf_.end(); ++it) {
+        if (it.value() == earlier)
+            it.value() = store;
+    }
+    delete earlier;
+}
+
+void KelSettings::removeStore(KelSettingsProxy *store)
+{
+    // The per-user store, the first, is the registry's for good.
+    const qsizetype at = stores_.indexOf(store);
+    if (at <= 0)
+        return;
+    pending_.removeIf([store](const PendingWrite &write) { return write.store == store; });
+    for (auto it = storeOf_.begin(); it != storeOf_.end();) {
+        if (it.value() == store) {
+            keys_.remove(it.key());
+            defaults_.remove(it.key());
+            it = storeOf_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    stores_.removeAt(at);
+    delete store;
+}
+
 KelSettingsProxy *KelSettings::storeFor(int id) const
 {
     return storeOf_.value(id, stores_.last());

@@ -56,6 +56,13 @@ public:
     // Appends a store and makes it current: settings declared from now on live in it. The
     // registry takes ownership of the store.
     void addStore(KelSettingsProxy *store);
+    // Puts the store in the place of an earlier one: the settings that lived in the earlier
+    // store live in the new one from now on, and edits still waiting for the earlier store
+    // are dropped. The earlier store is deleted; the registry owns the new one.
+    void replaceStore(KelSettingsProxy *earlier, KelSettingsProxy *store);
+    // Deletes the store and forgets the settings that lived in it and edits waiting for it:
+    // they read as undeclared until they are declared again.
+    void removeStore(KelSettingsProxy *store);
     // The store of the setting; for an undeclared id, the current store.
     KelSettingsProxy *storeFor(int id) const;
 

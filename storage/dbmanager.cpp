@@ -5,6 +5,7 @@
 
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStringList>
 
 namespace kel {
 
@@ -33,6 +34,9 @@ int DbManager::open(const QByteArray &path, bool checkContents)
     if (status != 0)
         return status;
     createModels();
+    // Another program's database keeps what it has: the models' tables are never added to it.
+    if (holdsOnlyOtherTables(db_->database()))
+        return ForeignDatabase;
     const int usableStatus = checkExistingTables(checkContents);
     if (usableStatus != 0)
         return usableStatus;
@@ -46,6 +50,56 @@ int DbManager::open(const QByteArray &path, bool checkContents)
             entry.second->reattach();
     }
     return 0;
+}
+
+int DbManager::inspect(const QByteArray &path, bool checkContents) const
+{
+    static int serial = 0;
+    const QString connection = QStringLiteral("kel_inspect_%1").arg(++serial);
+    int status = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(QString::fromUtf8(path));
+        if (!db.open()) {
+            const int type = int(db.lastError().type());
+            status = type != 0 ? type : int(QSqlError::ConnectionError);
+        } else {
+            status = SqliteDb::checkOpened(db, checkContents);
+        }
+        if (status == 0 && holdsOnlyOtherTables(db))
+            status = ForeignDatabase;
+        if (status == 0) {
+            const QStringList tables = SqliteDb::userTableNames(db);
+            for (const auto &entry : models_) {
+                const DbModel *model = entry.second;
+                if (!model ||
+                    !tables.contains(QString::fromUtf8(model->tableName_), Qt::CaseInsensitive))
+                    continue;
+                if (!SqliteDb::tableIsUsable(db, model, checkContents)) {
+                    status = int(QSqlError::UnknownError);
+                    break;
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return status;
+}
+
+bool DbManager::holdsOnlyOtherTables(const QSqlDatabase &db) const
+{
+    const QStringList tables = SqliteDb::userTableNames(db);
+    if (tables.isEmpty())
+        return false;
+    for (const auto &entry : models_) {
+        if (entry.second &&
+            tables.contains(QString::fromUtf8(entry.second->tableName_), Qt::CaseInsensitive))
+            return false;
+    }
+    // Without models nothing tells the database's own tables from another program's.
+    return !models_.empty();
 }
 
 int DbManager::createMissingTables()

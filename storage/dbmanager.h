@@ -2,6 +2,7 @@
 #define KEL_DBMANAGER_H
 
 #include <QByteArray>
+#include <QSqlDatabase>
 #include <map>
 
 namespace kel {
@@ -26,7 +27,17 @@ public:
     // kind) is refused before anything is written to it. Without checkContents the file is
     // trusted to be undamaged and its rows to hold values of the right kinds (a file known
     // to be unchanged since it was last checked, FileSeal): only its columns are checked.
+    //
+    // An SQLite file that holds tables but none of the models' is another program's
+    // database: it is refused with ForeignDatabase and nothing is added to it.
     int open(const QByteArray &path, bool checkContents = true);
+    // Whether open() would take the file at the path, found out on a connection of its own
+    // that only reads (a missing file is refused, not created), so that the database open
+    // now stays open and untouched: 0, or the status open() would return. The models of the
+    // open database name the tables; without models only the file itself is checked.
+    int inspect(const QByteArray &path, bool checkContents = true) const;
+    // The status of open() and inspect() for another program's database.
+    static constexpr int ForeignDatabase = 10;
     virtual int createModels() = 0;
     int createMissingTables();
     // 0 when every existing table of the models can be used, else a nonzero status.
@@ -42,6 +53,9 @@ public:
 
 protected:
     void deleteModels();
+    // True when the connection's database has tables of its own and none of them is a
+    // table of the models (letter case aside).
+    bool holdsOnlyOtherTables(const QSqlDatabase &db) const;
 
     std::map<int, DbModel *> models_;
     SqliteDb *db_;

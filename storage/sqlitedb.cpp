@@ -82,9 +82,14 @@ int SqliteDb::open(const QByteArray &path, bool checkContents)
     const int status = lastErrorType();
     if (status != 0)
         return status;
+    return checkOpened(QSqlDatabase::database(connection, false), checkContents);
+}
+
+int SqliteDb::checkOpened(const QSqlDatabase &db, bool checkContents)
+{
     // SQLite reads the file lazily: a file that is not a database opens without complaint.
     // A harmless read finds out now, before anything could write to it.
-    QSqlQuery probe(QSqlDatabase::database(connection, false));
+    QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         return failureStatus(probe.lastError());
     probe.finish();
@@ -92,13 +97,26 @@ int SqliteDb::open(const QByteArray &path, bool checkContents)
         return 0;
     // A damaged file (cut short by a failed copy, say) may still show its schema; writing
     // into it would make the damage worse. SQLite's quick check reads every page once.
-    QSqlQuery check(QSqlDatabase::database(connection, false));
+    QSqlQuery check(db);
     check.setForwardOnly(true);
     if (!check.exec(QStringLiteral("PRAGMA quick_check")))
         return failureStatus(check.lastError());
     if (!check.next() || check.value(0).toString() != QLatin1String("ok") || check.next())
         return int(QSqlError::UnknownError);
     return 0;
+}
+
+QStringList SqliteDb::userTableNames(const QSqlDatabase &db)
+{
+    QStringList names;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                   "substr(name, 1, 7) != 'sqlite_'")))
+        return names;
+    while (query.next())
+        names.append(query.value(0).toString());
+    return names;
 }
 
 int SqliteDb::exec(const QByteArray &sql)
@@ -175,7 +193,11 @@ bool SqliteDb::tableExistsInAnyCase(DbModel *model)
 
 bool SqliteDb::tableIsUsable(DbModel *model, bool checkRows)
 {
-    QSqlDatabase db = QSqlDatabase::database();
+    return tableIsUsable(QSqlDatabase::database(), model, checkRows);
+}
+
+bool SqliteDb::tableIsUsable(const QSqlDatabase &db, const DbModel *model, bool checkRows)
+{
     QSqlQuery columns(db);
     columns.setForwardOnly(true);
     if (!columns.exec(

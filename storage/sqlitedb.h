@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -65,6 +66,13 @@ public:
     // a value of the wrong kind (DbModel::invalidRowsCondition). Without checkRows only the
     // columns are checked, not every row.
     bool tableIsUsable(DbModel *model, bool checkRows = true);
+    // The same on any connection.
+    static bool tableIsUsable(const QSqlDatabase &db, const DbModel *model, bool checkRows);
+    // Whether a connection just opened holds a readable SQLite database, and with
+    // checkContents whether it passes SQLite's quick check: 0 or the failure's status.
+    static int checkOpened(const QSqlDatabase &db, bool checkContents);
+    // The names of the connection's own tables, SQLite's internal ones (sqlite_...) left out.
+    static QStringList userTableNames(const QSqlDatabase &db);
     // Tables (kind 0), views (kind 1) or both, tables first (any other kind).
     QList<QByteArray> tableNames(int kind);
     // Prepares "INSERT INTO name (c1, c2)  VALUES (?, ?)" in the statement.

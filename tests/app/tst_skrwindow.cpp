@@ -255,7 +255,8 @@ QString TestSKRWindow::today() const
 void TestSKRWindow::firstStart()
 {
     QVERIFY(boxes_.seen.isEmpty());
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Shock Ledger"));
+    // The ledger's file name, then the program's.
+    QCOMPARE(window_->windowTitle(), QStringLiteral("skrdb - Shock Ledger"));
     QCOMPARE(window_->programName(), QStringLiteral("Shock Ledger"));
     QVERIFY(window_->isMaximized());
     QVERIFY(window_->testAttribute(Qt::WA_DeleteOnClose));
@@ -282,11 +283,15 @@ void TestSKRWindow::firstStart()
 
     QMenu *file = window_->getMenu(KelMainWindow::MENU_FILE);
     QCOMPARE(menuEntries(file),
-             QStringList({"Run Analysis", "-", "Print", "Save", "Open Ledger Folder",
+             QStringList({"Run Analysis", "-", QStringLiteral("New Ledger\u2026"),
+                          QStringLiteral("Open Ledger\u2026"), "Recent Ledgers", "-", "Print",
+                          "Save", "Open Ledger Folder",
                           QStringLiteral("Export Ledger with Inputs\u2026"), "-", "Exit"}));
-    QCOMPARE(enabledEntries(file),
-             QStringList({"Run Analysis", "Open Ledger Folder",
-                          QStringLiteral("Export Ledger with Inputs\u2026"), "Exit"}));
+    QCOMPARE(
+        enabledEntries(file),
+        QStringList({"Run Analysis", QStringLiteral("New Ledger\u2026"),
+                     QStringLiteral("Open Ledger\u2026"), "Recent Ledgers", "Open Ledger Folder",
+                     QStringLiteral("Export Ledger with Inputs\u2026"), "Exit"}));
     QMenu *edit = window_->getMenu(SKRWindow::MENU_EDIT);
     QCOMPARE(menuEntries(edit), QStringList({"Undo", "Redo", "-", "Delete rows"}));
     QCOMPARE(enabledEntries(edit), QStringList());
@@ -351,10 +356,10 @@ void TestSKRWindow::firstStart()
 void TestSKRWindow::titleFollowsProgramName()
 {
     SKRSettings::instance().setValue(SKRSettings::PROGRAM_NAME, QStringLiteral("River Ledger"));
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Shock Ledger"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("skrdb - Shock Ledger"));
     closeWindow();
     openWindow();
-    QCOMPARE(window_->windowTitle(), QStringLiteral("River Ledger"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("skrdb - River Ledger"));
     // The window's questions carry the name too.
     window_->clearResultsAction()->trigger();
     QCOMPARE(boxes_.seen.size(), 1);

@@ -197,11 +197,19 @@ void TestSKRWindowNoDb::unusableDatabaseFile_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("isFolder");
-    QTest::newRow("text file") << QByteArray("not a database: a season's notes\n") << false;
-    QTest::newRow("binary garbage") << garbage(QByteArray(), 8192) << false;
+    // Refused as another program's database rather than as a file that cannot be used.
+    QTest::addColumn<bool>("foreign");
+    QTest::newRow("text file") << QByteArray("not a database: a season's notes\n") << false
+                               << false;
+    QTest::newRow("binary garbage") << garbage(QByteArray(), 8192) << false << false;
     QTest::newRow("database header, garbage pages")
-        << garbage(QByteArray("SQLite format 3\0", 16), 8192) << false;
-    QTest::newRow("folder in its place") << QByteArray() << true;
+        << garbage(QByteArray("SQLite format 3\0", 16), 8192) << false << false;
+    QTest::newRow("folder in its place") << QByteArray() << true << false;
+    // Tables of another program and none of the ledger's: none of the ledger's is added.
+    QTest::newRow("another program's database")
+        << databaseBytes({QStringLiteral("CREATE TABLE birds (id INTEGER PRIMARY KEY, name TEXT)"),
+                          QStringLiteral("INSERT INTO birds VALUES (1, 'heron')")})
+        << false << true;
     // Tables of another layout, which the program would read or write wrongly.
     const QString takes = QStringLiteral(
         "CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, date TEXT, number INTEGER, "
@@ -209,21 +217,22 @@ void TestSKRWindowNoDb::unusableDatabaseFile_data()
     QTest::newRow("takes without cumulative")
         << databaseBytes({QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, "
                                          "date TEXT, number INTEGER, take REAL)")})
-        << false;
+        << false << false;
     QTest::newRow("a take that is text")
         << databaseBytes({takes, QStringLiteral("INSERT INTO takes VALUES "
                                                 "(1, '2026-05-01_1', '2026-05-01', 1, 'abc', 1)")})
-        << false;
+        << false << false;
     QTest::newRow("settings without position")
         << databaseBytes({QStringLiteral(
                "CREATE TABLE settings (id INTEGER PRIMARY KEY, key TEXT, value TEXT)")})
-        << false;
+        << false << false;
 }
 
 void TestSKRWindowNoDb::unusableDatabaseFile()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, isFolder);
+    QFETCH(bool, foreign);
     const QString folder = QDir(home_->path()).filePath(QStringLiteral("Application Data/KEL/SKR"));
     QVERIFY(QDir().mkpath(folder));
     const QString dbFile = QDir(folder).filePath(QStringLiteral("skrdb"));
@@ -237,7 +246,10 @@ void TestSKRWindowNoDb::unusableDatabaseFile()
     const QStringList before = snapshot(home_->path());
 
     showNewWindow();
-    checkOneCriticalBox(QStringLiteral("Unable to open initialize db."));
+    checkOneCriticalBox(foreign ? QDir::toNativeSeparators(dbFile) +
+                                      QStringLiteral(" is another program's database, not a "
+                                                     "ledger. It was left unchanged.")
+                                : QStringLiteral("Unable to open initialize db."));
     checkDisabledAndHarmless();
     QCOMPARE(snapshot(home_->path()), before);
 
