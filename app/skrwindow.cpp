@@ -87,6 +87,8 @@ enum NavId
 const char *const kDateFormat = "yyyy-MM-dd";
 // The per-user settings key of the ledger's seal at the last clean close.
 const char *const kLedgerSealKey = "ledger_seal";
+// The per-user settings key of the seals of the other recent ledgers.
+const char *const kOtherSealsKey = "ledger_seals";
 
 // What QWidget::saveGeometry() recorded (its format 3, written since Qt 5.12): the widget's
 // geometry() and whether it was maximized. False for anything else.
@@ -244,7 +246,8 @@ bool SKRWindow::ledgerSealMatches(const QString &path) const
     kel::KelSettingsProxy *perUser = SKRSettings::instance().storeFor(SKRSettings::DB_NAME);
     const QString seal = kel::FileSeal::of(path);
     return perUser && !seal.isEmpty() &&
-           perUser->value(QString::fromLatin1(kLedgerSealKey)).toString() == seal;
+           (perUser->value(QString::fromLatin1(kLedgerSealKey)).toString() == seal ||
+            perUser->value(QString::fromLatin1(kOtherSealsKey)).toStringList().contains(seal));
 }
 
 void SKRWindow::reportLedgerOpening(LedgerOpening opening, const QString &path)
@@ -558,7 +561,12 @@ void SKRWindow::updateRecentLedgersMenu()
 {
     if (!recentMenu_)
         return;
-    recentMenu_->clear();
+    // The entries go later: this may run while one of them is being triggered.
+    const QList<QAction *> earlier = recentMenu_->actions();
+    for (QAction *entry : earlier) {
+        recentMenu_->removeAction(entry);
+        entry->deleteLater();
+    }
     const QStringList paths = SKRSettings::instance().recentLedgers();
     int number = 0;
     for (const QString &path : paths) {
@@ -573,11 +581,7 @@ void SKRWindow::updateRecentLedgersMenu()
         const bool there = QFileInfo(path).isFile();
         entry->setEnabled(there && !ledgerInUseElsewhere_);
         entry->setToolTip(there ? shown : tr("%1 (no longer there)").arg(shown));
-        connect(entry, &QAction::triggered, this, [this, path] {
-            openLedger(path);
-            // The list is drawn again once the menu has let go of its entries.
-            QTimer::singleShot(0, this, &SKRWindow::updateRecentLedgersMenu);
-        });
+        connect(entry, &QAction::triggered, this, [this, path] { openLedger(path); });
     }
     recentMenu_->setEnabled(!paths.isEmpty());
 }
@@ -720,9 +724,29 @@ void SKRWindow::sealLedger()
     if (ledgerPath_.isEmpty() || !ledgerLock_ || !takesModel_)
         return;
     const QString key = QString::fromLatin1(kLedgerSealKey);
+    const QString othersKey = QString::fromLatin1(kOtherSealsKey);
     kel::KelSettingsProxy *perUser = SKRSettings::instance().storeFor(SKRSettings::DB_NAME);
     if (!perUser)
         return;
+    // The seal of the ledger closed last stays under its own key; the seals of the other
+    // recent ledgers are kept beside it, one per file, so that going back to one of them
+    // trusts it as a start would.
+    const QString path = QFileInfo(ledgerPath_).absoluteFilePath();
+    const auto sealedPath = [](const QString &seal) { return seal.section(QLatin1Char(' '), 3); };
+    QStringList others = perUser->value(othersKey).toStringList();
+    others.removeIf([&](const QString &seal) { return sealedPath(seal) == path; });
+    const QString earlier = perUser->value(key).toString();
+    if (!earlier.isEmpty() && sealedPath(earlier) != path) {
+        others.removeIf(
+            [&](const QString &seal) { return sealedPath(seal) == sealedPath(earlier); });
+        others.prepend(earlier);
+    }
+    while (others.size() >= SKRSettings::kRecentLedgersKept)
+        others.removeLast();
+    if (others.isEmpty())
+        perUser->remove(othersKey);
+    else
+        perUser->setValue(othersKey, others);
     // Sums that could not be brought up to date at start must be tried again next time.
     const QString seal = ledgerChecked_ ? kel::FileSeal::of(ledgerPath_) : QString();
     if (seal.isEmpty())

@@ -1,0 +1,474 @@
+// Ledgers as files: New Ledger, Open Ledger and Recent Ledgers in the File menu, each ledger
+// with its own results, inputs and settings; files that cannot be used are refused and the
+// ledger in use goes on working; the ledger opened last comes back at the next start.
+#include "app/removedtakesmodel.h"
+#include "app/skrwindow.h"
+#include "app/takemodel.h"
+#include "freshhome.h"
+#include "inputs/skrconfigwidget.h"
+#include "inputs/skrsettings.h"
+#include "settings/kelsettingsproxy.h"
+#include "skrwindowtesting.h"
+#include "storage/fileseal.h"
+#include "storage/singletons.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+#include <QUndoStack>
+
+namespace {
+
+const QString kSealKey = QStringLiteral("ledger_seal");
+const QString kRecentKey = QStringLiteral("recent_ledgers");
+
+// The rows of a query on the file, read on a connection of its own, as another program would;
+// each row's values joined by "|".
+QStringList rowsOf(const QString &path, const QString &sql)
+{
+    const QString name = QStringLiteral("elsewhere");
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(sql)) {
+                while (query.next()) {
+                    QStringList values;
+                    for (int i = 0; i < query.record().count(); ++i)
+                        values << query.value(i).toString();
+                    rows << values.join(QLatin1Char('|'));
+                }
+            } else {
+                rows << QStringLiteral("error: ") + query.lastError().text();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+bool writeDatabase(const QString &path, const QStringList &statements)
+{
+    const QString name = QStringLiteral("writer");
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ok = db.open();
+        for (const QString &sql : statements) {
+            QSqlQuery query(db);
+            ok = ok && query.exec(sql);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString typedText(SKRConfigWidget *form, SKRSettings::SettingId setting)
+{
+    auto *edit = qobject_cast<QLineEdit *>(form->fieldWidget(*SKRConfigWidget::field(setting)));
+    return edit ? edit->text() : QStringLiteral("<no field>");
+}
+
+} // namespace
+
+class TestLedgerFiles : public QObject, public SKRWindowFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void eachLedgerKeepsItsOwn_data();
+    void eachLedgerKeepsItsOwn();
+    void refusedFileLeavesLedgerWorking_data();
+    void refusedFileLeavesLedgerWorking();
+    void recentLedgersAndNextStart_data();
+    void recentLedgersAndNextStart();
+    void switchSealsAndForgetsTheOldLedger();
+
+private:
+    void start();
+    void stop();
+    QString file(const QString &name) const { return QDir(home_->path()).filePath(name); }
+    // Runs the analysis of blast `number` on the form with the pressure load typed in.
+    void run(int number, const QString &pressureLoad);
+    // Chooses the ledger through the file dialog of the command.
+    void chooseLedger(QAction *command, const QString &path);
+    // Goes to the ledger the way the data row names.
+    void goTo(const QString &how, const QString &path);
+    QString defaultLedger_;
+};
+
+void TestLedgerFiles::init()
+{
+    QVERIFY(enterNewHome());
+    start();
+    defaultLedger_ = window_->ledgerPath();
+    QVERIFY(!defaultLedger_.isEmpty());
+}
+
+void TestLedgerFiles::cleanup()
+{
+    stop();
+    // The per-user store outlives the home of one test function.
+    if (kel::KelSettingsProxy *perUser = SKRSettings::instance().storeFor(SKRSettings::DB_NAME)) {
+        perUser->remove(kSealKey);
+        perUser->remove(kRecentKey);
+        perUser->remove(QStringLiteral("ledger_seals"));
+    }
+    kel::Singletons::destroyAll();
+    leaveHome();
+}
+
+void TestLedgerFiles::start()
+{
+    showNewWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+}
+
+void TestLedgerFiles::stop()
+{
+    if (window_) {
+        QVERIFY(window_->close());
+        delete window_.data();
+    }
+    kel::Singletons::destroyAll();
+}
+
+void TestLedgerFiles::run(int number, const QString &pressureLoad)
+{
+    SKRConfigWidget *form = window_->configWidget();
+    QVERIFY(form);
+    auto *edit = qobject_cast<QLineEdit *>(
+        form->fieldWidget(*SKRConfigWidget::field(SKRSettings::PRESSURE_LOAD)));
+    QVERIFY(edit);
+    edit->setText(pressureLoad);
+    form->blastDateEdit_->setDate(QDate(2026, 5, 1));
+    form->blastNumberSpin_->setValue(number);
+    window_->onCompute();
+}
+
+void TestLedgerFiles::chooseLedger(QAction *command, const QString &path)
+{
+    QStringList filters;
+    kel::DialogSeam::setFileDialogHandler([&](QFileDialog &dialog) {
+        filters = dialog.nameFilters();
+        return path;
+    });
+    command->trigger();
+    kel::DialogSeam::setFileDialogHandler(nullptr);
+    QCOMPARE(filters, QStringList({QStringLiteral("Shock Ledger files (*.skr *.db *.sqlite)"),
+                                   QStringLiteral("All files (*)")}));
+}
+
+void TestLedgerFiles::goTo(const QString &how, const QString &path)
+{
+    if (how == QLatin1String("open dialog")) {
+        chooseLedger(window_->openLedgerAction(), path);
+        return;
+    }
+    QAction *entry = nullptr;
+    for (QAction *action : window_->recentLedgersMenu()->actions()) {
+        if (action->data().toString() == path)
+            entry = action;
+    }
+    QVERIFY2(entry, qPrintable(path));
+    QVERIFY(entry->isEnabled());
+    entry->trigger();
+}
+
+void TestLedgerFiles::eachLedgerKeepsItsOwn_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("File > Open Ledger") << QStringLiteral("open dialog");
+    QTest::newRow("File > Recent Ledgers") << QStringLiteral("recent entry");
+}
+
+void TestLedgerFiles::eachLedgerKeepsItsOwn()
+{
+    QFETCH(QString, how);
+    // The first ledger: one result with a pressure load of 25 and a strata flux of its own.
+    run(1, QStringLiteral("25"));
+    QCOMPARE(window_->takesModel()->rowCount(), 1);
+
+    // A new ledger starts empty, with the form at its defaults.
+    const QString second = file(QStringLiteral("river.skr"));
+    chooseLedger(window_->newLedgerAction(), second);
+    QVERIFY(boxes_.seen.isEmpty());
+    QCOMPARE(window_->ledgerPath(), second);
+    QCOMPARE(window_->takesModel()->rowCount(), 0);
+    QCOMPARE(typedText(window_->configWidget(), SKRSettings::PRESSURE_LOAD), QStringLiteral("20"));
+    run(1, QStringLiteral("40"));
+    run(2, QStringLiteral("45"));
+    QCOMPARE(window_->takesModel()->rowCount(), 2);
+
+    // Back and forth: each time the results, the form, the settings and the sub-windows are
+    // the ledger's own.
+    struct Expected
+    {
+        QString path;
+        int results;
+        QString pressureLoad;
+        QStringList storedLoads;
+    };
+    const QList<Expected> visits = {
+        {defaultLedger_, 1, QStringLiteral("25"), {QStringLiteral("2026-05-01_1|25")}},
+        {second,
+         2,
+         QStringLiteral("45"),
+         {QStringLiteral("2026-05-01_1|40"), QStringLiteral("2026-05-01_2|45")}},
+        {defaultLedger_, 1, QStringLiteral("25"), {QStringLiteral("2026-05-01_1|25")}}};
+    window_->onShowRemovedResults();
+    window_->onShowSeasonChart();
+    for (const Expected &visit : visits) {
+        goTo(how, visit.path);
+        QVERIFY(boxes_.seen.isEmpty());
+        QCOMPARE(window_->ledgerPath(), visit.path);
+        QCOMPARE(window_->windowTitle(),
+                 QFileInfo(visit.path).fileName() + QStringLiteral(" - Shock Ledger"));
+        QCOMPARE(window_->statusBar()->toolTip(),
+                 QStringLiteral("Ledger: ") + QDir::toNativeSeparators(visit.path));
+        QCOMPARE(window_->takesModel()->rowCount(), visit.results);
+        QCOMPARE(window_->takesView()->model(), window_->takesModel());
+        QVERIFY(window_->removedView()->model());
+        QCOMPARE(window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT)->widget(),
+                 window_->configWidget());
+        QCOMPARE(typedText(window_->configWidget(), SKRSettings::PRESSURE_LOAD),
+                 visit.pressureLoad);
+        QCOMPARE(SKRSettings::instance().value(SKRSettings::PRESSURE_LOAD).toString(),
+                 visit.pressureLoad);
+        // The inputs recorded with each take are in the ledger's own file.
+        QCOMPARE(rowsOf(visit.path, QStringLiteral("SELECT key, pressure_load FROM take_inputs "
+                                                   "ORDER BY key")),
+                 visit.storedLoads);
+        // The inputs pane reads them from the ledger in use.
+        window_->takesView()->selectRow(visit.results - 1);
+        QVERIFY(window_->loadInputsAction()->isEnabled());
+    }
+    // The other ledger's file was left with its own settings.
+    QCOMPARE(rowsOf(second, QStringLiteral("SELECT value FROM settings WHERE key = "
+                                           "'pressure_load'")),
+             QStringList({QStringLiteral("45")}));
+}
+
+void TestLedgerFiles::refusedFileLeavesLedgerWorking_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+
+    const QString unusable = QStringLiteral("Unable to open initialize db.");
+    const QString foreign = QStringLiteral("%1 is another program's database, not a ledger. It "
+                                           "was left unchanged.");
+    const QString notLedger = QStringLiteral("%1 exists and is not a ledger. It was left "
+                                             "unchanged; choose another name for the new ledger.");
+    const QStringList birds = {
+        QStringLiteral("CREATE TABLE birds (id INTEGER PRIMARY KEY, name TEXT)"),
+        QStringLiteral("INSERT INTO birds VALUES (1, 'heron')")};
+    QTest::newRow("open: not SQLite")
+        << "open"
+        << "notes.skr" << QStringList() << QByteArray("a season's notes\n") << unusable;
+    QTest::newRow("open: another program's database")
+        << "open"
+        << "birds.sqlite" << birds << QByteArray() << foreign;
+    QTest::newRow("open: ledger table of another layout")
+        << "open"
+        << "old.db"
+        << QStringList({QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, "
+                                       "date TEXT, number INTEGER, take REAL)")})
+        << QByteArray() << unusable;
+    QTest::newRow("open: a take that is text")
+        << "open"
+        << "bad.skr"
+        << QStringList({QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, "
+                                       "date TEXT, number INTEGER, take REAL, cumulative REAL)"),
+                        QStringLiteral("INSERT INTO takes VALUES (1, '2026-05-01_1', "
+                                       "'2026-05-01', 1, 'abc', 1)")})
+        << QByteArray() << unusable;
+    QTest::newRow("open: unreadable") << "open unreadable"
+                                      << "locked.skr" << QStringList() << QByteArray() << unusable;
+    QTest::newRow("open: gone") << "open gone"
+                                << "gone.skr" << QStringList() << QByteArray()
+                                << QStringLiteral("The ledger %1 no longer exists.");
+    QTest::newRow("new: over another program's database")
+        << "new"
+        << "birds.sqlite" << birds << QByteArray() << notLedger;
+    QTest::newRow("new: over a text file")
+        << "new"
+        << "notes.skr" << QStringList() << QByteArray("a season's notes\n") << notLedger;
+}
+
+void TestLedgerFiles::refusedFileLeavesLedgerWorking()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, name);
+    QFETCH(QStringList, statements);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+
+    const QString path = file(name);
+    if (!statements.isEmpty()) {
+        QVERIFY(writeDatabase(path, statements));
+    } else if (command != QLatin1String("open gone")) {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    if (command == QLatin1String("open unreadable")) {
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        QFile probe(path);
+        if (probe.open(QIODevice::ReadOnly))
+            QSKIP("Permissions do not keep this user from reading the file.");
+    }
+    const QByteArray before = contents(path);
+    const QStringList folderBefore = QDir(home_->path()).entryList(QDir::Files);
+
+    run(1, QStringLiteral("25"));
+    QCOMPARE(window_->takesModel()->rowCount(), 1);
+    const QString titleBefore = window_->windowTitle();
+
+    chooseLedger(command == QLatin1String("new") ? window_->newLedgerAction()
+                                                 : window_->openLedgerAction(),
+                 path);
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(boxes_.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes_.seen[0].text, message.contains(QLatin1String("%1"))
+                                      ? message.arg(QDir::toNativeSeparators(path))
+                                      : message);
+
+    // The refused file is as it was, with nothing beside it; the ledger in use is still open.
+    QCOMPARE(contents(path), before);
+    QCOMPARE(QDir(home_->path()).entryList(QDir::Files), folderBefore);
+    QCOMPARE(window_->ledgerPath(), defaultLedger_);
+    QCOMPARE(window_->windowTitle(), titleBefore);
+    QCOMPARE(window_->takesModel()->rowCount(), 1);
+    QCOMPARE(typedText(window_->configWidget(), SKRSettings::PRESSURE_LOAD), QStringLiteral("25"));
+
+    // And it goes on working: the next result lands in its file, with its inputs.
+    run(2, QStringLiteral("30"));
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(window_->takesModel()->rowCount(), 2);
+    QCOMPARE(rowsOf(defaultLedger_,
+                    QStringLiteral("SELECT key, pressure_load FROM take_inputs ORDER BY key")),
+             QStringList({QStringLiteral("2026-05-01_1|25"), QStringLiteral("2026-05-01_2|30")}));
+    QCOMPARE(contents(path), before);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TestLedgerFiles::recentLedgersAndNextStart_data()
+{
+    QTest::addColumn<bool>("lastIsGone");
+    QTest::newRow("the last ledger is there") << false;
+    QTest::newRow("the last ledger is gone") << true;
+}
+
+void TestLedgerFiles::recentLedgersAndNextStart()
+{
+    QFETCH(bool, lastIsGone);
+    QStringList created;
+    for (int i = 1; i <= 7; ++i) {
+        created.prepend(file(QStringLiteral("season%1.skr").arg(i)));
+        QVERIFY(window_->newLedger(created.first()));
+    }
+    QVERIFY(boxes_.seen.isEmpty());
+    // The most recent first, a handful kept: the default ledger has dropped off.
+    const int kept = SKRSettings::kRecentLedgersKept;
+    QCOMPARE(SKRSettings::instance().recentLedgers(), created.mid(0, kept));
+    // Opening one of them brings it to the front.
+    QVERIFY(window_->openLedger(created.at(3)));
+    QStringList expected = created.mid(0, kept);
+    expected.move(3, 0);
+    QCOMPARE(SKRSettings::instance().recentLedgers(), expected);
+
+    QMenu *menu = window_->recentLedgersMenu();
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        entries << action->data().toString();
+    QCOMPARE(entries, expected);
+    QVERIFY(menu->actions().first()->isChecked());
+
+    // A ledger whose file went away is greyed in the list.
+    QVERIFY(QFile::remove(expected.at(2)));
+    emit menu->aboutToShow();
+    QVERIFY(!menu->actions().at(2)->isEnabled());
+    QVERIFY(menu->actions().at(1)->isEnabled());
+
+    stop();
+    if (lastIsGone)
+        QVERIFY(QFile::remove(expected.first()));
+    start();
+    QVERIFY(boxes_.seen.isEmpty());
+    // The ledger opened last, or the default ledger when its file is gone.
+    const QString startedWith = lastIsGone ? defaultLedger_ : expected.first();
+    QCOMPARE(window_->ledgerPath(), startedWith);
+    QCOMPARE(window_->windowTitle(),
+             QFileInfo(startedWith).fileName() + QStringLiteral(" - Shock Ledger"));
+    QCOMPARE(SKRSettings::instance().recentLedgers().first(), startedWith);
+}
+
+void TestLedgerFiles::switchSealsAndForgetsTheOldLedger()
+{
+    run(1, QStringLiteral("25"));
+    run(2, QStringLiteral("26"));
+    window_->takesView()->selectRow(0);
+    window_->onDeleteRows();
+    QCOMPARE(window_->undoStack()->count(), 1);
+
+    const QString second = file(QStringLiteral("second.skr"));
+    QVERIFY(window_->newLedger(second));
+    // The first ledger was sealed as at a close; the undo of its deletion is gone.
+    kel::KelSettingsProxy *perUser = SKRSettings::instance().storeFor(SKRSettings::DB_NAME);
+    QCOMPARE(perUser->value(kSealKey).toString(), kel::FileSeal::of(defaultLedger_));
+    QCOMPARE(window_->undoStack()->count(), 0);
+    QVERIFY(!window_->undoAction()->isEnabled());
+
+    // Going back trusts the sealed file: a sum made wrong behind the program's back with the
+    // seal made to match stays as it is, which shows the file was not read all through.
+    QVERIFY(window_->openLedger(defaultLedger_));
+    QVERIFY(window_->openLedger(second));
+    QVERIFY(writeDatabase(defaultLedger_, {QStringLiteral("UPDATE takes SET cumulative = 99")}));
+    // Its seal, kept since it was left, is made to match.
+    QCOMPARE(perUser->value(kSealKey).toString().section(QLatin1Char(' '), 3), defaultLedger_);
+    perUser->setValue(kSealKey, kel::FileSeal::of(defaultLedger_));
+    QVERIFY(window_->openLedger(defaultLedger_));
+    QCOMPARE(rowsOf(defaultLedger_, QStringLiteral("SELECT cumulative FROM takes")),
+             QStringList({QStringLiteral("99")}));
+    // A ledger changed behind the program's back since its seal is read through and its sums
+    // mended.
+    QVERIFY(writeDatabase(second, {QStringLiteral("INSERT INTO takes (key, date, number, take, "
+                                                  "cumulative) VALUES ('2026-05-01_1', "
+                                                  "'2026-05-01', 1, 1.5, 7)")}));
+    QVERIFY(window_->openLedger(second));
+    QCOMPARE(rowsOf(second, QStringLiteral("SELECT cumulative FROM takes")),
+             QStringList({QStringLiteral("1.5")}));
+    QVERIFY(boxes_.seen.isEmpty());
+}
+
+SKR_TEST_MAIN(TestLedgerFiles)
+#include "tst_ledgerfiles.moc"
