@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -125,6 +126,9 @@ private:
 
 void TestLedgerFiles::init()
 {
+    // Nothing may be left reading or writing a connection that a switch closed.
+    QTest::failOnWarning(
+        QRegularExpression(QStringLiteral("still in use|duplicate connection|not open|QSqlQuery")));
     QVERIFY(enterNewHome());
     start();
     defaultLedger_ = window_->ledgerPath();

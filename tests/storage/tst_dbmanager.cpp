@@ -147,6 +147,8 @@ private slots:
     void recordingRightAfterOpeningANewFile();
     void severalFilesInOneProcess();
     void instanceIsOne();
+    void inspectAnswersAsOpenWould_data();
+    void inspectAnswersAsOpenWould();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -483,6 +485,77 @@ void TestDbManager::severalFilesInOneProcess()
     QCOMPARE(manager_->open(first.toUtf8()), 0);
     QCOMPARE(manager_->model(1)->rowCount(), 1);
     QCOMPARE(createdTables().size(), 5);
+}
+
+void TestDbManager::inspectAnswersAsOpenWould_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QByteArray>("bytes");
+    // 0: usable; 1: another program's database; 2: refused for another reason.
+    QTest::addColumn<int>("verdict");
+    const QStringList birds = {
+        QStringLiteral("CREATE TABLE birds (id INTEGER PRIMARY KEY, name TEXT)"),
+        QStringLiteral("INSERT INTO birds (name) VALUES ('heron')")};
+    QTest::newRow("empty file") << QStringList() << QByteArray() << 0;
+    QTest::newRow("a ledger") << QStringList{QString::fromLatin1(kSettingsSql),
+                                             QString::fromLatin1(kStrataSql),
+                                             QString::fromLatin1(kTakesSql)}
+                              << QByteArray() << 0;
+    QTest::newRow("another program's tables") << birds << QByteArray() << 1;
+    QTest::newRow("another program's tables beside a ledger's")
+        << (QStringList(birds) << QString::fromLatin1(kTakesSql)) << QByteArray() << 0;
+    QTest::newRow("ledger table under another letter case")
+        << QStringList{QStringLiteral(
+               "CREATE TABLE Takes (id INTEGER PRIMARY KEY AUTOINCREMENT, key VARCHAR (50), date "
+               "DATETIME, number INTEGER, take DOUBLE, cumulative DOUBLE)")}
+        << QByteArray() << 0;
+    QTest::newRow("takes without cumulative")
+        << QStringList{QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, "
+                                      "date TEXT, number INTEGER, take DOUBLE)")}
+        << QByteArray() << 2;
+    QTest::newRow("not a database") << QStringList() << QByteArray("notes of a season\n") << 2;
+}
+
+void TestDbManager::inspectAnswersAsOpenWould()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, verdict);
+    const QString current = dir_->filePath(QStringLiteral("current"));
+    QCOMPARE(manager_->open(current.toUtf8()), 0);
+    kel::DbModel *takes = manager_->model(SKRDbMgr::TAKES_MODEL);
+
+    const QString path = dir_->filePath(QStringLiteral("candidate"));
+    if (!statements.isEmpty()) {
+        writeFile(path, statements);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QByteArray before = fileBytes(path);
+    const auto verdictOf = [](int status) {
+        return status == 0 ? 0 : status == kel::DbManager::ForeignDatabase ? 1 : 2;
+    };
+
+    // The database open stays open and in use; the candidate is only read.
+    const int inspected = manager_->inspect(path.toUtf8());
+    QCOMPARE(verdictOf(inspected), verdict);
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(QSqlDatabase::database().databaseName(), current);
+    QCOMPARE(manager_->model(SKRDbMgr::TAKES_MODEL), takes);
+    QCOMPARE(manager_->db()->exec("INSERT INTO takes (key, date, number, take, cumulative) "
+                                  "VALUES ('2009-05-01_1', '2009-05-01', 1, 0.5, 0.5)"),
+             0);
+    // A missing file is refused rather than created.
+    const QString missing = dir_->filePath(QStringLiteral("missing"));
+    QCOMPARE(verdictOf(manager_->inspect(missing.toUtf8())), 2);
+    QVERIFY(!QFile::exists(missing));
+
+    // Opening it for real gives the same answer, and a refused file stays as it was.
+    QCOMPARE(verdictOf(manager_->open(path.toUtf8())), verdict);
+    if (verdict != 0)
+        QCOMPARE(fileBytes(path), before);
 }
 
 void TestDbManager::instanceIsOne()
