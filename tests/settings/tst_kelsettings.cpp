@@ -68,6 +68,51 @@ private slots:
         }
     }
 
+    // The database store of one ledger gives way to that of another, or goes: its settings
+    // follow the new store, or read as undeclared; held-back edits of the old store are dropped
+    // and never reach the new one; the per-user store stays.
+    void storeTakesTheEarlierOnesPlace_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("replaced") << true;
+        QTest::newRow("removed") << false;
+    }
+
+    void storeTakesTheEarlierOnesPlace()
+    {
+        QFETCH(bool, replaced);
+        registry_->addSetting(GEOM, "geom_main", QVariant());
+        registry_->addStore(first_);
+        MemoryStore *earlier = first_;
+        first_ = nullptr;
+        registry_->addSetting(BINS, "bins_count", 100);
+        registry_->setValue(BINS, 7);
+        earlier->locked = true;
+        registry_->setValue(BINS, 8);
+        QVERIFY(registry_->hasPendingWrites());
+
+        MemoryStore *later = second_;
+        if (replaced) {
+            second_ = nullptr;
+            later->values["bins_count"] = 42;
+            registry_->replaceStore(earlier, later);
+            QCOMPARE(registry_->storeFor(BINS), later);
+            QCOMPARE(registry_->value(BINS).toInt(), 42);
+        } else {
+            registry_->removeStore(earlier);
+            QVERIFY(registry_->value(BINS).toString().isNull());
+            QVERIFY(!registry_->defaultValue(BINS).isValid());
+        }
+        QVERIFY(!registry_->hasPendingWrites());
+        QVERIFY(registry_->writePending(true));
+        if (replaced)
+            QVERIFY(!later->calls.contains("set bins_count"));
+        QCOMPARE(registry_->storeFor(GEOM), static_cast<kel::KelSettingsProxy *>(qtStore()));
+        // The per-user store is never let go.
+        registry_->removeStore(qtStore());
+        QCOMPARE(registry_->storeFor(GEOM), static_cast<kel::KelSettingsProxy *>(qtStore()));
+    }
+
     void undeclaredIds()
     {
         registry_->addStore(first_);
