@@ -110,6 +110,7 @@ private slots:
     void recentLedgersAndNextStart_data();
     void recentLedgersAndNextStart();
     void switchSealsAndForgetsTheOldLedger();
+    void refusedStartCanOpenAnotherLedger();
 
 private:
     void start();
@@ -472,6 +473,37 @@ void TestLedgerFiles::switchSealsAndForgetsTheOldLedger()
     QCOMPARE(rowsOf(second, QStringLiteral("SELECT cumulative FROM takes")),
              QStringList({QStringLiteral("1.5")}));
     QVERIFY(boxes_.seen.isEmpty());
+}
+
+void TestLedgerFiles::refusedStartCanOpenAnotherLedger()
+{
+    // The ledger of the last start has become another program's database.
+    stop();
+    QVERIFY(QFile::remove(defaultLedger_));
+    QVERIFY(writeDatabase(defaultLedger_,
+                          {QStringLiteral("CREATE TABLE birds (id INTEGER PRIMARY KEY)")}));
+    const QByteArray foreign = contents(defaultLedger_);
+    start();
+    QCOMPARE(boxes_.seen.size(), 1);
+    QVERIFY(!window_->takesModel());
+    QVERIFY(!window_->configWidget());
+    QVERIFY(window_->newLedgerAction()->isEnabled());
+    QVERIFY(window_->openLedgerAction()->isEnabled());
+
+    // A new ledger brings the form, the results and the commands that need them.
+    const QString fresh = file(QStringLiteral("fresh.skr"));
+    chooseLedger(window_->newLedgerAction(), fresh);
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(window_->ledgerPath(), fresh);
+    QVERIFY(window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT));
+    QVERIFY(window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS));
+    QVERIFY(window_->clearResultsAction()->isEnabled());
+    QVERIFY(window_->inputsDock());
+    run(1, QStringLiteral("25"));
+    QCOMPARE(window_->takesModel()->rowCount(), 1);
+    QCOMPARE(rowsOf(fresh, QStringLiteral("SELECT key FROM takes")),
+             QStringList({QStringLiteral("2026-05-01_1")}));
+    QCOMPARE(contents(defaultLedger_), foreign);
 }
 
 SKR_TEST_MAIN(TestLedgerFiles)
