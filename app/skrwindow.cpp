@@ -1674,6 +1674,10 @@ QString SKRWindow::userGuideHtml() const
                    "(File &gt; Open Ledger Folder shows it). A lock file beside it keeps a "
                    "second copy of the program off the ledger.</p>")
                     .arg(escaped(QDir::toNativeSeparators(ledgerPath_)));
+    html += tr("<p>Each ledger is a file of its own, with its results, their inputs and the "
+               "form's values. File &gt; New Ledger starts an empty one, File &gt; Open Ledger "
+               "and File &gt; Recent Ledgers go back to another; the ledger opened last is "
+               "opened at the next start. A file of another program is never changed.</p>");
     html += tr("<p>Exports and saved reports go where you choose to save them.</p>");
     return html;
 }
