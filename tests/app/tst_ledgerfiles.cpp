@@ -2,6 +2,7 @@
 // with its own results, inputs and settings; files that cannot be used are refused and the
 // ledger in use goes on working; the ledger opened last comes back at the next start.
 #include "app/removedtakesmodel.h"
+#include "app/seasonchart.h"
 #include "app/skrwindow.h"
 #include "app/takemodel.h"
 #include "freshhome.h"
@@ -11,6 +12,7 @@
 #include "skrwindowtesting.h"
 #include "storage/fileseal.h"
 #include "storage/singletons.h"
+#include "storage/skrdbmgr.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QRegularExpression>
@@ -259,7 +262,12 @@ void TestLedgerFiles::eachLedgerKeepsItsOwn()
                  QStringLiteral("Ledger: ") + QDir::toNativeSeparators(visit.path));
         QCOMPARE(window_->takesModel()->rowCount(), visit.results);
         QCOMPARE(window_->takesView()->model(), window_->takesModel());
-        QVERIFY(window_->removedView()->model());
+        QCOMPARE(window_->removedView()->model(),
+                 SKRDbMgr::instance().model(SKRDbMgr::REMOVED_TAKES_MODEL));
+        // The season chart draws the ledger's own blasts.
+        auto *chart = window_->findChild<SeasonChart *>();
+        QVERIFY(chart);
+        QCOMPARE(chart->blasts().size(), visit.results);
         QCOMPARE(window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT)->widget(),
                  window_->configWidget());
         QCOMPARE(typedText(window_->configWidget(), SKRSettings::PRESSURE_LOAD),
@@ -321,6 +329,12 @@ void TestLedgerFiles::refusedFileLeavesLedgerWorking_data()
     QTest::newRow("open: gone") << "open gone"
                                 << "gone.skr" << QStringList() << QByteArray()
                                 << QStringLiteral("The ledger %1 no longer exists.");
+    QTest::newRow("open: held by another copy")
+        << "open locked"
+        << "held.skr"
+        << QStringList({QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, "
+                                       "date TEXT, number INTEGER, take REAL, cumulative REAL)")})
+        << QByteArray() << QStringLiteral("Shock Ledger is already running with this ledger.");
     QTest::newRow("new: over another program's database")
         << "new"
         << "birds.sqlite" << birds << QByteArray() << notLedger;
@@ -351,6 +365,10 @@ void TestLedgerFiles::refusedFileLeavesLedgerWorking()
         if (probe.open(QIODevice::ReadOnly))
             QSKIP("Permissions do not keep this user from reading the file.");
     }
+    // Another copy of the program holds the file.
+    QLockFile otherCopy(path + QStringLiteral(".lock"));
+    if (command == QLatin1String("open locked"))
+        QVERIFY(otherCopy.tryLock(0));
     const QByteArray before = contents(path);
     const QStringList folderBefore = QDir(home_->path()).entryList(QDir::Files);
 
