@@ -326,6 +326,12 @@ bool SKRWindow::openLedger(const QString &file)
     if (opening == LEDGER_OPENED) {
         attachLedgerWidgets();
     } else {
+        // Neither file could be opened: the sub-windows have nothing left to show.
+        for (int id : {SUBWINDOW_INPUT, SUBWINDOW_RESULTS}) {
+            if (QMdiSubWindow *sub = getSubWindow(id))
+                sub->hide();
+        }
+        subWindowsEmptied_ = true;
         disableDatabaseCommands();
         updateTitle();
         updateActions();
@@ -421,7 +427,11 @@ void SKRWindow::attachLedgerWidgets()
     // The form reads the ledger's settings and strata as it is built.
     configWidget_ = new SKRConfigWidget;
     if (QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT)) {
+        // Shown again after a time without a ledger; otherwise left as the user had it.
         input->setWidget(configWidget_);
+        if (subWindowsEmptied_)
+            input->show();
+        subWindowsEmptied_ = false;
     } else {
         input = addSubWindow(SUBWINDOW_INPUT, configWidget_);
         input->setWindowTitle(tr("Input Dialog"));

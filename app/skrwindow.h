@@ -330,6 +330,8 @@ private:
     QAction *newLedgerAction_ = nullptr;
     QAction *openLedgerAction_ = nullptr;
     QMenu *recentMenu_ = nullptr;
+    // The form and the results table were hidden when no ledger could be opened.
+    bool subWindowsEmptied_ = false;
 };
 
 #endif // SKRWINDOW_H
