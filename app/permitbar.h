@@ -23,6 +23,9 @@ public:
     // of 0 or more.
     static double limit();
 
+    // A take as the bar and its questions show it: 8 significant digits.
+    static QString takeText(double take);
+
     QLineEdit *limitEdit() const { return limitEdit_; }
     QString usedText() const;
     QString remainingText() const;

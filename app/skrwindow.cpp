@@ -255,11 +255,38 @@ void SKRWindow::createSubWindows()
     connect(takesModel_, &QAbstractItemModel::modelReset, this,
             &SKRWindow::onTakesViewSelectionChanged);
 
-    QMdiSubWindow *results = addSubWindow(SUBWINDOW_RESULTS, takesView_);
+    // The permit above the table: the total it shows follows every change of the ledger.
+    permitBar_ = new PermitBar;
+    connect(takesModel_, &QAbstractItemModel::modelReset, this, &SKRWindow::updatePermit);
+    connect(takesModel_, &QAbstractItemModel::layoutChanged, this, &SKRWindow::updatePermit);
+    connect(takesModel_, &QAbstractItemModel::rowsInserted, this, &SKRWindow::updatePermit);
+    connect(takesModel_, &QAbstractItemModel::rowsRemoved, this, &SKRWindow::updatePermit);
+    connect(takesModel_, &QAbstractItemModel::dataChanged, this, &SKRWindow::updatePermit);
+    updatePermit();
+    auto *resultsPage = new QWidget;
+    auto *resultsLayout = new QVBoxLayout(resultsPage);
+    resultsLayout->setContentsMargins(0, 0, 0, 0);
+    resultsLayout->setSpacing(0);
+    resultsLayout->addWidget(permitBar_);
+    resultsLayout->addWidget(takesView_, 1);
+    resultsPage->setFocusProxy(takesView_);
+
+    QMdiSubWindow *results = addSubWindow(SUBWINDOW_RESULTS, resultsPage);
     results->setWindowTitle(tr("Cumulative Takes Table"));
     results->setWindowIcon(icon);
     // Room for the four visible columns until the user gives it a size of their own.
     results->resize(520, 300);
+}
+
+void SKRWindow::updatePermit()
+{
+    if (!permitBar_ || !takesModel_)
+        return;
+    bool ok = false;
+    const double total = takesModel_->cumulativeTotal(&ok);
+    // A ledger that cannot be read now keeps the last total it showed.
+    if (ok)
+        permitBar_->setTotal(total);
 }
 
 void SKRWindow::disableDatabaseCommands()
@@ -449,6 +476,8 @@ void SKRWindow::onCompute()
     // The report of a declined overwrite shows a take that is not in the ledger.
     if (outcome == DECLINED)
         out(tr("Not stored: the existing result was kept."));
+    else if (outcome == DECLINED_OVER_LIMIT)
+        out(tr("Not stored: it would bring the cumulative take above the authorized take."));
     out(QStringLiteral("\n"));
 }
 
@@ -481,6 +510,21 @@ SKRWindow::StoreOutcome SKRWindow::recordResult(const QDate &blastDate, int blas
     bool looked = true;
     if (!confirmReplace(dateText, blastNumber, &looked))
         return looked ? DECLINED : FAILED;
+    const double limit = PermitBar::limit();
+    if (limit > 0) {
+        bool read = false;
+        const double total = takesModel_->totalAfterStore(blastDate, blastNumber, take, &read);
+        if (!read) {
+            reportStoreFailure();
+            return FAILED;
+        }
+        if (total > limit &&
+            !DialogSeam::askYesNo(this, programName_,
+                                  tr("This result brings the cumulative take to %1, above the "
+                                     "authorized take of %2. Store it?")
+                                      .arg(PermitBar::takeText(total), PermitBar::takeText(limit))))
+            return DECLINED_OVER_LIMIT;
+    }
     LedgerChange change;
     if (!takesModel_->storeResult(blastDate, blastNumber, take, inputs, &change)) {
         reportStoreFailure();
@@ -1341,6 +1385,9 @@ void SKRWindow::onShowSeasonChart()
         seasonChart_ = new SeasonChart;
         seasonChart_->setLedger(takesModel_);
         seasonChart_->setAuthorizedTake(PermitBar::limit());
+        if (permitBar_)
+            connect(permitBar_, &PermitBar::limitChanged, seasonChart_,
+                    &SeasonChart::setAuthorizedTake);
         auto *exportButton = new QPushButton(tr("Export Chart\u2026"));
         connect(exportButton, &QPushButton::clicked, this, &SKRWindow::onExportChart);
         auto *layout = new QVBoxLayout(page);

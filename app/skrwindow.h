@@ -13,6 +13,7 @@ class QAction;
 class QCloseEvent;
 class QDockWidget;
 class MortalityWidget;
+class PermitBar;
 class QTimer;
 class SeasonChart;
 class QResizeEvent;
@@ -71,12 +72,16 @@ public:
 
     // Stores the take of one blast as a row of the results table, after asking whether to
     // replace a stored result of the same blast (the question comes before anything is
-    // written). The inputs, when given, are stored with it. Shows the results table.
-    // Returns what became of the result.
+    // written), and, when the ledger has an authorized take, whether to store a result that
+    // brings the cumulative take above it. The inputs, when given, are stored with it. Shows
+    // the results table. Returns what became of the result.
     enum StoreOutcome
     {
         STORED,
+        // The user kept the stored result of the blast.
         DECLINED,
+        // The user did not store a result that would go above the authorized take.
+        DECLINED_OVER_LIMIT,
         FAILED
     };
     StoreOutcome recordResult(const QDate &blastDate, int blastNumber, double take,
@@ -98,6 +103,8 @@ public:
     SKRConfigWidget *configWidget() const { return configWidget_; }
     TakeModel *takesModel() const { return takesModel_; }
     QTableView *takesView() const { return takesView_; }
+    // The authorized take and the share of it used, above the results table.
+    PermitBar *permitBar() const { return permitBar_; }
     QAction *resetInputAction() const { return resetInputAction_; }
     QAction *clearResultsAction() const { return clearResultsAction_; }
     // The results table's own commands: copy the selected rows (the platform's Copy key) and
@@ -240,6 +247,9 @@ private:
     TakeCalculator *calculator_ = nullptr;
     TakeModel *takesModel_ = nullptr;
     QTableView *takesView_ = nullptr;
+    PermitBar *permitBar_ = nullptr;
+    // Shows the ledger's cumulative take against the authorized take.
+    void updatePermit();
     QAction *resetInputAction_ = nullptr;
     QAction *clearResultsAction_ = nullptr;
     QAction *copyRowsAction_ = nullptr;

@@ -827,6 +827,25 @@ double TakeModel::totalAfterStore(const QDate &date, int number, double take, bo
     return running;
 }
 
+double TakeModel::cumulativeTotal(bool *ok) const
+{
+    if (ok)
+        *ok = false;
+    QSqlQuery last(database());
+    last.setForwardOnly(true);
+    if (!run(last, "SELECT `" + columnName(CUMULATIVE) + "` FROM `" + tableName_ + "` ORDER BY " +
+                       orderList(true) + " LIMIT 1"))
+        return std::numeric_limits<double>::quiet_NaN();
+    const double total = last.next() ? last.value(0).toDouble() : 0.0;
+    if (last.lastError().isValid()) {
+        lastError_ = last.lastError();
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (ok)
+        *ok = true;
+    return total;
+}
+
 QList<TakeModel::LedgerRow> TakeModel::ledgerRows(bool *ok) const
 {
     if (ok)

@@ -130,6 +130,9 @@ public:
     // stored results), to the bit what storeResult would leave as the last running sum;
     // nothing is written. NaN (and *ok false) when the ledger cannot be read.
     double totalAfterStore(const QDate &date, int number, double take, bool *ok = nullptr) const;
+    // The ledger's cumulative take: the running sum of its last result, 0 for an empty
+    // ledger. NaN (and *ok false) when the table cannot be read.
+    double cumulativeTotal(bool *ok = nullptr) const;
 
     // Whether the last operation that failed was refused because another program holds a
     // lock on the database (it may succeed once the lock is gone).

@@ -3,6 +3,7 @@
 // gets a home folder of its own, so each one starts with a new database file and with the
 // per-user settings reset to their defaults.
 
+#include "app/permitbar.h"
 #include "app/skrinfo.h"
 #include "app/skrwindow.h"
 #include "app/takecalculator.h"
@@ -270,7 +271,8 @@ void TestSKRWindow::firstStart()
     QCOMPARE(results->windowTitle(), QStringLiteral("Cumulative Takes Table"));
     QVERIFY(!input->windowIcon().isNull());
     QCOMPARE(input->widget(), window_->configWidget());
-    QCOMPARE(results->widget(), window_->takesView());
+    QVERIFY(results->widget()->isAncestorOf(window_->takesView()));
+    QVERIFY(results->widget()->isAncestorOf(window_->permitBar()));
     QVERIFY(window_->getDockWidget(KelMainWindow::DOCK_NAV)->isVisible());
     QVERIFY(window_->getDockWidget(KelMainWindow::DOCK_OUTPUT)->isVisible());
 
