@@ -8,9 +8,11 @@
 #include "freshhome.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QTest>
+#include <QValueAxis>
 
 #include <cmath>
 
@@ -56,6 +58,7 @@ private slots:
     void mapSumsToTheTake();
     void planForABudget();
     void invalidInputsDrawNothing();
+    void longQuadrantStaysReadable();
 };
 
 void TestMortalityWidget::curveAndDistances()
@@ -85,6 +88,16 @@ void TestMortalityWidget::curveAndDistances()
                                         in.mortalitySlope, point.x()));
     QVERIFY(points.first().y() > points.last().y());
     QVERIFY(points.last().x() > widget.markedDistance(2));
+
+    // The distance axis ends on a round number not far past the 1 % mark (12.1 ft: 20), so
+    // the fall of the curve fills the chart, whatever the size of the quadrant.
+    auto *axis =
+        qobject_cast<QValueAxis *>(widget.curveView()->chart()->axes(Qt::Horizontal).value(0));
+    QVERIFY(axis);
+    QCOMPARE(axis->min(), 0.0);
+    QCOMPARE(axis->max(), 20.0);
+    QCOMPARE(axis->tickCount(), 5);
+    SKR_COMPARE_BITS(points.last().x(), 20.0);
 }
 
 void TestMortalityWidget::slopeZeroIsNotReached()
@@ -159,6 +172,23 @@ void TestMortalityWidget::invalidInputsDrawNothing()
     QCOMPARE(widget.curveSeries()->count(), 0);
     QCOMPARE(widget.map()->columns(), 0);
     QVERIFY(std::isnan(widget.markedDistance(0)));
+}
+
+// A quadrant of many bins across and one down is drawn as a band, not a hairline: a point a
+// little below the blast site still falls on a bin.
+void TestMortalityWidget::longQuadrantStaysReadable()
+{
+    QuadrantMap map;
+    map.resize(400, 300);
+    std::vector<double> deaths(100);
+    for (std::size_t i = 0; i < deaths.size(); ++i)
+        deaths[i] = 1.0 / double(i + 1);
+    map.setDeaths(deaths, 100, 1);
+    QCOMPARE(map.binAt(QPoint(10, 40)), QPoint(0, 0));
+    const QPoint farEnd = map.binAt(QPoint(250, 40));
+    QVERIFY(farEnd.x() > 50);
+    QCOMPARE(farEnd.y(), 0);
+    QCOMPARE(map.binText(0, 0), QStringLiteral("Bin 1 across, 1 down: 1 fish"));
 }
 
 SKR_TEST_MAIN(TestMortalityWidget)
