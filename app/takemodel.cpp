@@ -148,14 +148,7 @@ QString TakeModel::selectStatement() const
 {
     if (tableName().isEmpty())
         return QString();
-    QByteArray sql = "SELECT ";
-    for (int column = 0; column < COLUMN_COUNT; ++column) {
-        if (column > 0)
-            sql += ", ";
-        sql += qualifiedColumnName(column);
-    }
-    sql += " FROM `" + tableName_ + '`';
-    QString statement = QString::fromUtf8(sql);
+    QString statement = QString::fromUtf8(selectColumnsSql());
     if (!filter().isEmpty())
         statement += QStringLiteral(" WHERE ") + filter();
     return statement + QLatin1Char(' ') + orderByClause();

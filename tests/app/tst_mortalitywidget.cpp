@@ -5,6 +5,7 @@
 #include "app/takecalculator.h"
 
 #include "bitcompare.h"
+#include "defaultinputs.h"
 #include "freshhome.h"
 
 #include <QApplication>
@@ -17,23 +18,6 @@
 #include <cmath>
 
 namespace {
-
-// The defaults of the input form: one stratum of flux 5 over 100 bins.
-AnalysisInputs defaults()
-{
-    AnalysisInputs in;
-    in.valid = true;
-    in.binFlux.assign(100, 5.0);
-    in.downriverBinsCount = 1;
-    in.binSize = 1;
-    in.pressureLoad = 20;
-    in.pressureDistance = 140;
-    in.fishSpeed = 2.46;
-    in.mortalityIntercept = -15.7897;
-    in.mortalitySlope = 0.19488;
-    in.speciesProportion = 0.005;
-    return in;
-}
 
 double runTake(const AnalysisInputs &in)
 {
@@ -64,7 +48,7 @@ private slots:
 void TestMortalityWidget::curveAndDistances()
 {
     MortalityWidget widget;
-    const AnalysisInputs in = defaults();
+    const AnalysisInputs in = defaultInputs();
     widget.setInputs(in);
     for (int i = 0; i < 3; ++i) {
         SKR_COMPARE_BITS(widget.markedDistance(i),
@@ -103,7 +87,7 @@ void TestMortalityWidget::curveAndDistances()
 void TestMortalityWidget::slopeZeroIsNotReached()
 {
     MortalityWidget widget;
-    AnalysisInputs in = defaults();
+    AnalysisInputs in = defaultInputs();
     in.mortalitySlope = 0;
     widget.setInputs(in);
     for (int i = 0; i < 3; ++i)
@@ -114,8 +98,8 @@ void TestMortalityWidget::slopeZeroIsNotReached()
 void TestMortalityWidget::mapSumsToTheTake_data()
 {
     QTest::addColumn<AnalysisInputs>("inputs");
-    QTest::newRow("form defaults") << defaults();
-    AnalysisInputs in = defaults();
+    QTest::newRow("form defaults") << defaultInputs();
+    AnalysisInputs in = defaultInputs();
     in.binFlux = {0.5, 3, 3, 3, 12.25, 0, 7};
     in.downriverBinsCount = 13;
     in.binSize = 2; // a power of two: the area scales every term exactly
@@ -146,7 +130,7 @@ void TestMortalityWidget::mapSumsToTheTake()
 void TestMortalityWidget::planForABudget()
 {
     MortalityWidget widget;
-    AnalysisInputs in = defaults();
+    AnalysisInputs in = defaultInputs();
     widget.setInputs(in);
     const double budget = runTake(in) / 2;
     widget.budgetEdit()->setText(QString::number(budget, 'g', 17));
@@ -167,7 +151,7 @@ void TestMortalityWidget::planForABudget()
 void TestMortalityWidget::invalidInputsDrawNothing()
 {
     MortalityWidget widget;
-    widget.setInputs(defaults());
+    widget.setInputs(defaultInputs());
     widget.showInvalid(QStringLiteral("Species Proportion must be a number from 0 to 1."));
     QCOMPARE(widget.curveSeries()->count(), 0);
     QCOMPARE(widget.map()->columns(), 0);
