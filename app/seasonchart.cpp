@@ -81,13 +81,8 @@ void SeasonChart::setLedger(TakeModel *ledger)
     if (ledger_)
         disconnect(ledger_, nullptr, this, nullptr);
     ledger_ = ledger;
-    if (ledger_) {
-        connect(ledger_, &QAbstractItemModel::modelReset, this, &SeasonChart::scheduleRefresh);
-        connect(ledger_, &QAbstractItemModel::layoutChanged, this, &SeasonChart::scheduleRefresh);
-        connect(ledger_, &QAbstractItemModel::rowsInserted, this, &SeasonChart::scheduleRefresh);
-        connect(ledger_, &QAbstractItemModel::rowsRemoved, this, &SeasonChart::scheduleRefresh);
-        connect(ledger_, &QAbstractItemModel::dataChanged, this, &SeasonChart::scheduleRefresh);
-    }
+    if (ledger_)
+        connectLedgerChanges(ledger_.data(), this, &SeasonChart::scheduleRefresh);
     refresh();
 }
 

@@ -257,11 +257,7 @@ void SKRWindow::createSubWindows()
 
     // The permit above the table: the total it shows follows every change of the ledger.
     permitBar_ = new PermitBar;
-    connect(takesModel_, &QAbstractItemModel::modelReset, this, &SKRWindow::updatePermit);
-    connect(takesModel_, &QAbstractItemModel::layoutChanged, this, &SKRWindow::updatePermit);
-    connect(takesModel_, &QAbstractItemModel::rowsInserted, this, &SKRWindow::updatePermit);
-    connect(takesModel_, &QAbstractItemModel::rowsRemoved, this, &SKRWindow::updatePermit);
-    connect(takesModel_, &QAbstractItemModel::dataChanged, this, &SKRWindow::updatePermit);
+    connectLedgerChanges(takesModel_, this, &SKRWindow::updatePermit);
     updatePermit();
     auto *resultsPage = new QWidget;
     auto *resultsLayout = new QVBoxLayout(resultsPage);

@@ -179,4 +179,16 @@ private:
     QByteArray removedTable_;
 };
 
+// Calls slot on receiver after every change of the ledger's rows the model shows: a select, a
+// store, a removal, an undo.
+template <typename Receiver, typename Slot>
+void connectLedgerChanges(const TakeModel *ledger, const Receiver *receiver, Slot slot)
+{
+    QObject::connect(ledger, &QAbstractItemModel::modelReset, receiver, slot);
+    QObject::connect(ledger, &QAbstractItemModel::layoutChanged, receiver, slot);
+    QObject::connect(ledger, &QAbstractItemModel::rowsInserted, receiver, slot);
+    QObject::connect(ledger, &QAbstractItemModel::rowsRemoved, receiver, slot);
+    QObject::connect(ledger, &QAbstractItemModel::dataChanged, receiver, slot);
+}
+
 #endif // TAKEMODEL_H
