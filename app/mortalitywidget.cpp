@@ -30,26 +30,6 @@ QString number(double value)
     return QString::number(value, 'g', 6);
 }
 
-// An axis from 0 that ends on a round number: the smallest of 1, 2, 2.5 and 5 times a power
-// of ten that is at least value (> 0), with ticks on round numbers in between.
-struct NiceAxis
-{
-    double end;
-    int tickCount;
-};
-
-NiceAxis niceAxis(double value)
-{
-    const double power = std::pow(10.0, std::floor(std::log10(value)));
-    // 0, 0.25, ... 1; 0, 0.5, ... 2; 0, 0.5, ... 2.5; 0, 1, ... 5 (times the power).
-    const NiceAxis steps[] = {{1, 5}, {2, 5}, {2.5, 6}, {5, 6}};
-    for (const NiceAxis &step : steps) {
-        if (step.end * power >= value)
-            return {step.end * power, step.tickCount};
-    }
-    return {10 * power, 5};
-}
-
 } // namespace
 
 MortalityWidget::MortalityWidget(QWidget *parent) : QWidget(parent)
@@ -199,12 +179,16 @@ void MortalityWidget::drawCurve()
                                               double(std::max(inputs_.downriverBinsCount, 0)));
     if (!(extent > 0) || !std::isfinite(extent))
         extent = 100;
-    const NiceAxis axis = niceAxis(extent);
+    // Round numbers at the ticks and the end.
+    distanceAxis_->setTickCount(5);
+    distanceAxis_->setRange(0, extent);
+    distanceAxis_->applyNiceNumbers();
+    const double end = distanceAxis_->max();
 
     QList<QPointF> points;
     points.reserve(kCurvePoints);
     for (int k = 1; k <= kCurvePoints; ++k) {
-        const double r = axis.end * k / kCurvePoints;
+        const double r = end * k / kCurvePoints;
         const double p = TakeCalculator::mortalityProbability(
             inputs_.pressureLoad, inputs_.pressureDistance, inputs_.mortalityIntercept,
             inputs_.mortalitySlope, r);
@@ -218,6 +202,4 @@ void MortalityWidget::drawCurve()
             marked.append(QPointF(distances_[i], markedProbabilities[i]));
     }
     marks_->replace(marked);
-    distanceAxis_->setRange(0, axis.end);
-    distanceAxis_->setTickCount(axis.tickCount);
 }

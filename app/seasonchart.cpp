@@ -149,7 +149,9 @@ void SeasonChart::refresh()
     limit_->replace(limit);
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first), Qt::UTC),
                         QDateTime::fromMSecsSinceEpoch(qint64(last), Qt::UTC));
+    takeAxis_->setTickCount(5);
     takeAxis_->setRange(0, top > 0 ? top * 1.05 : 1);
+    takeAxis_->applyNiceNumbers();
 }
 
 QString SeasonChart::blastText(int index) const
