@@ -410,8 +410,8 @@ void SKRWindow::onCompute()
     }
     if (!inputs.valid) {
         // The value behind the refusal is where the user goes next: its field, or its strata
-        // cell, which the form has made current. Focus goes there before the box, so that it
-        // is there when the box closes.
+        // cell, which the form has selected and made current. Focus goes there before the box, so
+        // that it is there when the box closes.
         if (QWidget *problem = configWidget_->problemWidget()) {
             onShowInput();
             if (QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT))
@@ -1421,8 +1421,9 @@ void SKRWindow::updateMortality()
 {
     if (!mortalityWidget_ || !configWidget_)
         return;
-    // A copy: the form refills its own record on every call.
-    const AnalysisInputs inputs = configWidget_->analysisInputs();
+    // A copy: the form refills its own record on every call. The curve follows the form
+    // while the user edits it: a refusal here must not move them to another strata cell.
+    const AnalysisInputs inputs = configWidget_->analysisInputs(SKRConfigWidget::KeepView);
     if (inputs.valid)
         mortalityWidget_->setInputs(inputs);
     else

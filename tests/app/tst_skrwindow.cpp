@@ -528,6 +528,12 @@ void TestSKRWindow::invalidStrataStopTheRun()
     QVERIFY(window_->outputs.isEmpty());
     QVERIFY(storedRows(dbFile()).isEmpty());
     QVERIFY(window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS)->isHidden());
+    // The user is taken to the cell the refusal is about: the last Range End.
+    SKRConfigWidget *form = window_->configWidget();
+    QCOMPARE(form->strataTableView_->currentIndex(), strata->index(0, endColumn));
+    QCOMPARE(form->strataTableView_->selectionModel()->selectedIndexes(),
+             QModelIndexList{strata->index(0, endColumn)});
+    QCOMPARE(window_->focusWidget(), form->strataTableView_);
 }
 
 void TestSKRWindow::invalidFieldStopsTheRun_data()
