@@ -52,10 +52,13 @@
 #include <QResizeEvent>
 #include <QSaveFile>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QSqlRecord>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTextStream>
@@ -109,6 +112,17 @@ bool readSavedGeometry(const QByteArray &saved, QRect *geometry, bool *maximized
     stream >> frame >> normal >> screen >> wasMaximized >> fullScreen >> screenWidth >> *geometry;
     *maximized = wasMaximized != 0;
     return stream.status() == QDataStream::Ok && geometry->isValid();
+}
+
+// The place moved, and shrunk if it is larger, so that it lies inside the area.
+QRect fitInto(QRect place, const QRect &area)
+{
+    if (area.contains(place))
+        return place;
+    place.setSize(place.size().boundedTo(area.size()));
+    place.moveLeft(std::clamp(place.left(), area.left(), area.right() - place.width() + 1));
+    place.moveTop(std::clamp(place.top(), area.top(), area.bottom() - place.height() + 1));
+    return place;
 }
 
 } // namespace
@@ -325,6 +339,14 @@ void SKRWindow::restoreLayout()
     SKRSettings &settings = SKRSettings::instance();
     const QByteArray geometry = settings.value(SKRSettings::GEOM_MAIN).toByteArray();
     if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+        // First start: the whole work area of the screen. A window manager makes a maximized
+        // window of it; without one (or one that does not maximize) the window still covers
+        // the work area instead of opening at the small size its contents ask for.
+        QScreen *screen = this->screen();
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen)
+            setGeometry(screen->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
     } else {
         // restoreGeometry() keeps a title bar's height between the window and the top of the
@@ -433,8 +455,8 @@ void SKRWindow::onCompute()
     }
     if (!inputs.valid) {
         // The value behind the refusal is where the user goes next: its field, or its strata
-        // cell, which the form has made current. Focus goes there before the box, so that it
-        // is there when the box closes.
+        // cell, which the form has selected and made current. Focus goes there before the box, so
+        // that it is there when the box closes.
         if (QWidget *problem = configWidget_->problemWidget()) {
             onShowInput();
             if (QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT))
@@ -1210,8 +1232,64 @@ void SKRWindow::restoreSubWindowGeometry(QMdiSubWindow *subWindow, const QByteAr
     subWindow->restoreGeometry(saved);
     QRect geometry;
     bool maximized = false;
-    if (readSavedGeometry(saved, &geometry, &maximized) && !maximized && !subWindow->isMaximized())
+    if (readSavedGeometry(saved, &geometry, &maximized) && !maximized &&
+        !subWindow->isMaximized()) {
         subWindow->setGeometry(geometry);
+        // Kept inside the work area once the window is shown (keepSubWindowsInView()).
+        restoredPlaces_.push_back({subWindow, geometry, geometry});
+    }
+}
+
+void SKRWindow::keepSubWindowsInView()
+{
+    // A restored sub-window that lies partly or wholly outside the work area (settings
+    // written on a larger screen, or damaged) is moved, and shrunk if need be, into it. The
+    // work area has its final size only after the window manager has placed the window
+    // (maximized it, say): each new size fits the saved place again, so a place that fits
+    // the final work area comes back to the pixel. A sub-window the user has moved or
+    // resized since is left where they put it.
+    if (restoredPlaces_.empty())
+        return;
+    if (QLayout *layout = this->layout())
+        layout->activate();
+    // The work area without scroll bars: a sub-window outside it shows them only until it
+    // is moved in.
+    const QRect area(QPoint(0, 0), mdiArea()->contentsRect().size());
+    if (area.isEmpty())
+        return;
+    for (auto place = restoredPlaces_.begin(); place != restoredPlaces_.end();) {
+        QMdiSubWindow *subWindow = place->subWindow;
+        if (!subWindow || subWindow->isMaximized() || subWindow->geometry() != place->given) {
+            place = restoredPlaces_.erase(place);
+            continue;
+        }
+        const QRect fitted = fitInto(place->saved, area);
+        if (fitted != subWindow->geometry())
+            subWindow->setGeometry(fitted);
+        place->given = subWindow->geometry();
+        ++place;
+    }
+}
+
+void SKRWindow::sizeDocks()
+{
+    // The docks around the work area get what they need, not a share of the window: the
+    // form and the results table come first. Their sizes are not kept, so every start gives
+    // them these. The inputs pane needs the width of a line such as "Pressure Distance (ft):
+    // 140"; the output panel some lines of a report, at most a quarter of the window's
+    // height.
+    if (inputsDock_ && !inputsDock_->isHidden() && !inputsDock_->isFloating()) {
+        const int text = inputsDock_->fontMetrics().averageCharWidth() * 32;
+        const int width =
+            std::max(inputsDock_->minimumSizeHint().width(), std::min(text, this->width() / 5));
+        resizeDocks({inputsDock_}, {width}, Qt::Horizontal);
+    }
+    QDockWidget *output = getDockWidget(DOCK_OUTPUT);
+    if (output && !output->isHidden() && !output->isFloating() &&
+        output->height() > this->height() / 4) {
+        const int height = std::max(output->minimumSizeHint().height(), this->height() / 4);
+        resizeDocks({output}, {height}, Qt::Vertical);
+    }
 }
 
 void SKRWindow::moveOntoScreen()
@@ -1233,12 +1311,7 @@ void SKRWindow::moveOntoScreen()
     const QRect available = screen->availableGeometry();
     if (available.contains(place))
         return;
-    place.setSize(place.size().boundedTo(available.size()));
-    place.moveLeft(
-        std::clamp(place.left(), available.left(), available.right() - place.width() + 1));
-    place.moveTop(
-        std::clamp(place.top(), available.top(), available.bottom() - place.height() + 1));
-    setGeometry(place.marginsRemoved(frame));
+    setGeometry(fitInto(place, available).marginsRemoved(frame));
 }
 
 void SKRWindow::showEvent(QShowEvent *event)
@@ -1247,8 +1320,10 @@ void SKRWindow::showEvent(QShowEvent *event)
     if (!shownOnce_) {
         shownOnce_ = true;
         moveOntoScreen();
+        sizeDocks();
         if (placeSubWindows_)
             placeSideBySide();
+        keepSubWindowsInView();
     }
 }
 
@@ -1263,6 +1338,8 @@ void SKRWindow::resizeEvent(QResizeEvent *event)
         placeSubWindows_ = false;
     if (placeSubWindows_ && shownOnce_)
         placeSideBySide();
+    if (shownOnce_)
+        keepSubWindowsInView();
 }
 
 void SKRWindow::onUserGuide()
@@ -1318,7 +1395,11 @@ QString SKRWindow::userGuideHtml() const
                "<p>The bins cover one quadrant of the study area around the blast: the "
                "cross-river bins run from bin 1, closest to the blast, outwards. The "
                "<b>strata</b> divide the cross-river bins into ranges without gaps or overlaps, "
-               "from bin 1 to the last bin, each with the fish flux of its range.</p>"
+               "from bin 1 to the last bin, each with the fish flux of its range. "
+               "<b>Split Evenly</b> divides the bins evenly over the number of strata again, "
+               "each stratum with the default flux. When the number of cross-river bins "
+               "changes, a last stratum that ended at the old number ends at the new one. A "
+               "run refused for its strata selects the cell the message is about.</p>"
                "<h3>How the take is computed</h3>"
                "<p>For every bin of the quadrant, with a = bin size, the bin's centre lies at "
                "x = (column + \u00bd)\u00b7a across and y = (row + \u00bd)\u00b7a down the "
@@ -1354,7 +1435,9 @@ void SKRWindow::placeSideBySide()
 {
     // First start: the form on the left at its natural width and the full height of the work
     // area, the results table beside it in the width that is left, when that is enough for
-    // its columns; otherwise the table keeps its own size and goes on top when shown.
+    // its columns; otherwise the table keeps its own size and goes on top, at the right edge
+    // of the work area, when shown. Either way both lie inside the work area: left to the
+    // work area's own placement the table could open partly outside it.
     QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT);
     QMdiSubWindow *results = getSubWindow(SUBWINDOW_RESULTS);
     if (!input || !results)
@@ -1364,11 +1447,27 @@ void SKRWindow::placeSideBySide()
     const QSize area = mdiArea()->viewport()->size();
     if (area.isEmpty())
         return;
-    const int inputWidth = std::min(input->sizeHint().width(), area.width());
+    int naturalWidth = input->sizeHint().width();
+    if (configWidget_) {
+        // A form lower than its fields scrolls: its natural width then includes the scroll
+        // bar, or a second one would appear to scroll sideways.
+        const QScrollArea *scroll = configWidget_->formScrollArea_;
+        const int around = input->sizeHint().height() - scroll->sizeHint().height();
+        const int needed =
+            around + 2 * scroll->frameWidth() + configWidget_->formContents_->sizeHint().height();
+        if (needed > area.height())
+            naturalWidth += scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                         scroll->verticalScrollBar());
+    }
+    const int inputWidth = std::min(naturalWidth, area.width());
     input->setGeometry(0, 0, inputWidth, area.height());
     const int rest = area.width() - inputWidth;
-    if (rest >= results->sizeHint().width())
+    if (rest >= results->sizeHint().width()) {
         results->setGeometry(inputWidth, 0, rest, area.height());
+    } else {
+        const QSize size = results->size().boundedTo(area);
+        results->setGeometry(QRect(QPoint(area.width() - size.width(), 0), size));
+    }
 }
 
 void SKRWindow::onShowSeasonChart()
@@ -1464,8 +1563,9 @@ void SKRWindow::updateMortality()
 {
     if (!mortalityWidget_ || !configWidget_)
         return;
-    // A copy: the form refills its own record on every call.
-    const AnalysisInputs inputs = configWidget_->analysisInputs();
+    // A copy: the form refills its own record on every call. The curve follows the form
+    // while the user edits it: a refusal here must not move them to another strata cell.
+    const AnalysisInputs inputs = configWidget_->analysisInputs(SKRConfigWidget::KeepView);
     if (inputs.valid)
         mortalityWidget_->setInputs(inputs);
     else

@@ -5,9 +5,12 @@
 
 #include <QDate>
 #include <QList>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCloseEvent;
@@ -212,6 +215,10 @@ private:
     void restoreSubWindowGeometry(QMdiSubWindow *subWindow, const QByteArray &saved);
     // Brings a restored window that lies partly or wholly off the screens back onto one.
     void moveOntoScreen();
+    // Brings restored sub-windows that lie partly or wholly outside the work area into it.
+    void keepSubWindowsInView();
+    // Gives the docks beside the work area their width at start.
+    void sizeDocks();
     // Places the form and the results table side by side in the work area, without overlap
     // when there is room for both.
     void placeSideBySide();
@@ -280,6 +287,14 @@ private:
     bool shownOnce_ = false;
     // No sub-window had a saved place: they are placed side by side at the first show.
     bool placeSubWindows_ = false;
+    // A sub-window restored to its saved place, and the place it was last given.
+    struct RestoredPlace
+    {
+        QPointer<QMdiSubWindow> subWindow;
+        QRect saved;
+        QRect given;
+    };
+    std::vector<RestoredPlace> restoredPlaces_;
     QWidget *userGuide_ = nullptr;
     // Built when first shown.
     SeasonChart *seasonChart_ = nullptr;

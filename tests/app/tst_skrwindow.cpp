@@ -530,6 +530,12 @@ void TestSKRWindow::invalidStrataStopTheRun()
     QVERIFY(window_->outputs.isEmpty());
     QVERIFY(storedRows(dbFile()).isEmpty());
     QVERIFY(window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS)->isHidden());
+    // The user is taken to the cell the refusal is about: the last Range End.
+    SKRConfigWidget *form = window_->configWidget();
+    QCOMPARE(form->strataTableView_->currentIndex(), strata->index(0, endColumn));
+    QCOMPARE(form->strataTableView_->selectionModel()->selectedIndexes(),
+             QModelIndexList{strata->index(0, endColumn)});
+    QCOMPARE(window_->focusWidget(), form->strataTableView_);
 }
 
 void TestSKRWindow::invalidFieldStopsTheRun_data()
@@ -1165,14 +1171,16 @@ void TestSKRWindow::layoutRestored()
     window_->showNormal();
     // Within the screen: a window that is not is moved back onto it.
     window_->resize(760, 700);
-    const QRect inputPlace(15, 25, 420, 310);
-    const QRect resultsPlace(60, 40, 380, 260);
+    // Places inside the work area: one outside it would be moved in at the next start.
+    const QRect inputPlace(15, 25, 300, 310);
+    const QRect resultsPlace(60, 40, 250, 260);
     window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT)->setGeometry(inputPlace);
     window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS)->setGeometry(resultsPlace);
     window_->getDockWidget(KelMainWindow::DOCK_NAV)->setVisible(showNav);
     window_->getDockWidget(KelMainWindow::DOCK_OUTPUT)->setVisible(showOutput);
     const QSize size = window_->size();
     QVERIFY(!window_->isMaximized());
+    QTRY_VERIFY(window_->mdiArea()->viewport()->rect().contains(inputPlace.united(resultsPlace)));
 
     closeWindow();
     openWindow();
