@@ -12,6 +12,7 @@ class QAreaSeries;
 class QChart;
 class QChartView;
 class QDateTimeAxis;
+class QIODevice;
 class QLineSeries;
 class QValueAxis;
 
@@ -36,6 +37,10 @@ public:
 
     // Writes the chart as PNG or SVG, by the file's suffix (".svg" for SVG, PNG otherwise).
     bool exportTo(const QString &path) const;
+    // Writes the chart as SVG or as PNG to the open device.
+    bool writeTo(QIODevice &device, bool svg) const;
+    // Whether a file of this name is written as SVG.
+    static bool isSvgPath(const QString &path);
 
     // The blasts shown, in ledger order, and where each is drawn on the time axis (ms since
     // the epoch: its date, blasts of one date spread over that day).

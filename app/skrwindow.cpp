@@ -3,6 +3,7 @@
 #include "app/ledgerchange.h"
 #include "app/ledgerundocommand.h"
 #include "app/mortalitywidget.h"
+#include "app/outputfile.h"
 #include "app/permitbar.h"
 #include "app/removedtakesmodel.h"
 #include "app/resultinputspane.h"
@@ -50,7 +51,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>
@@ -655,49 +655,30 @@ void SKRWindow::doActionSave()
     if (!active || !takesModel_)
         return;
 
-    SKRSettings &settings = SKRSettings::instance();
-    const QString proposed =
-        QFileInfo(QDir(settings.value(SKRSettings::LAST_OUTPUT_DIR).toString()),
-                  QStringLiteral("takes.csv"))
-            .absoluteFilePath();
-
-    QFileDialog dialog(this, tr("Save Graph"), proposed, tr("Images (*.csv)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setViewMode(QFileDialog::List);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    const QString path = DialogSeam::execFileDialog(dialog);
+    OutputFile::Request request;
+    request.caption = tr("Save Graph");
+    request.defaultName = QStringLiteral("takes.csv");
+    request.filter = tr("Images (*.csv)");
+    request.defaultSuffix = QStringLiteral("csv");
+    request.listView = true;
+    request.mode = QIODevice::WriteOnly | QIODevice::Text;
+    request.openFailure = tr("Unalbe to open output file.");
+    request.writeFailure = tr("Unable to write output file.");
+    const bool resultsActive = active == getSubWindow(SUBWINDOW_RESULTS);
+    const QString path =
+        OutputFile::save(this, programName_, request, [&](QIODevice &file, const QString &) {
+            if (!resultsActive)
+                return true;
+            bool read = false;
+            const QString text = takesModel_->csvText(&read);
+            QTextStream stream(&file);
+            stream << text;
+            stream.flush();
+            // A ledger that could not be read to its end is not exported in part.
+            return read && stream.status() == QTextStream::Ok;
+        });
     if (path.isEmpty())
         return;
-
-    // The file is written beside its target and renamed over it only when complete, so a
-    // failed export never leaves a truncated file behind. An existing file that the user may
-    // write, in a folder where nothing can be made beside it, is written in place instead:
-    // refusing it would refuse an export that a plain write can do.
-    QSaveFile file(path);
-    const QFileInfo target(path);
-    if (target.isFile() && target.isWritable() && !QFileInfo(target.absolutePath()).isWritable())
-        file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        DialogSeam::critical(this, programName_, tr("Unalbe to open output file."));
-        return;
-    }
-    bool written = true;
-    if (active == getSubWindow(SUBWINDOW_RESULTS)) {
-        bool read = false;
-        const QString text = takesModel_->csvText(&read);
-        QTextStream stream(&file);
-        stream << text;
-        stream.flush();
-        // A ledger that could not be read to its end is not exported in part.
-        written = read && stream.status() == QTextStream::Ok;
-    }
-    if (!written || !file.commit()) {
-        file.cancelWriting();
-        DialogSeam::critical(this, programName_, tr("Unable to write output file."));
-        return;
-    }
-    settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
     const int count = takesModel_->storedCount();
     const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     showStatus(count == 1 ? tr("Exported 1 result to %1").arg(shownPath)
@@ -993,37 +974,18 @@ void SKRWindow::onExportWithInputs()
 {
     if (!takesModel_)
         return;
-    SKRSettings &settings = SKRSettings::instance();
-    const QString proposed =
-        QFileInfo(QDir(settings.value(SKRSettings::LAST_OUTPUT_DIR).toString()),
-                  QStringLiteral("ledger-with-inputs.csv"))
-            .absoluteFilePath();
-    QFileDialog dialog(this, tr("Export Ledger with Inputs"), proposed,
-                       tr("CSV files (*.csv);;All files (*)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    const QString path = DialogSeam::execFileDialog(dialog);
-    if (path.isEmpty())
-        return;
-
-    // Written beside the target and renamed over it only when complete, as the export does.
-    QSaveFile file(path);
-    const QFileInfo target(path);
-    if (target.isFile() && target.isWritable() && !QFileInfo(target.absolutePath()).isWritable())
-        file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
-        DialogSeam::critical(this, programName_, tr("Unalbe to open output file."));
-        return;
-    }
-    bool read = false;
-    const QByteArray text = takesModel_->csvTextWithInputs(&read).toUtf8();
-    if (!read || file.write(text) != text.size() || !file.commit()) {
-        file.cancelWriting();
-        DialogSeam::critical(this, programName_, tr("Unable to write output file."));
-        return;
-    }
-    settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
+    OutputFile::Request request;
+    request.caption = tr("Export Ledger with Inputs");
+    request.defaultName = QStringLiteral("ledger-with-inputs.csv");
+    request.filter = tr("CSV files (*.csv);;All files (*)");
+    request.defaultSuffix = QStringLiteral("csv");
+    request.openFailure = tr("Unalbe to open output file.");
+    request.writeFailure = tr("Unable to write output file.");
+    OutputFile::save(this, programName_, request, [this](QIODevice &file, const QString &) {
+        bool read = false;
+        const QByteArray text = takesModel_->csvTextWithInputs(&read).toUtf8();
+        return read && file.write(text) == text.size();
+    });
 }
 
 void SKRWindow::setUpShortcuts()
@@ -1406,22 +1368,16 @@ void SKRWindow::onExportChart()
 {
     if (!seasonChart_)
         return;
-    SKRSettings &settings = SKRSettings::instance();
-    const QString folder = settings.value(SKRSettings::LAST_OUTPUT_DIR).toString();
-    QFileDialog dialog(this, tr("Export Chart"),
-                       QDir(folder).filePath(QStringLiteral("season.png")),
-                       tr("PNG images (*.png);;SVG images (*.svg)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    const QString path = DialogSeam::execFileDialog(dialog);
-    if (path.isEmpty())
-        return;
-    if (!seasonChart_->exportTo(path)) {
-        DialogSeam::critical(this, programName_, tr("Unable to write output file."));
-        return;
-    }
-    settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
+    OutputFile::Request request;
+    request.caption = tr("Export Chart");
+    request.defaultName = QStringLiteral("season.png");
+    request.filter = tr("PNG images (*.png);;SVG images (*.svg)");
+    request.defaultSuffix = QStringLiteral("png");
+    request.openFailure = tr("Unable to write output file.");
+    request.writeFailure = request.openFailure;
+    OutputFile::save(this, programName_, request, [this](QIODevice &file, const QString &path) {
+        return seasonChart_->writeTo(file, SeasonChart::isSvgPath(path));
+    });
 }
 
 void SKRWindow::onShowMortalityCurve()
