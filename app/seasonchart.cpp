@@ -92,6 +92,15 @@ void SeasonChart::setLedger(TakeModel *ledger)
     refresh();
 }
 
+void SeasonChart::setBlasts(const QList<TakeModel::LedgerRow> &blasts)
+{
+    if (ledger_)
+        disconnect(ledger_, nullptr, this, nullptr);
+    ledger_ = nullptr;
+    fixedBlasts_ = blasts;
+    refresh();
+}
+
 void SeasonChart::setAuthorizedTake(double limit)
 {
     authorizedTake_ = limit > 0 && std::isfinite(limit) ? limit : 0;
@@ -107,7 +116,7 @@ void SeasonChart::refresh()
 {
     refreshTimer_.stop();
     bool ok = false;
-    blasts_ = ledger_ ? ledger_->ledgerRows(&ok) : QList<TakeModel::LedgerRow>();
+    blasts_ = ledger_ ? ledger_->ledgerRows(&ok) : fixedBlasts_;
 
     // Blasts of one date share that day: each gets an equal slice, in ledger order.
     times_.clear();

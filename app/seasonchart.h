@@ -29,6 +29,8 @@ public:
 
     // The ledger to show; the chart is redrawn whenever its model changes.
     void setLedger(TakeModel *ledger);
+    // Shows these blasts, in ledger order, instead of following a ledger.
+    void setBlasts(const QList<TakeModel::LedgerRow> &blasts);
     // 0 means no limit, and no line.
     void setAuthorizedTake(double limit);
 
@@ -60,6 +62,8 @@ private:
     QPointer<TakeModel> ledger_;
     double authorizedTake_ = 0;
     QList<TakeModel::LedgerRow> blasts_;
+    // Shown when no ledger is followed.
+    QList<TakeModel::LedgerRow> fixedBlasts_;
     QList<qreal> times_;
     QChart *chart_ = nullptr;
     QChartView *view_ = nullptr;

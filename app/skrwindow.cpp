@@ -6,6 +6,7 @@
 #include "app/outputfile.h"
 #include "app/permitbar.h"
 #include "app/removedtakesmodel.h"
+#include "app/reportcommands.h"
 #include "app/resultinputspane.h"
 #include "app/seasonchart.h"
 #include "app/skrinfo.h"
@@ -168,6 +169,7 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
     createInputsCommands();
     createRemovalCommands();
     createExportCommand();
+    createReportCommands();
     updateActions();
 
     geometryIds_ = {{SUBWINDOW_RESULTS, SKRSettings::GEOM_RESULTS},
@@ -303,7 +305,8 @@ void SKRWindow::disableDatabaseCommands()
 void SKRWindow::updateActions()
 {
     // Every command that needs the database is off without it; Save works on the results
-    // table when it is the active sub-window; Delete rows on the rows selected in it.
+    // table when it is the active sub-window; Delete rows on the rows selected in it; the
+    // report's commands on a ledger with results.
     const bool database = takesModel_ != nullptr;
     QMdiSubWindow *active = getActiveSubWindow();
     const bool resultsActive = database && active && active == getSubWindow(SUBWINDOW_RESULTS);
@@ -317,8 +320,11 @@ void SKRWindow::updateActions()
     enable(resetInputAction_, configWidget_ != nullptr);
     enable(clearResultsAction_, database);
     enable(getAction(ACTION_SAVE), resultsActive);
-    // Printing is not offered.
-    enable(getAction(ACTION_PRINT), false);
+    // The season report needs results, whichever sub-window is active.
+    const bool hasResults = database && takesModel_->rowCount() > 0;
+    enable(getAction(ACTION_PRINT), hasResults);
+    enable(printPreviewAction_, hasResults);
+    enable(exportReportAction_, hasResults);
     enable(getAction(ACTION_DELETE_ROWS), rowsSelected);
     enable(copyRowsAction_, rowsSelected);
     enable(selectAllRowsAction_, database);
@@ -687,13 +693,23 @@ void SKRWindow::doActionSave()
 
 void SKRWindow::doActionPrint()
 {
-    if (!getActiveSubWindow())
+    if (!takesModel_ || takesModel_->rowCount() == 0)
         return;
-    QPrinter printer(QPrinter::ScreenResolution);
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(tr("Print Document"));
-    // Printing is not offered: whatever the user chooses, nothing is printed.
-    DialogSeam::execDialog(dialog);
+    ReportCommands(this, programName_, takesModel_, ledgerPath_).print(selectedResultRows());
+}
+
+void SKRWindow::onPrintPreview()
+{
+    if (!takesModel_ || takesModel_->rowCount() == 0)
+        return;
+    ReportCommands(this, programName_, takesModel_, ledgerPath_).preview(selectedResultRows());
+}
+
+void SKRWindow::onExportReport()
+{
+    if (!takesModel_ || takesModel_->rowCount() == 0)
+        return;
+    ReportCommands(this, programName_, takesModel_, ledgerPath_).exportPdf(selectedResultRows());
 }
 
 void SKRWindow::onDeleteRows()
@@ -968,6 +984,32 @@ void SKRWindow::createExportCommand()
     fileMenu->insertAction(before, exportWithInputsAction_);
     connect(exportWithInputsAction_, &QAction::triggered, this, &SKRWindow::onExportWithInputs);
     exportWithInputsAction_->setEnabled(takesModel_ != nullptr);
+}
+
+void SKRWindow::createReportCommands()
+{
+    QMenu *fileMenu = getMenu(MENU_FILE);
+    QAction *print = getAction(ACTION_PRINT);
+    QAction *save = getAction(ACTION_SAVE);
+    if (print)
+        print->setText(tr("Print\u2026"));
+    printPreviewAction_ = new QAction(tr("Print Preview\u2026"), this);
+    exportReportAction_ = new QAction(tr("Export Report as PDF\u2026"), this);
+    // Preview right after Print, the PDF right after Save.
+    const QList<QAction *> actions = fileMenu->actions();
+    const int printAt = int(actions.indexOf(print));
+    fileMenu->insertAction(printAt >= 0 ? actions.value(printAt + 1) : nullptr,
+                           printPreviewAction_);
+    const int saveAt = int(actions.indexOf(save));
+    fileMenu->insertAction(saveAt >= 0 ? actions.value(saveAt + 1) : nullptr, exportReportAction_);
+    connect(printPreviewAction_, &QAction::triggered, this, &SKRWindow::onPrintPreview);
+    connect(exportReportAction_, &QAction::triggered, this, &SKRWindow::onExportReport);
+    if (!takesModel_)
+        return;
+    // The ledger gains or loses its results: the report's commands follow.
+    connect(takesModel_, &QAbstractItemModel::modelReset, this, &SKRWindow::updateActions);
+    connect(takesModel_, &QAbstractItemModel::rowsInserted, this, &SKRWindow::updateActions);
+    connect(takesModel_, &QAbstractItemModel::rowsRemoved, this, &SKRWindow::updateActions);
 }
 
 void SKRWindow::onExportWithInputs()
@@ -1306,6 +1348,11 @@ QString SKRWindow::userGuideHtml() const
                "sum of the takes in ledger order (by date, then by blast number). Deleting or "
                "replacing a result brings every later cumulative take up to date. "
                "File &gt; Save exports the whole ledger as comma-separated values.</p>"
+               "<p>The <b>season report</b> for the regulator gives the ledger, its summary "
+               "against the authorized take, the season chart and the inputs of every result: "
+               "File &gt; Export Report as PDF writes it, File &gt; Print prints it and "
+               "File &gt; Print Preview shows it. With results selected in the table, you "
+               "choose between the selected results and the whole ledger.</p>"
                "<h3>Where the files are</h3>");
     if (!ledgerPath_.isEmpty())
         html += tr("<p>The ledger, with the inputs of the form: <tt>%1</tt> "
