@@ -242,8 +242,12 @@ void SeasonReport::build()
         at.insertText(text, textFormat(9, bold));
     };
     const QStringList titles = {tr("Date"), tr("Number"), tr("Take"), tr("Cumulative Take")};
-    for (int column = 0; column < titles.size(); ++column)
+    QTextTableCellFormat headerCell;
+    headerCell.setBackground(QColor(225, 225, 225));
+    for (int column = 0; column < titles.size(); ++column) {
+        table->cellAt(0, column).setFormat(headerCell);
         cell(0, column, titles.at(column), column > 0, true);
+    }
     for (int i = 0; i < count; ++i) {
         const TakeModel::LedgerRow &row = results.at(i).row;
         cell(i + 1, 0, row.date.toString(QString::fromLatin1(kDateFormat)), false);
@@ -308,7 +312,8 @@ int SeasonReport::layOut(QPaintDevice *device)
     document_->documentLayout()->setPaintDevice(device);
     document_->setPageSize(QSizeF(device->width(), device->height() - footerHeight(device)));
     document_->markContentsDirty(0, document_->characterCount());
-    return document_->pageCount();
+    pageCount_ = document_->pageCount();
+    return pageCount_;
 }
 
 void SeasonReport::paintPage(QPainter *painter, QPaintDevice *device, int page, int pageCount)
@@ -332,6 +337,20 @@ void SeasonReport::paintPage(QPainter *painter, QPaintDevice *device, int page, 
     painter->restore();
 }
 
+bool SeasonReport::paintPages(QPagedPaintDevice *device, const std::function<int(int)> &pageAt,
+                              int sheets, int pageCount)
+{
+    QPainter painter;
+    if (!painter.begin(device))
+        return false;
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        if (sheet > 0 && !device->newPage())
+            return false;
+        paintPage(&painter, device, pageAt(sheet), pageCount);
+    }
+    return painter.end();
+}
+
 bool SeasonReport::writePdf(QIODevice *device, const QPageSize &pageSize)
 {
     QPdfWriter pdf(device);
@@ -342,15 +361,11 @@ bool SeasonReport::writePdf(QIODevice *device, const QPageSize &pageSize)
     pdf.setTitle(tr("Shock Ledger season report"));
     pdf.setCreator(QStringLiteral("Shock Ledger %1").arg(contents_.programVersion));
     const int pages = layOut(&pdf);
-    QPainter painter;
-    if (!painter.begin(&pdf))
-        return false;
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0 && !pdf.newPage())
-            return false;
-        paintPage(&painter, &pdf, page, pages);
-    }
-    return painter.end();
+    const bool written = paintPages(
+        &pdf, [](int page) { return page; }, pages, pages);
+    // The writer goes with this function; the layout must not keep it.
+    document_->documentLayout()->setPaintDevice(nullptr);
+    return written;
 }
 
 bool SeasonReport::print(QPrinter *printer)
@@ -362,8 +377,10 @@ bool SeasonReport::print(QPrinter *printer)
         first = std::max(1, printer->fromPage());
         last = std::min(pages, printer->toPage() > 0 ? printer->toPage() : pages);
     }
-    if (first > last)
+    if (first > last) {
+        document_->documentLayout()->setPaintDevice(nullptr);
         return true;
+    }
     // A printer that cannot make copies itself gets each page as often as asked.
     const int copies = printer->supportsMultipleCopies() ? 1 : std::max(1, printer->copyCount());
     const bool collate = printer->collateCopies();
@@ -375,15 +392,10 @@ bool SeasonReport::print(QPrinter *printer)
         }
     }
 
-    QPainter painter;
-    if (!painter.begin(printer))
-        return false;
-    for (int i = 0; i < order.size(); ++i) {
-        if (i > 0 && !printer->newPage())
-            return false;
-        paintPage(&painter, printer, order.at(i) - 1, pages);
-    }
-    return painter.end();
+    const bool printed = paintPages(
+        printer, [&order](int i) { return order.at(i) - 1; }, int(order.size()), pages);
+    document_->documentLayout()->setPaintDevice(nullptr);
+    return printed;
 }
 
 #include "seasonreport.moc"

@@ -9,10 +9,12 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QIODevice;
 class QPageSize;
+class QPagedPaintDevice;
 class QPaintDevice;
 class QPainter;
 class QPrinter;
@@ -65,6 +67,8 @@ public:
 
     // Lays the report out for the device's printable area; returns the number of pages.
     int layOut(QPaintDevice *device);
+    // The number of pages of the last layout, or of the last PDF or print.
+    int pageCount() const { return pageCount_; }
     // Writes the report as PDF on paper of the given size. False when it could not.
     bool writePdf(QIODevice *device, const QPageSize &pageSize);
     // Prints the report: the printer's page range, and its copies when it does not make them
@@ -80,12 +84,16 @@ public:
 private:
     void build();
     void paintPage(QPainter *painter, QPaintDevice *device, int page, int pageCount);
+    // Paints sheets pages on the device, sheet i showing page pageAt(i) (0-based).
+    bool paintPages(QPagedPaintDevice *device, const std::function<int(int)> &pageAt, int sheets,
+                    int pageCount);
     qreal footerHeight(QPaintDevice *device) const;
 
     Contents contents_;
     std::unique_ptr<QTextDocument> document_;
     std::unique_ptr<SeasonChart> chart_;
     std::unique_ptr<QObject> chartObject_;
+    int pageCount_ = 0;
 };
 
 #endif // SEASONREPORT_H

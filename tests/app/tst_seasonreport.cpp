@@ -358,7 +358,7 @@ void TestSeasonReport::longLedgerPages()
     file.close();
     const int pages = pdfPages(path);
     QVERIFY2(pages > 10, qPrintable(QString::number(pages)));
-    QCOMPARE(report.document()->pageCount(), pages);
+    QCOMPARE(report.pageCount(), pages);
 
     // Every page is numbered; every page that lists results starts its table with the header,
     // and every result is listed whole (its last column inside the page) exactly once.
