@@ -72,18 +72,26 @@ bool PermitBar::isOver() const
 
 QString PermitBar::usedText() const
 {
-    const double allowed = limit();
-    if (!(allowed > 0))
-        return tr("Used: %1").arg(takeText(total_));
-    return tr("Used: %1 (%2 %)").arg(takeText(total_)).arg(100.0 * total_ / allowed, 0, 'f', 1);
+    return usedText(total_, limit());
 }
 
 QString PermitBar::remainingText() const
 {
-    const double allowed = limit();
+    return remainingText(total_, limit());
+}
+
+QString PermitBar::usedText(double total, double allowed)
+{
+    if (!(allowed > 0))
+        return tr("Used: %1").arg(takeText(total));
+    return tr("Used: %1 (%2 %)").arg(takeText(total)).arg(100.0 * total / allowed, 0, 'f', 1);
+}
+
+QString PermitBar::remainingText(double total, double allowed)
+{
     if (!(allowed > 0))
         return tr("Remaining: no limit set");
-    return tr("Remaining: %1").arg(takeText(allowed - total_));
+    return tr("Remaining: %1").arg(takeText(allowed - total));
 }
 
 void PermitBar::updateTexts()

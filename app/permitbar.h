@@ -29,6 +29,9 @@ public:
     QLineEdit *limitEdit() const { return limitEdit_; }
     QString usedText() const;
     QString remainingText() const;
+    // The same texts for a cumulative take against an authorized take (0: no limit).
+    static QString usedText(double total, double allowed);
+    static QString remainingText(double total, double allowed);
     bool isOver() const;
 
 signals:

@@ -3,8 +3,10 @@
 #include "app/ledgerchange.h"
 #include "app/ledgerundocommand.h"
 #include "app/mortalitywidget.h"
+#include "app/outputfile.h"
 #include "app/permitbar.h"
 #include "app/removedtakesmodel.h"
+#include "app/reportcommands.h"
 #include "app/resultinputspane.h"
 #include "app/seasonchart.h"
 #include "app/skrinfo.h"
@@ -50,7 +52,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -182,6 +183,7 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
     createInputsCommands();
     createRemovalCommands();
     createExportCommand();
+    createReportCommands();
     updateActions();
 
     geometryIds_ = {{SUBWINDOW_RESULTS, SKRSettings::GEOM_RESULTS},
@@ -313,7 +315,8 @@ void SKRWindow::disableDatabaseCommands()
 void SKRWindow::updateActions()
 {
     // Every command that needs the database is off without it; Save works on the results
-    // table when it is the active sub-window; Delete rows on the rows selected in it.
+    // table when it is the active sub-window; Delete rows on the rows selected in it; the
+    // report's commands on a ledger with results.
     const bool database = takesModel_ != nullptr;
     QMdiSubWindow *active = getActiveSubWindow();
     const bool resultsActive = database && active && active == getSubWindow(SUBWINDOW_RESULTS);
@@ -327,8 +330,11 @@ void SKRWindow::updateActions()
     enable(resetInputAction_, configWidget_ != nullptr);
     enable(clearResultsAction_, database);
     enable(getAction(ACTION_SAVE), resultsActive);
-    // Printing is not offered.
-    enable(getAction(ACTION_PRINT), false);
+    // The season report needs results, whichever sub-window is active.
+    const bool hasResults = database && takesModel_->rowCount() > 0;
+    enable(getAction(ACTION_PRINT), hasResults);
+    enable(printPreviewAction_, hasResults);
+    enable(exportReportAction_, hasResults);
     enable(getAction(ACTION_DELETE_ROWS), rowsSelected);
     enable(copyRowsAction_, rowsSelected);
     enable(selectAllRowsAction_, database);
@@ -673,49 +679,30 @@ void SKRWindow::doActionSave()
     if (!active || !takesModel_)
         return;
 
-    SKRSettings &settings = SKRSettings::instance();
-    const QString proposed =
-        QFileInfo(QDir(settings.value(SKRSettings::LAST_OUTPUT_DIR).toString()),
-                  QStringLiteral("takes.csv"))
-            .absoluteFilePath();
-
-    QFileDialog dialog(this, tr("Save Graph"), proposed, tr("Images (*.csv)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setViewMode(QFileDialog::List);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    const QString path = DialogSeam::execFileDialog(dialog);
+    OutputFile::Request request;
+    request.caption = tr("Save Graph");
+    request.defaultName = QStringLiteral("takes.csv");
+    request.filter = tr("Images (*.csv)");
+    request.defaultSuffix = QStringLiteral("csv");
+    request.listView = true;
+    request.mode = QIODevice::WriteOnly | QIODevice::Text;
+    request.openFailure = tr("Unalbe to open output file.");
+    request.writeFailure = tr("Unable to write output file.");
+    const bool resultsActive = active == getSubWindow(SUBWINDOW_RESULTS);
+    const QString path =
+        OutputFile::save(this, programName_, request, [&](QIODevice &file, const QString &) {
+            if (!resultsActive)
+                return true;
+            bool read = false;
+            const QString text = takesModel_->csvText(&read);
+            QTextStream stream(&file);
+            stream << text;
+            stream.flush();
+            // A ledger that could not be read to its end is not exported in part.
+            return read && stream.status() == QTextStream::Ok;
+        });
     if (path.isEmpty())
         return;
-
-    // The file is written beside its target and renamed over it only when complete, so a
-    // failed export never leaves a truncated file behind. An existing file that the user may
-    // write, in a folder where nothing can be made beside it, is written in place instead:
-    // refusing it would refuse an export that a plain write can do.
-    QSaveFile file(path);
-    const QFileInfo target(path);
-    if (target.isFile() && target.isWritable() && !QFileInfo(target.absolutePath()).isWritable())
-        file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        DialogSeam::critical(this, programName_, tr("Unalbe to open output file."));
-        return;
-    }
-    bool written = true;
-    if (active == getSubWindow(SUBWINDOW_RESULTS)) {
-        bool read = false;
-        const QString text = takesModel_->csvText(&read);
-        QTextStream stream(&file);
-        stream << text;
-        stream.flush();
-        // A ledger that could not be read to its end is not exported in part.
-        written = read && stream.status() == QTextStream::Ok;
-    }
-    if (!written || !file.commit()) {
-        file.cancelWriting();
-        DialogSeam::critical(this, programName_, tr("Unable to write output file."));
-        return;
-    }
-    settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
     const int count = takesModel_->storedCount();
     const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     showStatus(count == 1 ? tr("Exported 1 result to %1").arg(shownPath)
@@ -724,13 +711,23 @@ void SKRWindow::doActionSave()
 
 void SKRWindow::doActionPrint()
 {
-    if (!getActiveSubWindow())
+    if (!takesModel_ || takesModel_->rowCount() == 0)
         return;
-    QPrinter printer(QPrinter::ScreenResolution);
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(tr("Print Document"));
-    // Printing is not offered: whatever the user chooses, nothing is printed.
-    DialogSeam::execDialog(dialog);
+    ReportCommands(this, programName_, takesModel_, ledgerPath_).print(selectedResultRows());
+}
+
+void SKRWindow::onPrintPreview()
+{
+    if (!takesModel_ || takesModel_->rowCount() == 0)
+        return;
+    ReportCommands(this, programName_, takesModel_, ledgerPath_).preview(selectedResultRows());
+}
+
+void SKRWindow::onExportReport()
+{
+    if (!takesModel_ || takesModel_->rowCount() == 0)
+        return;
+    ReportCommands(this, programName_, takesModel_, ledgerPath_).exportPdf(selectedResultRows());
 }
 
 void SKRWindow::onDeleteRows()
@@ -1007,41 +1004,48 @@ void SKRWindow::createExportCommand()
     exportWithInputsAction_->setEnabled(takesModel_ != nullptr);
 }
 
+void SKRWindow::createReportCommands()
+{
+    QMenu *fileMenu = getMenu(MENU_FILE);
+    QAction *print = getAction(ACTION_PRINT);
+    QAction *save = getAction(ACTION_SAVE);
+    if (print)
+        print->setText(tr("Print\u2026"));
+    printPreviewAction_ = new QAction(tr("Print Preview\u2026"), this);
+    exportReportAction_ = new QAction(tr("Export Report as PDF\u2026"), this);
+    // Preview right after Print, the PDF right after Save.
+    const QList<QAction *> actions = fileMenu->actions();
+    const int printAt = int(actions.indexOf(print));
+    fileMenu->insertAction(printAt >= 0 ? actions.value(printAt + 1) : nullptr,
+                           printPreviewAction_);
+    const int saveAt = int(actions.indexOf(save));
+    fileMenu->insertAction(saveAt >= 0 ? actions.value(saveAt + 1) : nullptr, exportReportAction_);
+    connect(printPreviewAction_, &QAction::triggered, this, &SKRWindow::onPrintPreview);
+    connect(exportReportAction_, &QAction::triggered, this, &SKRWindow::onExportReport);
+    if (!takesModel_)
+        return;
+    // The ledger gains or loses its results: the report's commands follow.
+    connect(takesModel_, &QAbstractItemModel::modelReset, this, &SKRWindow::updateActions);
+    connect(takesModel_, &QAbstractItemModel::rowsInserted, this, &SKRWindow::updateActions);
+    connect(takesModel_, &QAbstractItemModel::rowsRemoved, this, &SKRWindow::updateActions);
+}
+
 void SKRWindow::onExportWithInputs()
 {
     if (!takesModel_)
         return;
-    SKRSettings &settings = SKRSettings::instance();
-    const QString proposed =
-        QFileInfo(QDir(settings.value(SKRSettings::LAST_OUTPUT_DIR).toString()),
-                  QStringLiteral("ledger-with-inputs.csv"))
-            .absoluteFilePath();
-    QFileDialog dialog(this, tr("Export Ledger with Inputs"), proposed,
-                       tr("CSV files (*.csv);;All files (*)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    const QString path = DialogSeam::execFileDialog(dialog);
-    if (path.isEmpty())
-        return;
-
-    // Written beside the target and renamed over it only when complete, as the export does.
-    QSaveFile file(path);
-    const QFileInfo target(path);
-    if (target.isFile() && target.isWritable() && !QFileInfo(target.absolutePath()).isWritable())
-        file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
-        DialogSeam::critical(this, programName_, tr("Unalbe to open output file."));
-        return;
-    }
-    bool read = false;
-    const QByteArray text = takesModel_->csvTextWithInputs(&read).toUtf8();
-    if (!read || file.write(text) != text.size() || !file.commit()) {
-        file.cancelWriting();
-        DialogSeam::critical(this, programName_, tr("Unable to write output file."));
-        return;
-    }
-    settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
+    OutputFile::Request request;
+    request.caption = tr("Export Ledger with Inputs");
+    request.defaultName = QStringLiteral("ledger-with-inputs.csv");
+    request.filter = tr("CSV files (*.csv);;All files (*)");
+    request.defaultSuffix = QStringLiteral("csv");
+    request.openFailure = tr("Unalbe to open output file.");
+    request.writeFailure = tr("Unable to write output file.");
+    OutputFile::save(this, programName_, request, [this](QIODevice &file, const QString &) {
+        bool read = false;
+        const QByteArray text = takesModel_->csvTextWithInputs(&read).toUtf8();
+        return read && file.write(text) == text.size();
+    });
 }
 
 void SKRWindow::setUpShortcuts()
@@ -1421,6 +1425,11 @@ QString SKRWindow::userGuideHtml() const
                "sum of the takes in ledger order (by date, then by blast number). Deleting or "
                "replacing a result brings every later cumulative take up to date. "
                "File &gt; Save exports the whole ledger as comma-separated values.</p>"
+               "<p>The <b>season report</b> for the regulator gives the ledger, its summary "
+               "against the authorized take, the season chart and the inputs of every result: "
+               "File &gt; Export Report as PDF writes it, File &gt; Print prints it and "
+               "File &gt; Print Preview shows it. With results selected in the table, you "
+               "choose between the selected results and the whole ledger.</p>"
                "<h3>Where the files are</h3>");
     if (!ledgerPath_.isEmpty())
         html += tr("<p>The ledger, with the inputs of the form: <tt>%1</tt> "
@@ -1501,22 +1510,16 @@ void SKRWindow::onExportChart()
 {
     if (!seasonChart_)
         return;
-    SKRSettings &settings = SKRSettings::instance();
-    const QString folder = settings.value(SKRSettings::LAST_OUTPUT_DIR).toString();
-    QFileDialog dialog(this, tr("Export Chart"),
-                       QDir(folder).filePath(QStringLiteral("season.png")),
-                       tr("PNG images (*.png);;SVG images (*.svg)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    const QString path = DialogSeam::execFileDialog(dialog);
-    if (path.isEmpty())
-        return;
-    if (!seasonChart_->exportTo(path)) {
-        DialogSeam::critical(this, programName_, tr("Unable to write output file."));
-        return;
-    }
-    settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
+    OutputFile::Request request;
+    request.caption = tr("Export Chart");
+    request.defaultName = QStringLiteral("season.png");
+    request.filter = tr("PNG images (*.png);;SVG images (*.svg)");
+    request.defaultSuffix = QStringLiteral("png");
+    request.openFailure = tr("Unable to write output file.");
+    request.writeFailure = request.openFailure;
+    OutputFile::save(this, programName_, request, [this](QIODevice &file, const QString &path) {
+        return seasonChart_->writeTo(file, SeasonChart::isSvgPath(path));
+    });
 }
 
 void SKRWindow::onShowMortalityCurve()

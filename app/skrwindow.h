@@ -137,6 +137,10 @@ public:
     // The record of removals and the session's undo of deletes, clears and replaces.
     QAction *showRemovedAction() const { return showRemovedAction_; }
     QAction *exportWithInputsAction() const { return exportWithInputsAction_; }
+    // The season report: File > Print Preview and Export Report as PDF (Print is the
+    // frame's); enabled whenever the ledger has results.
+    QAction *printPreviewAction() const { return printPreviewAction_; }
+    QAction *exportReportAction() const { return exportReportAction_; }
     QAction *undoAction() const { return undoAction_; }
     QAction *redoAction() const { return redoAction_; }
     QUndoStack *undoStack() const { return undoStack_; }
@@ -190,6 +194,9 @@ public slots:
     void onShowRemovedResults();
     // Writes the ledger with the inputs of every result to a CSV file the user chooses.
     void onExportWithInputs();
+    // The season report in a print preview, and as a PDF file the user chooses.
+    void onPrintPreview();
+    void onExportReport();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -248,6 +255,8 @@ private:
     void pushChange(const LedgerChange &change, const QString &text);
     // File > Export Ledger with Inputs, before the separator above Exit.
     void createExportCommand();
+    // File > Print, Print Preview (after Print) and Export Report as PDF (after Save).
+    void createReportCommands();
 
     QString programName_;
     SKRConfigWidget *configWidget_ = nullptr;
@@ -278,6 +287,8 @@ private:
     QAction *verifyResultsAction_ = nullptr;
     QAction *showRemovedAction_ = nullptr;
     QAction *exportWithInputsAction_ = nullptr;
+    QAction *printPreviewAction_ = nullptr;
+    QAction *exportReportAction_ = nullptr;
     QAction *undoAction_ = nullptr;
     QAction *redoAction_ = nullptr;
     QUndoStack *undoStack_ = nullptr;

@@ -839,20 +839,29 @@ double TakeModel::cumulativeTotal(bool *ok) const
     return total;
 }
 
-QList<TakeModel::LedgerRow> TakeModel::ledgerRows(bool *ok) const
+QList<TakeModel::LedgerRow> TakeModel::ledgerRows(bool *ok, bool withKeys) const
 {
     if (ok)
         *ok = false;
     QList<LedgerRow> ledger;
     QSqlQuery rows(database());
     rows.setForwardOnly(true);
-    if (!run(rows, "SELECT `" + columnName(DATE) + "`, `" + columnName(NUMBER) + "`, `" +
-                       columnName(TAKE) + "`, `" + columnName(CUMULATIVE) + "` FROM `" +
-                       tableName_ + "` ORDER BY " + orderList(false)))
+    QByteArray sql = "SELECT `" + columnName(DATE) + "`, `" + columnName(NUMBER) + "`, `" +
+                     columnName(TAKE) + "`, `" + columnName(CUMULATIVE) + '`';
+    if (withKeys)
+        sql += ", `" + columnName(KEY) + '`';
+    if (!run(rows, sql + " FROM `" + tableName_ + "` ORDER BY " + orderList(false)))
         return {};
-    while (rows.next())
-        ledger.append({rows.value(0).toDate(), rows.value(1).toInt(), rows.value(2).toDouble(),
-                       rows.value(3).toDouble()});
+    while (rows.next()) {
+        LedgerRow row;
+        row.date = rows.value(0).toDate();
+        row.number = rows.value(1).toInt();
+        row.take = rows.value(2).toDouble();
+        row.cumulative = rows.value(3).toDouble();
+        if (withKeys)
+            row.key = rows.value(4).toString();
+        ledger.append(row);
+    }
     if (rows.lastError().isValid()) {
         lastError_ = rows.lastError();
         return {};

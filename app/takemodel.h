@@ -122,10 +122,12 @@ public:
         int number = 0;
         double take = 0;
         double cumulative = 0;
+        // The key that finds the result's inputs; read only when asked for.
+        QString key;
     };
     // Every stored result in ledger order, read from the table; empty (and *ok false) when
-    // the table cannot be read to its end.
-    QList<LedgerRow> ledgerRows(bool *ok = nullptr) const;
+    // the table cannot be read to its end. withKeys: the keys are read too.
+    QList<LedgerRow> ledgerRows(bool *ok = nullptr, bool withKeys = false) const;
     // The ledger's cumulative take after storing this take for the blast (replacing its
     // stored results), to the bit what storeResult would leave as the last running sum;
     // nothing is written. NaN (and *ok false) when the ledger cannot be read.

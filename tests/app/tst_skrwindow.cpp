@@ -181,7 +181,7 @@ private slots:
     void exportToUnopenableLocation();
     void exportWriteFailureKeepsOldFile();
     void lastOutputDirSurvivesRestart();
-    void printShowsDialogOnly();
+    void printNeedsResults();
     void resetSettings_data();
     void resetSettings();
     void resetAllClearsResultsWithoutAsking();
@@ -284,7 +284,9 @@ void TestSKRWindow::firstStart()
 
     QMenu *file = window_->getMenu(KelMainWindow::MENU_FILE);
     QCOMPARE(menuEntries(file),
-             QStringList({"Run Analysis", "-", "Print", "Save", "Open Ledger Folder",
+             QStringList({"Run Analysis", "-", QStringLiteral("Print\u2026"),
+                          QStringLiteral("Print Preview\u2026"), "Save",
+                          QStringLiteral("Export Report as PDF\u2026"), "Open Ledger Folder",
                           QStringLiteral("Export Ledger with Inputs\u2026"), "-", "Exit"}));
     QCOMPARE(enabledEntries(file),
              QStringList({"Run Analysis", "Open Ledger Folder",
@@ -1008,7 +1010,7 @@ void TestSKRWindow::lastOutputDirSurvivesRestart()
     QCOMPARE(proposed, QStringList({expected, expected}));
 }
 
-void TestSKRWindow::printShowsDialogOnly()
+void TestSKRWindow::printNeedsResults()
 {
     QStringList titles;
     DialogSeam::setDialogHandler([&](QDialog &dialog) {
@@ -1017,18 +1019,20 @@ void TestSKRWindow::printShowsDialogOnly()
             QVERIFY(qobject_cast<QPrintDialog *>(&dialog));
             QCOMPARE(dialog.parentWidget(), window_.data());
         }();
-        return int(QDialog::Accepted);
+        return int(QDialog::Rejected);
     });
-    window_->mdiArea()->setActiveSubWindow(window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT));
-    QVERIFY(window_->getActiveSubWindow());
+    // An empty ledger has no report to print.
     QVERIFY(QMetaObject::invokeMethod(window_, "doActionPrint"));
-    QCOMPARE(titles, QStringList({"Print Document"}));
+    QVERIFY(titles.isEmpty());
 
-    // Without an active sub-window nothing is shown.
+    // With a result, the report's print dialog comes whichever sub-window is active, or none.
+    window_->recordResult(QDate(2009, 5, 1), 1, 0.5);
+    window_->mdiArea()->setActiveSubWindow(window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT));
+    QVERIFY(QMetaObject::invokeMethod(window_, "doActionPrint"));
     window_->mdiArea()->closeAllSubWindows();
     QVERIFY(!window_->getActiveSubWindow());
     QVERIFY(QMetaObject::invokeMethod(window_, "doActionPrint"));
-    QCOMPARE(titles.size(), 1);
+    QCOMPARE(titles, QStringList({"Print Document", "Print Document"}));
     QVERIFY(boxes_.seen.isEmpty());
 }
 
