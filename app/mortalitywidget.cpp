@@ -167,21 +167,28 @@ void MortalityWidget::updatePlan()
 
 void MortalityWidget::drawCurve()
 {
-    // Far enough to show the 1 % distance, or the quadrant when the curve never gets there.
-    const double a = inputs_.binSize;
-    double extent = a * std::hypot(double(inputs_.binFlux.size()),
-                                   double(std::max(inputs_.downriverBinsCount, 0)));
+    // A quarter beyond the farthest marked distance (the 1 % one), so the whole fall of the
+    // curve fills the chart; the quadrant's reach when the curve reaches none of them.
+    double extent = 0;
     for (const double distance : distances_) {
         if (std::isfinite(distance))
             extent = std::max(extent, distance * 1.25);
     }
+    if (!(extent > 0))
+        extent = inputs_.binSize * std::hypot(double(inputs_.binFlux.size()),
+                                              double(std::max(inputs_.downriverBinsCount, 0)));
     if (!(extent > 0) || !std::isfinite(extent))
         extent = 100;
+    // Round numbers at the ticks and the end.
+    distanceAxis_->setTickCount(5);
+    distanceAxis_->setRange(0, extent);
+    distanceAxis_->applyNiceNumbers();
+    const double end = distanceAxis_->max();
 
     QList<QPointF> points;
     points.reserve(kCurvePoints);
     for (int k = 1; k <= kCurvePoints; ++k) {
-        const double r = extent * k / kCurvePoints;
+        const double r = end * k / kCurvePoints;
         const double p = TakeCalculator::mortalityProbability(
             inputs_.pressureLoad, inputs_.pressureDistance, inputs_.mortalityIntercept,
             inputs_.mortalitySlope, r);
@@ -195,5 +202,4 @@ void MortalityWidget::drawCurve()
             marked.append(QPointF(distances_[i], markedProbabilities[i]));
     }
     marks_->replace(marked);
-    distanceAxis_->setRange(0, extent);
 }

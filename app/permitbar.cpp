@@ -10,15 +10,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-QString number(double value)
-{
-    return QString::number(value, 'g', 8);
-}
-
-} // namespace
-
 PermitBar::PermitBar(QWidget *parent) : QWidget(parent)
 {
     limitEdit_ = new QLineEdit;
@@ -53,6 +44,11 @@ PermitBar::PermitBar(QWidget *parent) : QWidget(parent)
     updateTexts();
 }
 
+QString PermitBar::takeText(double take)
+{
+    return QString::number(take, 'g', 8);
+}
+
 double PermitBar::limit()
 {
     double value = 0;
@@ -76,18 +72,26 @@ bool PermitBar::isOver() const
 
 QString PermitBar::usedText() const
 {
-    const double allowed = limit();
-    if (!(allowed > 0))
-        return tr("Used: %1").arg(number(total_));
-    return tr("Used: %1 (%2 %)").arg(number(total_)).arg(100.0 * total_ / allowed, 0, 'f', 1);
+    return usedText(total_, limit());
 }
 
 QString PermitBar::remainingText() const
 {
-    const double allowed = limit();
+    return remainingText(total_, limit());
+}
+
+QString PermitBar::usedText(double total, double allowed)
+{
+    if (!(allowed > 0))
+        return tr("Used: %1").arg(takeText(total));
+    return tr("Used: %1 (%2 %)").arg(takeText(total)).arg(100.0 * total / allowed, 0, 'f', 1);
+}
+
+QString PermitBar::remainingText(double total, double allowed)
+{
     if (!(allowed > 0))
         return tr("Remaining: no limit set");
-    return tr("Remaining: %1").arg(number(allowed - total_));
+    return tr("Remaining: %1").arg(takeText(allowed - total));
 }
 
 void PermitBar::updateTexts()

@@ -23,9 +23,15 @@ public:
     // of 0 or more.
     static double limit();
 
+    // A take as the bar and its questions show it: 8 significant digits.
+    static QString takeText(double take);
+
     QLineEdit *limitEdit() const { return limitEdit_; }
     QString usedText() const;
     QString remainingText() const;
+    // The same texts for a cumulative take against an authorized take (0: no limit).
+    static QString usedText(double total, double allowed);
+    static QString remainingText(double total, double allowed);
     bool isOver() const;
 
 signals:

@@ -1,5 +1,6 @@
 #include "app/quadrantmap.h"
 
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
@@ -14,7 +15,9 @@ namespace {
 constexpr int kMargin = 8;
 constexpr int kScaleWidth = 14;
 constexpr int kScaleGap = 8;
-constexpr int kScaleTextWidth = 90;
+constexpr int kScaleTextGap = 4;
+// A long narrow quadrant is drawn no thinner than this share of the room on either side.
+constexpr double kLeastShare = 1.0 / 3.0;
 
 QString fishText(double value)
 {
@@ -98,15 +101,34 @@ QColor QuadrantMap::colourOf(double fraction)
                   int(a.blue() + (b.blue() - a.blue()) * t));
 }
 
+int QuadrantMap::scaleTextWidth() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    return kScaleTextGap + std::max(metrics.horizontalAdvance(fishText(maximum_)),
+                                    metrics.horizontalAdvance(fishText(0)));
+}
+
+QString QuadrantMap::captionText() const
+{
+    const QString across = columns_ == 1 ? tr("1 bin across") : tr("%1 bins across").arg(columns_);
+    const QString down =
+        rows_ == 1 ? tr("1 bin down the river") : tr("%1 bins down the river").arg(rows_);
+    return across + QStringLiteral(", ") + down;
+}
+
 QRectF QuadrantMap::gridRect() const
 {
     const QRectF room(kMargin, kMargin,
-                      width() - 2 * kMargin - kScaleGap - kScaleWidth - kScaleTextWidth,
-                      height() - 2 * kMargin);
+                      width() - 2 * kMargin - kScaleGap - kScaleWidth - scaleTextWidth(),
+                      height() - 2 * kMargin - fontMetrics().height() - kScaleTextGap);
     if (columns_ <= 0 || rows_ <= 0 || room.width() <= 0 || room.height() <= 0)
         return QRectF();
+    // Square bins, unless that would leave a quadrant of many bins across and few down (or
+    // the other way) a thin line: its short side then gets a share of the room.
     const double cell = std::min(room.width() / columns_, room.height() / rows_);
-    return QRectF(room.topLeft(), QSizeF(cell * columns_, cell * rows_));
+    const double width = std::max(cell * columns_, room.width() * kLeastShare);
+    const double height = std::max(cell * rows_, room.height() * kLeastShare);
+    return QRectF(room.topLeft(), QSizeF(width, height));
 }
 
 QRectF QuadrantMap::scaleRect() const
@@ -164,9 +186,12 @@ void QuadrantMap::paintEvent(QPaintEvent *)
     p.setPen(palette().color(QPalette::WindowText));
     p.setBrush(Qt::NoBrush);
     p.drawRect(scale);
-    const QRectF text(scale.right() + 4, scale.top(), kScaleTextWidth - 4, scale.height());
+    const QRectF text(scale.right() + kScaleTextGap, scale.top(), scaleTextWidth(), scale.height());
     p.drawText(text, Qt::AlignTop | Qt::AlignLeft, fishText(maximum_));
     p.drawText(text, Qt::AlignBottom | Qt::AlignLeft, fishText(0));
+    p.drawText(QRectF(grid.left(), grid.bottom() + kScaleTextGap, width() - grid.left(),
+                      fontMetrics().height()),
+               Qt::AlignTop | Qt::AlignLeft, captionText());
 }
 
 bool QuadrantMap::event(QEvent *event)

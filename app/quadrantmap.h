@@ -41,9 +41,14 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    // Where the grid is drawn inside the widget, keeping the bins square.
+    // Where the grid is drawn inside the widget: square bins, a long narrow quadrant drawn
+    // no thinner than a third of the room.
     QRectF gridRect() const;
     QRectF scaleRect() const;
+    // Room for the scale's largest and smallest values.
+    int scaleTextWidth() const;
+    // The line under the grid: how many bins it has each way.
+    QString captionText() const;
 
     std::vector<double> deaths_;
     int columns_ = 0;

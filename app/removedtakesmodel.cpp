@@ -1,30 +1,13 @@
 #include "app/removedtakesmodel.h"
 
+#include "app/takeinputs.h"
+
 #include <QCoreApplication>
 #include <QDate>
 
 namespace {
-const char *const kNames[] = {"id",
-                              "removed_at",
-                              "reason",
-                              "take_id",
-                              "key",
-                              "date",
-                              "number",
-                              "take",
-                              "cumulative",
-                              "computed_at",
-                              "program_version",
-                              "pressure_load",
-                              "pressure_distance",
-                              "species_proportion",
-                              "fish_speed",
-                              "mort_prob_intercept",
-                              "mort_prob_slope",
-                              "bin_size",
-                              "bins_count",
-                              "downriver_bins_count",
-                              "strata"};
+const char *const kNames[] = {"id",   "removed_at", "reason", "take_id",   "key",
+                              "date", "number",     "take",   "cumulative"};
 const char *const kTypes[] = {"INTEGER PRIMARY KEY AUTOINCREMENT",
                               "TEXT",
                               "TEXT",
@@ -33,19 +16,7 @@ const char *const kTypes[] = {"INTEGER PRIMARY KEY AUTOINCREMENT",
                               "DATETIME",
                               "INTEGER",
                               "DOUBLE",
-                              "DOUBLE",
-                              "TEXT",
-                              "TEXT",
-                              "REAL",
-                              "REAL",
-                              "REAL",
-                              "REAL",
-                              "REAL",
-                              "REAL",
-                              "REAL",
-                              "INTEGER",
-                              "INTEGER",
-                              "TEXT"};
+                              "DOUBLE"};
 const char *const kHeaders[] = {"ID",
                                 "Removed (UTC)",
                                 "Reason",
@@ -72,7 +43,9 @@ const char *const kHeaders[] = {"ID",
 RemovedTakesModel::RemovedTakesModel(const std::string &tableName)
     : kel::DbModel(QByteArray::fromStdString(tableName), COLUMN_COUNT)
 {
-    setColumns(COLUMN_COUNT, kNames, kTypes);
+    // The result as it was stored, then its inputs.
+    setColumns(FIRST_INPUT, kNames, kTypes);
+    setColumns(TakeInputs::columnNames(), TakeInputs::columnTypes());
     setTable(QString::fromStdString(tableName));
     for (int column = 0; column < COLUMN_COUNT; ++column)
         setHeaderData(column, Qt::Horizontal,
@@ -118,12 +91,5 @@ QString RemovedTakesModel::selectStatement() const
 {
     if (tableName().isEmpty())
         return QString();
-    QByteArray sql = "SELECT ";
-    for (int column = 0; column < COLUMN_COUNT; ++column) {
-        if (column > 0)
-            sql += ", ";
-        sql += qualifiedColumnName(column);
-    }
-    return QString::fromUtf8(sql + " FROM `" + tableName_ + "` ORDER BY " +
-                             qualifiedColumnName(ID));
+    return QString::fromUtf8(selectColumnsSql() + " ORDER BY " + qualifiedColumnName(ID));
 }

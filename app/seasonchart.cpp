@@ -1,5 +1,7 @@
 #include "app/seasonchart.h"
 
+#include "app/outputfile.h"
+
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
@@ -7,7 +9,6 @@
 #include <QFileInfo>
 #include <QLineSeries>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -81,13 +82,17 @@ void SeasonChart::setLedger(TakeModel *ledger)
     if (ledger_)
         disconnect(ledger_, nullptr, this, nullptr);
     ledger_ = ledger;
-    if (ledger_) {
-        connect(ledger_, &QAbstractItemModel::modelReset, this, &SeasonChart::scheduleRefresh);
-        connect(ledger_, &QAbstractItemModel::layoutChanged, this, &SeasonChart::scheduleRefresh);
-        connect(ledger_, &QAbstractItemModel::rowsInserted, this, &SeasonChart::scheduleRefresh);
-        connect(ledger_, &QAbstractItemModel::rowsRemoved, this, &SeasonChart::scheduleRefresh);
-        connect(ledger_, &QAbstractItemModel::dataChanged, this, &SeasonChart::scheduleRefresh);
-    }
+    if (ledger_)
+        connectLedgerChanges(ledger_.data(), this, &SeasonChart::scheduleRefresh);
+    refresh();
+}
+
+void SeasonChart::setBlasts(const QList<TakeModel::LedgerRow> &blasts)
+{
+    if (ledger_)
+        disconnect(ledger_, nullptr, this, nullptr);
+    ledger_ = nullptr;
+    fixedBlasts_ = blasts;
     refresh();
 }
 
@@ -106,7 +111,7 @@ void SeasonChart::refresh()
 {
     refreshTimer_.stop();
     bool ok = false;
-    blasts_ = ledger_ ? ledger_->ledgerRows(&ok) : QList<TakeModel::LedgerRow>();
+    blasts_ = ledger_ ? ledger_->ledgerRows(&ok) : fixedBlasts_;
 
     // Blasts of one date share that day: each gets an equal slice, in ledger order.
     times_.clear();
@@ -154,7 +159,9 @@ void SeasonChart::refresh()
     limit_->replace(limit);
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first), Qt::UTC),
                         QDateTime::fromMSecsSinceEpoch(qint64(last), Qt::UTC));
+    takeAxis_->setTickCount(5);
     takeAxis_->setRange(0, top > 0 ? top * 1.05 : 1);
+    takeAxis_->applyNiceNumbers();
 }
 
 QString SeasonChart::blastText(int index) const
@@ -182,31 +189,37 @@ void SeasonChart::showTooltip(const QPointF &point, bool state)
     QToolTip::showText(QCursor::pos(), blastText(int(nearest - times_.cbegin())), view_);
 }
 
+bool SeasonChart::isSvgPath(const QString &path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
+}
+
 bool SeasonChart::exportTo(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    return OutputFile::write(path, [this](QIODevice &file, const QString &target) {
+               return writeTo(file, isSvgPath(target));
+           }) == OutputFile::WRITTEN;
+}
+
+bool SeasonChart::writeTo(QIODevice &device, bool svg) const
+{
     const QSize size = view_->size().isEmpty() ? QSize(800, 500) : view_->size();
-    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&file);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(tr("Cumulative take by blast"));
+    if (svg) {
+        QSvgGenerator generator;
+        generator.setOutputDevice(&device);
+        generator.setSize(size);
+        generator.setViewBox(QRect(QPoint(0, 0), size));
+        generator.setTitle(tr("Cumulative take by blast"));
         QPainter painter;
-        if (!painter.begin(&svg))
+        if (!painter.begin(&generator))
             return false;
         view_->render(&painter, QRectF(QPointF(0, 0), size), QRect(QPoint(0, 0), size));
-        painter.end();
-    } else {
-        QPixmap picture(size);
-        picture.fill(Qt::white);
-        QPainter painter(&picture);
-        view_->render(&painter, QRectF(QPointF(0, 0), size), QRect(QPoint(0, 0), size));
-        painter.end();
-        if (!picture.save(&file, "PNG"))
-            return false;
+        return painter.end();
     }
-    return file.commit();
+    QPixmap picture(size);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    view_->render(&painter, QRectF(QPointF(0, 0), size), QRect(QPoint(0, 0), size));
+    painter.end();
+    return picture.save(&device, "PNG");
 }

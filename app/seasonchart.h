@@ -12,6 +12,7 @@ class QAreaSeries;
 class QChart;
 class QChartView;
 class QDateTimeAxis;
+class QIODevice;
 class QLineSeries;
 class QValueAxis;
 
@@ -28,6 +29,8 @@ public:
 
     // The ledger to show; the chart is redrawn whenever its model changes.
     void setLedger(TakeModel *ledger);
+    // Shows these blasts, in ledger order, instead of following a ledger.
+    void setBlasts(const QList<TakeModel::LedgerRow> &blasts);
     // 0 means no limit, and no line.
     void setAuthorizedTake(double limit);
 
@@ -36,6 +39,10 @@ public:
 
     // Writes the chart as PNG or SVG, by the file's suffix (".svg" for SVG, PNG otherwise).
     bool exportTo(const QString &path) const;
+    // Writes the chart as SVG or as PNG to the open device.
+    bool writeTo(QIODevice &device, bool svg) const;
+    // Whether a file of this name is written as SVG.
+    static bool isSvgPath(const QString &path);
 
     // The blasts shown, in ledger order, and where each is drawn on the time axis (ms since
     // the epoch: its date, blasts of one date spread over that day).
@@ -55,6 +62,8 @@ private:
     QPointer<TakeModel> ledger_;
     double authorizedTake_ = 0;
     QList<TakeModel::LedgerRow> blasts_;
+    // Shown when no ledger is followed.
+    QList<TakeModel::LedgerRow> fixedBlasts_;
     QList<qreal> times_;
     QChart *chart_ = nullptr;
     QChartView *view_ = nullptr;

@@ -3,8 +3,10 @@
 #include "app/ledgerchange.h"
 #include "app/ledgerundocommand.h"
 #include "app/mortalitywidget.h"
+#include "app/outputfile.h"
 #include "app/permitbar.h"
 #include "app/removedtakesmodel.h"
+#include "app/reportcommands.h"
 #include "app/resultinputspane.h"
 #include "app/seasonchart.h"
 #include "app/skrinfo.h"
@@ -50,12 +52,14 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QSqlRecord>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTextStream>
@@ -111,6 +115,17 @@ bool readSavedGeometry(const QByteArray &saved, QRect *geometry, bool *maximized
     stream >> frame >> normal >> screen >> wasMaximized >> fullScreen >> screenWidth >> *geometry;
     *maximized = wasMaximized != 0;
     return stream.status() == QDataStream::Ok && geometry->isValid();
+}
+
+// The place moved, and shrunk if it is larger, so that it lies inside the area.
+QRect fitInto(QRect place, const QRect &area)
+{
+    if (area.contains(place))
+        return place;
+    place.setSize(place.size().boundedTo(area.size()));
+    place.moveLeft(std::clamp(place.left(), area.left(), area.right() - place.width() + 1));
+    place.moveTop(std::clamp(place.top(), area.top(), area.bottom() - place.height() + 1));
+    return place;
 }
 
 } // namespace
@@ -170,6 +185,7 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
         disableDatabaseCommands();
     createRemovalCommands();
     createExportCommand();
+    createReportCommands();
     updateActions();
 
     geometryIds_ = {{SUBWINDOW_RESULTS, SKRSettings::GEOM_RESULTS},
@@ -397,6 +413,12 @@ void SKRWindow::detachLedger()
     }
     if (inputsPane_)
         inputsPane_->showNoResult();
+    // The permit bar is bound to the ledger's authorized take; the next ledger gets its own.
+    if (permitBar_) {
+        settings.unbindWidget(permitBar_->limitEdit());
+        delete permitBar_;
+        permitBar_ = nullptr;
+    }
     // The views keep nothing of the models the manager deletes with the connection.
     if (takesView_) {
         QItemSelectionModel *selection = takesView_->selectionModel();
@@ -459,12 +481,35 @@ void SKRWindow::attachLedgerWidgets()
     // Re-reading the table clears the selection without a selectionChanged signal.
     connect(takesModel_, &QAbstractItemModel::modelReset, this,
             &SKRWindow::onTakesViewSelectionChanged);
+    // The ledger gains or loses its results: the report's commands follow.
+    connect(takesModel_, &QAbstractItemModel::rowsInserted, this, &SKRWindow::updateActions);
+    connect(takesModel_, &QAbstractItemModel::rowsRemoved, this, &SKRWindow::updateActions);
+
+    // The permit above the table, bound to the ledger's authorized take: the total it shows
+    // follows every change of the ledger.
+    permitBar_ = new PermitBar;
+    connectLedgerChanges(takesModel_, this, &SKRWindow::updatePermit);
+    updatePermit();
+    if (seasonChart_)
+        connect(permitBar_, &PermitBar::limitChanged, seasonChart_,
+                &SeasonChart::setAuthorizedTake);
     if (firstLedger) {
-        QMdiSubWindow *results = addSubWindow(SUBWINDOW_RESULTS, takesView_);
+        auto *resultsPage = new QWidget;
+        auto *resultsLayout = new QVBoxLayout(resultsPage);
+        resultsLayout->setContentsMargins(0, 0, 0, 0);
+        resultsLayout->setSpacing(0);
+        resultsLayout->addWidget(permitBar_);
+        resultsLayout->addWidget(takesView_, 1);
+        resultsPage->setFocusProxy(takesView_);
+
+        QMdiSubWindow *results = addSubWindow(SUBWINDOW_RESULTS, resultsPage);
         results->setWindowTitle(tr("Cumulative Takes Table"));
         results->setWindowIcon(icon);
         // Room for the four visible columns until the user gives it a size of their own.
         results->resize(520, 300);
+    } else if (auto *resultsLayout = qobject_cast<QVBoxLayout *>(
+                   takesView_->parentWidget() ? takesView_->parentWidget()->layout() : nullptr)) {
+        resultsLayout->insertWidget(0, permitBar_);
     }
 
     // The inputs of the selected result.
@@ -624,6 +669,17 @@ void SKRWindow::onOpenLedger()
         openLedger(path);
 }
 
+void SKRWindow::updatePermit()
+{
+    if (!permitBar_ || !takesModel_)
+        return;
+    bool ok = false;
+    const double total = takesModel_->cumulativeTotal(&ok);
+    // A ledger that cannot be read now keeps the last total it showed.
+    if (ok)
+        permitBar_->setTotal(total);
+}
+
 void SKRWindow::disableDatabaseCommands()
 {
     // Without the database there is no input form and no results table: every command that
@@ -645,7 +701,8 @@ void SKRWindow::disableDatabaseCommands()
 void SKRWindow::updateActions()
 {
     // Every command that needs the database is off without it; Save works on the results
-    // table when it is the active sub-window; Delete rows on the rows selected in it.
+    // table when it is the active sub-window; Delete rows on the rows selected in it; the
+    // report's commands on a ledger with results.
     const bool database = takesModel_ != nullptr;
     QMdiSubWindow *active = getActiveSubWindow();
     const bool resultsActive = database && active && active == getSubWindow(SUBWINDOW_RESULTS);
@@ -659,8 +716,11 @@ void SKRWindow::updateActions()
     enable(resetInputAction_, configWidget_ != nullptr);
     enable(clearResultsAction_, database);
     enable(getAction(ACTION_SAVE), resultsActive);
-    // Printing is not offered.
-    enable(getAction(ACTION_PRINT), false);
+    // The season report needs results, whichever sub-window is active.
+    const bool hasResults = database && takesModel_->rowCount() > 0;
+    enable(getAction(ACTION_PRINT), hasResults);
+    enable(printPreviewAction_, hasResults);
+    enable(exportReportAction_, hasResults);
     enable(getAction(ACTION_DELETE_ROWS), rowsSelected);
     enable(copyRowsAction_, rowsSelected);
     enable(selectAllRowsAction_, database);
@@ -671,6 +731,14 @@ void SKRWindow::restoreLayout()
     SKRSettings &settings = SKRSettings::instance();
     const QByteArray geometry = settings.value(SKRSettings::GEOM_MAIN).toByteArray();
     if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+        // First start: the whole work area of the screen. A window manager makes a maximized
+        // window of it; without one (or one that does not maximize) the window still covers
+        // the work area instead of opening at the small size its contents ask for.
+        QScreen *screen = this->screen();
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen)
+            setGeometry(screen->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
     } else {
         // restoreGeometry() keeps a title bar's height between the window and the top of the
@@ -799,8 +867,8 @@ void SKRWindow::onCompute()
     }
     if (!inputs.valid) {
         // The value behind the refusal is where the user goes next: its field, or its strata
-        // cell, which the form has made current. Focus goes there before the box, so that it
-        // is there when the box closes.
+        // cell, which the form has selected and made current. Focus goes there before the box, so
+        // that it is there when the box closes.
         if (QWidget *problem = configWidget_->problemWidget()) {
             onShowInput();
             if (QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT))
@@ -838,6 +906,8 @@ void SKRWindow::onCompute()
     // The report of a declined overwrite shows a take that is not in the ledger.
     if (outcome == DECLINED)
         out(tr("Not stored: the existing result was kept."));
+    else if (outcome == DECLINED_OVER_LIMIT)
+        out(tr("Not stored: it would bring the cumulative take above the authorized take."));
     out(QStringLiteral("\n"));
 }
 
@@ -870,6 +940,21 @@ SKRWindow::StoreOutcome SKRWindow::recordResult(const QDate &blastDate, int blas
     bool looked = true;
     if (!confirmReplace(dateText, blastNumber, &looked))
         return looked ? DECLINED : FAILED;
+    const double limit = PermitBar::limit();
+    if (limit > 0) {
+        bool read = false;
+        const double total = takesModel_->totalAfterStore(blastDate, blastNumber, take, &read);
+        if (!read) {
+            reportStoreFailure();
+            return FAILED;
+        }
+        if (total > limit &&
+            !DialogSeam::askYesNo(this, programName_,
+                                  tr("This result brings the cumulative take to %1, above the "
+                                     "authorized take of %2. Store it?")
+                                      .arg(PermitBar::takeText(total), PermitBar::takeText(limit))))
+            return DECLINED_OVER_LIMIT;
+    }
     LedgerChange change;
     if (!takesModel_->storeResult(blastDate, blastNumber, take, inputs, &change)) {
         reportStoreFailure();
@@ -1000,49 +1085,30 @@ void SKRWindow::doActionSave()
     if (!active || !takesModel_)
         return;
 
-    SKRSettings &settings = SKRSettings::instance();
-    const QString proposed =
-        QFileInfo(QDir(settings.value(SKRSettings::LAST_OUTPUT_DIR).toString()),
-                  QStringLiteral("takes.csv"))
-            .absoluteFilePath();
-
-    QFileDialog dialog(this, tr("Save Graph"), proposed, tr("Images (*.csv)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setViewMode(QFileDialog::List);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    const QString path = DialogSeam::execFileDialog(dialog);
+    OutputFile::Request request;
+    request.caption = tr("Save Graph");
+    request.defaultName = QStringLiteral("takes.csv");
+    request.filter = tr("Images (*.csv)");
+    request.defaultSuffix = QStringLiteral("csv");
+    request.listView = true;
+    request.mode = QIODevice::WriteOnly | QIODevice::Text;
+    request.openFailure = tr("Unalbe to open output file.");
+    request.writeFailure = tr("Unable to write output file.");
+    const bool resultsActive = active == getSubWindow(SUBWINDOW_RESULTS);
+    const QString path =
+        OutputFile::save(this, programName_, request, [&](QIODevice &file, const QString &) {
+            if (!resultsActive)
+                return true;
+            bool read = false;
+            const QString text = takesModel_->csvText(&read);
+            QTextStream stream(&file);
+            stream << text;
+            stream.flush();
+            // A ledger that could not be read to its end is not exported in part.
+            return read && stream.status() == QTextStream::Ok;
+        });
     if (path.isEmpty())
         return;
-
-    // The file is written beside its target and renamed over it only when complete, so a
-    // failed export never leaves a truncated file behind. An existing file that the user may
-    // write, in a folder where nothing can be made beside it, is written in place instead:
-    // refusing it would refuse an export that a plain write can do.
-    QSaveFile file(path);
-    const QFileInfo target(path);
-    if (target.isFile() && target.isWritable() && !QFileInfo(target.absolutePath()).isWritable())
-        file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        DialogSeam::critical(this, programName_, tr("Unalbe to open output file."));
-        return;
-    }
-    bool written = true;
-    if (active == getSubWindow(SUBWINDOW_RESULTS)) {
-        bool read = false;
-        const QString text = takesModel_->csvText(&read);
-        QTextStream stream(&file);
-        stream << text;
-        stream.flush();
-        // A ledger that could not be read to its end is not exported in part.
-        written = read && stream.status() == QTextStream::Ok;
-    }
-    if (!written || !file.commit()) {
-        file.cancelWriting();
-        DialogSeam::critical(this, programName_, tr("Unable to write output file."));
-        return;
-    }
-    settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
     const int count = takesModel_->storedCount();
     const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     showStatus(count == 1 ? tr("Exported 1 result to %1").arg(shownPath)
@@ -1051,13 +1117,23 @@ void SKRWindow::doActionSave()
 
 void SKRWindow::doActionPrint()
 {
-    if (!getActiveSubWindow())
+    if (!takesModel_ || takesModel_->rowCount() == 0)
         return;
-    QPrinter printer(QPrinter::ScreenResolution);
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(tr("Print Document"));
-    // Printing is not offered: whatever the user chooses, nothing is printed.
-    DialogSeam::execDialog(dialog);
+    ReportCommands(this, programName_, takesModel_, ledgerPath_).print(selectedResultRows());
+}
+
+void SKRWindow::onPrintPreview()
+{
+    if (!takesModel_ || takesModel_->rowCount() == 0)
+        return;
+    ReportCommands(this, programName_, takesModel_, ledgerPath_).preview(selectedResultRows());
+}
+
+void SKRWindow::onExportReport()
+{
+    if (!takesModel_ || takesModel_->rowCount() == 0)
+        return;
+    ReportCommands(this, programName_, takesModel_, ledgerPath_).exportPdf(selectedResultRows());
 }
 
 void SKRWindow::onDeleteRows()
@@ -1323,41 +1399,43 @@ void SKRWindow::createExportCommand()
     exportWithInputsAction_->setEnabled(takesModel_ != nullptr);
 }
 
+void SKRWindow::createReportCommands()
+{
+    QMenu *fileMenu = getMenu(MENU_FILE);
+    QAction *print = getAction(ACTION_PRINT);
+    QAction *save = getAction(ACTION_SAVE);
+    if (print)
+        print->setText(tr("Print\u2026"));
+    printPreviewAction_ = new QAction(tr("Print Preview\u2026"), this);
+    exportReportAction_ = new QAction(tr("Export Report as PDF\u2026"), this);
+    // Preview right after Print, the PDF right after Save.
+    const QList<QAction *> actions = fileMenu->actions();
+    const int printAt = int(actions.indexOf(print));
+    fileMenu->insertAction(printAt >= 0 ? actions.value(printAt + 1) : nullptr,
+                           printPreviewAction_);
+    const int saveAt = int(actions.indexOf(save));
+    fileMenu->insertAction(saveAt >= 0 ? actions.value(saveAt + 1) : nullptr, exportReportAction_);
+    connect(printPreviewAction_, &QAction::triggered, this, &SKRWindow::onPrintPreview);
+    connect(exportReportAction_, &QAction::triggered, this, &SKRWindow::onExportReport);
+    // The ledger's results enable them (attachLedgerWidgets()).
+}
+
 void SKRWindow::onExportWithInputs()
 {
     if (!takesModel_)
         return;
-    SKRSettings &settings = SKRSettings::instance();
-    const QString proposed =
-        QFileInfo(QDir(settings.value(SKRSettings::LAST_OUTPUT_DIR).toString()),
-                  QStringLiteral("ledger-with-inputs.csv"))
-            .absoluteFilePath();
-    QFileDialog dialog(this, tr("Export Ledger with Inputs"), proposed,
-                       tr("CSV files (*.csv);;All files (*)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    const QString path = DialogSeam::execFileDialog(dialog);
-    if (path.isEmpty())
-        return;
-
-    // Written beside the target and renamed over it only when complete, as the export does.
-    QSaveFile file(path);
-    const QFileInfo target(path);
-    if (target.isFile() && target.isWritable() && !QFileInfo(target.absolutePath()).isWritable())
-        file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
-        DialogSeam::critical(this, programName_, tr("Unalbe to open output file."));
-        return;
-    }
-    bool read = false;
-    const QByteArray text = takesModel_->csvTextWithInputs(&read).toUtf8();
-    if (!read || file.write(text) != text.size() || !file.commit()) {
-        file.cancelWriting();
-        DialogSeam::critical(this, programName_, tr("Unable to write output file."));
-        return;
-    }
-    settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
+    OutputFile::Request request;
+    request.caption = tr("Export Ledger with Inputs");
+    request.defaultName = QStringLiteral("ledger-with-inputs.csv");
+    request.filter = tr("CSV files (*.csv);;All files (*)");
+    request.defaultSuffix = QStringLiteral("csv");
+    request.openFailure = tr("Unalbe to open output file.");
+    request.writeFailure = tr("Unable to write output file.");
+    OutputFile::save(this, programName_, request, [this](QIODevice &file, const QString &) {
+        bool read = false;
+        const QByteArray text = takesModel_->csvTextWithInputs(&read).toUtf8();
+        return read && file.write(text) == text.size();
+    });
 }
 
 void SKRWindow::setUpShortcuts()
@@ -1548,8 +1626,64 @@ void SKRWindow::restoreSubWindowGeometry(QMdiSubWindow *subWindow, const QByteAr
     subWindow->restoreGeometry(saved);
     QRect geometry;
     bool maximized = false;
-    if (readSavedGeometry(saved, &geometry, &maximized) && !maximized && !subWindow->isMaximized())
+    if (readSavedGeometry(saved, &geometry, &maximized) && !maximized &&
+        !subWindow->isMaximized()) {
         subWindow->setGeometry(geometry);
+        // Kept inside the work area once the window is shown (keepSubWindowsInView()).
+        restoredPlaces_.push_back({subWindow, geometry, geometry});
+    }
+}
+
+void SKRWindow::keepSubWindowsInView()
+{
+    // A restored sub-window that lies partly or wholly outside the work area (settings
+    // written on a larger screen, or damaged) is moved, and shrunk if need be, into it. The
+    // work area has its final size only after the window manager has placed the window
+    // (maximized it, say): each new size fits the saved place again, so a place that fits
+    // the final work area comes back to the pixel. A sub-window the user has moved or
+    // resized since is left where they put it.
+    if (restoredPlaces_.empty())
+        return;
+    if (QLayout *layout = this->layout())
+        layout->activate();
+    // The work area without scroll bars: a sub-window outside it shows them only until it
+    // is moved in.
+    const QRect area(QPoint(0, 0), mdiArea()->contentsRect().size());
+    if (area.isEmpty())
+        return;
+    for (auto place = restoredPlaces_.begin(); place != restoredPlaces_.end();) {
+        QMdiSubWindow *subWindow = place->subWindow;
+        if (!subWindow || subWindow->isMaximized() || subWindow->geometry() != place->given) {
+            place = restoredPlaces_.erase(place);
+            continue;
+        }
+        const QRect fitted = fitInto(place->saved, area);
+        if (fitted != subWindow->geometry())
+            subWindow->setGeometry(fitted);
+        place->given = subWindow->geometry();
+        ++place;
+    }
+}
+
+void SKRWindow::sizeDocks()
+{
+    // The docks around the work area get what they need, not a share of the window: the
+    // form and the results table come first. Their sizes are not kept, so every start gives
+    // them these. The inputs pane needs the width of a line such as "Pressure Distance (ft):
+    // 140"; the output panel some lines of a report, at most a quarter of the window's
+    // height.
+    if (inputsDock_ && !inputsDock_->isHidden() && !inputsDock_->isFloating()) {
+        const int text = inputsDock_->fontMetrics().averageCharWidth() * 32;
+        const int width =
+            std::max(inputsDock_->minimumSizeHint().width(), std::min(text, this->width() / 5));
+        resizeDocks({inputsDock_}, {width}, Qt::Horizontal);
+    }
+    QDockWidget *output = getDockWidget(DOCK_OUTPUT);
+    if (output && !output->isHidden() && !output->isFloating() &&
+        output->height() > this->height() / 4) {
+        const int height = std::max(output->minimumSizeHint().height(), this->height() / 4);
+        resizeDocks({output}, {height}, Qt::Vertical);
+    }
 }
 
 void SKRWindow::moveOntoScreen()
@@ -1571,12 +1705,7 @@ void SKRWindow::moveOntoScreen()
     const QRect available = screen->availableGeometry();
     if (available.contains(place))
         return;
-    place.setSize(place.size().boundedTo(available.size()));
-    place.moveLeft(
-        std::clamp(place.left(), available.left(), available.right() - place.width() + 1));
-    place.moveTop(
-        std::clamp(place.top(), available.top(), available.bottom() - place.height() + 1));
-    setGeometry(place.marginsRemoved(frame));
+    setGeometry(fitInto(place, available).marginsRemoved(frame));
 }
 
 void SKRWindow::showEvent(QShowEvent *event)
@@ -1585,8 +1714,10 @@ void SKRWindow::showEvent(QShowEvent *event)
     if (!shownOnce_) {
         shownOnce_ = true;
         moveOntoScreen();
+        sizeDocks();
         if (placeSubWindows_)
             placeSideBySide();
+        keepSubWindowsInView();
     }
 }
 
@@ -1601,6 +1732,8 @@ void SKRWindow::resizeEvent(QResizeEvent *event)
         placeSubWindows_ = false;
     if (placeSubWindows_ && shownOnce_)
         placeSideBySide();
+    if (shownOnce_)
+        keepSubWindowsInView();
 }
 
 void SKRWindow::onUserGuide()
@@ -1656,7 +1789,11 @@ QString SKRWindow::userGuideHtml() const
                "<p>The bins cover one quadrant of the study area around the blast: the "
                "cross-river bins run from bin 1, closest to the blast, outwards. The "
                "<b>strata</b> divide the cross-river bins into ranges without gaps or overlaps, "
-               "from bin 1 to the last bin, each with the fish flux of its range.</p>"
+               "from bin 1 to the last bin, each with the fish flux of its range. "
+               "<b>Split Evenly</b> divides the bins evenly over the number of strata again, "
+               "each stratum with the default flux. When the number of cross-river bins "
+               "changes, a last stratum that ended at the old number ends at the new one. A "
+               "run refused for its strata selects the cell the message is about.</p>"
                "<h3>How the take is computed</h3>"
                "<p>For every bin of the quadrant, with a = bin size, the bin's centre lies at "
                "x = (column + \u00bd)\u00b7a across and y = (row + \u00bd)\u00b7a down the "
@@ -1678,6 +1815,11 @@ QString SKRWindow::userGuideHtml() const
                "sum of the takes in ledger order (by date, then by blast number). Deleting or "
                "replacing a result brings every later cumulative take up to date. "
                "File &gt; Save exports the whole ledger as comma-separated values.</p>"
+               "<p>The <b>season report</b> for the regulator gives the ledger, its summary "
+               "against the authorized take, the season chart and the inputs of every result: "
+               "File &gt; Export Report as PDF writes it, File &gt; Print prints it and "
+               "File &gt; Print Preview shows it. With results selected in the table, you "
+               "choose between the selected results and the whole ledger.</p>"
                "<h3>Where the files are</h3>");
     if (!ledgerPath_.isEmpty())
         html += tr("<p>The ledger, with the inputs of the form: <tt>%1</tt> "
@@ -1696,7 +1838,9 @@ void SKRWindow::placeSideBySide()
 {
     // First start: the form on the left at its natural width and the full height of the work
     // area, the results table beside it in the width that is left, when that is enough for
-    // its columns; otherwise the table keeps its own size and goes on top when shown.
+    // its columns; otherwise the table keeps its own size and goes on top, at the right edge
+    // of the work area, when shown. Either way both lie inside the work area: left to the
+    // work area's own placement the table could open partly outside it.
     QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT);
     QMdiSubWindow *results = getSubWindow(SUBWINDOW_RESULTS);
     if (!input || !results)
@@ -1706,11 +1850,27 @@ void SKRWindow::placeSideBySide()
     const QSize area = mdiArea()->viewport()->size();
     if (area.isEmpty())
         return;
-    const int inputWidth = std::min(input->sizeHint().width(), area.width());
+    int naturalWidth = input->sizeHint().width();
+    if (configWidget_) {
+        // A form lower than its fields scrolls: its natural width then includes the scroll
+        // bar, or a second one would appear to scroll sideways.
+        const QScrollArea *scroll = configWidget_->formScrollArea_;
+        const int around = input->sizeHint().height() - scroll->sizeHint().height();
+        const int needed =
+            around + 2 * scroll->frameWidth() + configWidget_->formContents_->sizeHint().height();
+        if (needed > area.height())
+            naturalWidth += scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                         scroll->verticalScrollBar());
+    }
+    const int inputWidth = std::min(naturalWidth, area.width());
     input->setGeometry(0, 0, inputWidth, area.height());
     const int rest = area.width() - inputWidth;
-    if (rest >= results->sizeHint().width())
+    if (rest >= results->sizeHint().width()) {
         results->setGeometry(inputWidth, 0, rest, area.height());
+    } else {
+        const QSize size = results->size().boundedTo(area);
+        results->setGeometry(QRect(QPoint(area.width() - size.width(), 0), size));
+    }
 }
 
 void SKRWindow::onShowSeasonChart()
@@ -1723,6 +1883,9 @@ void SKRWindow::onShowSeasonChart()
         seasonChart_ = new SeasonChart;
         seasonChart_->setLedger(takesModel_);
         seasonChart_->setAuthorizedTake(PermitBar::limit());
+        if (permitBar_)
+            connect(permitBar_, &PermitBar::limitChanged, seasonChart_,
+                    &SeasonChart::setAuthorizedTake);
         auto *exportButton = new QPushButton(tr("Export Chart\u2026"));
         connect(exportButton, &QPushButton::clicked, this, &SKRWindow::onExportChart);
         auto *layout = new QVBoxLayout(page);
@@ -1741,22 +1904,16 @@ void SKRWindow::onExportChart()
 {
     if (!seasonChart_)
         return;
-    SKRSettings &settings = SKRSettings::instance();
-    const QString folder = settings.value(SKRSettings::LAST_OUTPUT_DIR).toString();
-    QFileDialog dialog(this, tr("Export Chart"),
-                       QDir(folder).filePath(QStringLiteral("season.png")),
-                       tr("PNG images (*.png);;SVG images (*.svg)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    const QString path = DialogSeam::execFileDialog(dialog);
-    if (path.isEmpty())
-        return;
-    if (!seasonChart_->exportTo(path)) {
-        DialogSeam::critical(this, programName_, tr("Unable to write output file."));
-        return;
-    }
-    settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
+    OutputFile::Request request;
+    request.caption = tr("Export Chart");
+    request.defaultName = QStringLiteral("season.png");
+    request.filter = tr("PNG images (*.png);;SVG images (*.svg)");
+    request.defaultSuffix = QStringLiteral("png");
+    request.openFailure = tr("Unable to write output file.");
+    request.writeFailure = request.openFailure;
+    OutputFile::save(this, programName_, request, [this](QIODevice &file, const QString &path) {
+        return seasonChart_->writeTo(file, SeasonChart::isSvgPath(path));
+    });
 }
 
 void SKRWindow::onShowMortalityCurve()
@@ -1808,8 +1965,9 @@ void SKRWindow::updateMortality()
 {
     if (!mortalityWidget_ || !configWidget_)
         return;
-    // A copy: the form refills its own record on every call.
-    const AnalysisInputs inputs = configWidget_->analysisInputs();
+    // A copy: the form refills its own record on every call. The curve follows the form
+    // while the user edits it: a refusal here must not move them to another strata cell.
+    const AnalysisInputs inputs = configWidget_->analysisInputs(SKRConfigWidget::KeepView);
     if (inputs.valid)
         mortalityWidget_->setInputs(inputs);
     else

@@ -5,14 +5,18 @@
 
 #include <QDate>
 #include <QList>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCloseEvent;
 class QDockWidget;
 class MortalityWidget;
+class PermitBar;
 class QTimer;
 class SeasonChart;
 class QResizeEvent;
@@ -75,12 +79,16 @@ public:
 
     // Stores the take of one blast as a row of the results table, after asking whether to
     // replace a stored result of the same blast (the question comes before anything is
-    // written). The inputs, when given, are stored with it. Shows the results table.
-    // Returns what became of the result.
+    // written), and, when the ledger has an authorized take, whether to store a result that
+    // brings the cumulative take above it. The inputs, when given, are stored with it. Shows
+    // the results table. Returns what became of the result.
     enum StoreOutcome
     {
         STORED,
+        // The user kept the stored result of the blast.
         DECLINED,
+        // The user did not store a result that would go above the authorized take.
+        DECLINED_OVER_LIMIT,
         FAILED
     };
     StoreOutcome recordResult(const QDate &blastDate, int blastNumber, double take,
@@ -102,6 +110,8 @@ public:
     SKRConfigWidget *configWidget() const { return configWidget_; }
     TakeModel *takesModel() const { return takesModel_; }
     QTableView *takesView() const { return takesView_; }
+    // The authorized take and the share of it used, above the results table.
+    PermitBar *permitBar() const { return permitBar_; }
     QAction *resetInputAction() const { return resetInputAction_; }
     QAction *clearResultsAction() const { return clearResultsAction_; }
     // The results table's own commands: copy the selected rows (the platform's Copy key) and
@@ -144,6 +154,10 @@ public:
     // The record of removals and the session's undo of deletes, clears and replaces.
     QAction *showRemovedAction() const { return showRemovedAction_; }
     QAction *exportWithInputsAction() const { return exportWithInputsAction_; }
+    // The season report: File > Print Preview and Export Report as PDF (Print is the
+    // frame's); enabled whenever the ledger has results.
+    QAction *printPreviewAction() const { return printPreviewAction_; }
+    QAction *exportReportAction() const { return exportReportAction_; }
     QAction *undoAction() const { return undoAction_; }
     QAction *redoAction() const { return redoAction_; }
     QUndoStack *undoStack() const { return undoStack_; }
@@ -201,6 +215,9 @@ public slots:
     void onShowRemovedResults();
     // Writes the ledger with the inputs of every result to a CSV file the user chooses.
     void onExportWithInputs();
+    // The season report in a print preview, and as a PDF file the user chooses.
+    void onPrintPreview();
+    void onExportReport();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -256,6 +273,10 @@ private:
     void restoreSubWindowGeometry(QMdiSubWindow *subWindow, const QByteArray &saved);
     // Brings a restored window that lies partly or wholly off the screens back onto one.
     void moveOntoScreen();
+    // Brings restored sub-windows that lie partly or wholly outside the work area into it.
+    void keepSubWindowsInView();
+    // Gives the docks beside the work area their width at start.
+    void sizeDocks();
     // Places the form and the results table side by side in the work area, without overlap
     // when there is room for both.
     void placeSideBySide();
@@ -285,12 +306,17 @@ private:
     void pushChange(const LedgerChange &change, const QString &text);
     // File > Export Ledger with Inputs, before the separator above Exit.
     void createExportCommand();
+    // File > Print, Print Preview (after Print) and Export Report as PDF (after Save).
+    void createReportCommands();
 
     QString programName_;
     SKRConfigWidget *configWidget_ = nullptr;
     TakeCalculator *calculator_ = nullptr;
     TakeModel *takesModel_ = nullptr;
     QTableView *takesView_ = nullptr;
+    PermitBar *permitBar_ = nullptr;
+    // Shows the ledger's cumulative take against the authorized take.
+    void updatePermit();
     QAction *resetInputAction_ = nullptr;
     QAction *clearResultsAction_ = nullptr;
     QAction *copyRowsAction_ = nullptr;
@@ -312,6 +338,8 @@ private:
     QAction *verifyResultsAction_ = nullptr;
     QAction *showRemovedAction_ = nullptr;
     QAction *exportWithInputsAction_ = nullptr;
+    QAction *printPreviewAction_ = nullptr;
+    QAction *exportReportAction_ = nullptr;
     QAction *undoAction_ = nullptr;
     QAction *redoAction_ = nullptr;
     QUndoStack *undoStack_ = nullptr;
@@ -321,6 +349,14 @@ private:
     bool shownOnce_ = false;
     // No sub-window had a saved place: they are placed side by side at the first show.
     bool placeSubWindows_ = false;
+    // A sub-window restored to its saved place, and the place it was last given.
+    struct RestoredPlace
+    {
+        QPointer<QMdiSubWindow> subWindow;
+        QRect saved;
+        QRect given;
+    };
+    std::vector<RestoredPlace> restoredPlaces_;
     QWidget *userGuide_ = nullptr;
     // Built when first shown.
     SeasonChart *seasonChart_ = nullptr;

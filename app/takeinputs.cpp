@@ -75,6 +75,13 @@ const QList<QByteArray> &TakeInputs::columnNames()
     return names;
 }
 
+const QList<QByteArray> &TakeInputs::columnTypes()
+{
+    static const QList<QByteArray> types = {"TEXT", "TEXT", "REAL", "REAL",    "REAL",    "REAL",
+                                            "REAL", "REAL", "REAL", "INTEGER", "INTEGER", "TEXT"};
+    return types;
+}
+
 QVariantList TakeInputs::values() const
 {
     return {computedAt,        programVersion, pressureLoad,       pressureDistance,

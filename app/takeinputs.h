@@ -38,6 +38,8 @@ struct TakeInputs
 
     // The table's columns after `key`, in the order of values().
     static const QList<QByteArray> &columnNames();
+    // The SQL types of columnNames(), in order.
+    static const QList<QByteArray> &columnTypes();
     // The values of columnNames(), in order, ready to be bound.
     QVariantList values() const;
     // Reads the columns of columnNames() by name. False when one is missing or of a kind that

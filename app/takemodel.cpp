@@ -148,14 +148,7 @@ QString TakeModel::selectStatement() const
 {
     if (tableName().isEmpty())
         return QString();
-    QByteArray sql = "SELECT ";
-    for (int column = 0; column < COLUMN_COUNT; ++column) {
-        if (column > 0)
-            sql += ", ";
-        sql += qualifiedColumnName(column);
-    }
-    sql += " FROM `" + tableName_ + '`';
-    QString statement = QString::fromUtf8(sql);
+    QString statement = QString::fromUtf8(selectColumnsSql());
     if (!filter().isEmpty())
         statement += QStringLiteral(" WHERE ") + filter();
     return statement + QLatin1Char(' ') + orderByClause();
@@ -827,20 +820,48 @@ double TakeModel::totalAfterStore(const QDate &date, int number, double take, bo
     return running;
 }
 
-QList<TakeModel::LedgerRow> TakeModel::ledgerRows(bool *ok) const
+double TakeModel::cumulativeTotal(bool *ok) const
+{
+    if (ok)
+        *ok = false;
+    QSqlQuery last(database());
+    last.setForwardOnly(true);
+    if (!run(last, "SELECT `" + columnName(CUMULATIVE) + "` FROM `" + tableName_ + "` ORDER BY " +
+                       orderList(true) + " LIMIT 1"))
+        return std::numeric_limits<double>::quiet_NaN();
+    const double total = last.next() ? last.value(0).toDouble() : 0.0;
+    if (last.lastError().isValid()) {
+        lastError_ = last.lastError();
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (ok)
+        *ok = true;
+    return total;
+}
+
+QList<TakeModel::LedgerRow> TakeModel::ledgerRows(bool *ok, bool withKeys) const
 {
     if (ok)
         *ok = false;
     QList<LedgerRow> ledger;
     QSqlQuery rows(database());
     rows.setForwardOnly(true);
-    if (!run(rows, "SELECT `" + columnName(DATE) + "`, `" + columnName(NUMBER) + "`, `" +
-                       columnName(TAKE) + "`, `" + columnName(CUMULATIVE) + "` FROM `" +
-                       tableName_ + "` ORDER BY " + orderList(false)))
+    QByteArray sql = "SELECT `" + columnName(DATE) + "`, `" + columnName(NUMBER) + "`, `" +
+                     columnName(TAKE) + "`, `" + columnName(CUMULATIVE) + '`';
+    if (withKeys)
+        sql += ", `" + columnName(KEY) + '`';
+    if (!run(rows, sql + " FROM `" + tableName_ + "` ORDER BY " + orderList(false)))
         return {};
-    while (rows.next())
-        ledger.append({rows.value(0).toDate(), rows.value(1).toInt(), rows.value(2).toDouble(),
-                       rows.value(3).toDouble()});
+    while (rows.next()) {
+        LedgerRow row;
+        row.date = rows.value(0).toDate();
+        row.number = rows.value(1).toInt();
+        row.take = rows.value(2).toDouble();
+        row.cumulative = rows.value(3).toDouble();
+        if (withKeys)
+            row.key = rows.value(4).toString();
+        ledger.append(row);
+    }
     if (rows.lastError().isValid()) {
         lastError_ = rows.lastError();
         return {};

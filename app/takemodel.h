@@ -122,14 +122,19 @@ public:
         int number = 0;
         double take = 0;
         double cumulative = 0;
+        // The key that finds the result's inputs; read only when asked for.
+        QString key;
     };
     // Every stored result in ledger order, read from the table; empty (and *ok false) when
-    // the table cannot be read to its end.
-    QList<LedgerRow> ledgerRows(bool *ok = nullptr) const;
+    // the table cannot be read to its end. withKeys: the keys are read too.
+    QList<LedgerRow> ledgerRows(bool *ok = nullptr, bool withKeys = false) const;
     // The ledger's cumulative take after storing this take for the blast (replacing its
     // stored results), to the bit what storeResult would leave as the last running sum;
     // nothing is written. NaN (and *ok false) when the ledger cannot be read.
     double totalAfterStore(const QDate &date, int number, double take, bool *ok = nullptr) const;
+    // The ledger's cumulative take: the running sum of its last result, 0 for an empty
+    // ledger. NaN (and *ok false) when the table cannot be read.
+    double cumulativeTotal(bool *ok = nullptr) const;
 
     // Whether the last operation that failed was refused because another program holds a
     // lock on the database (it may succeed once the lock is gone).
@@ -175,5 +180,17 @@ private:
     QByteArray inputsTable_;
     QByteArray removedTable_;
 };
+
+// Calls slot on receiver after every change of the ledger's rows the model shows: a select, a
+// store, a removal, an undo.
+template <typename Receiver, typename Slot>
+void connectLedgerChanges(const TakeModel *ledger, const Receiver *receiver, Slot slot)
+{
+    QObject::connect(ledger, &QAbstractItemModel::modelReset, receiver, slot);
+    QObject::connect(ledger, &QAbstractItemModel::layoutChanged, receiver, slot);
+    QObject::connect(ledger, &QAbstractItemModel::rowsInserted, receiver, slot);
+    QObject::connect(ledger, &QAbstractItemModel::rowsRemoved, receiver, slot);
+    QObject::connect(ledger, &QAbstractItemModel::dataChanged, receiver, slot);
+}
 
 #endif // TAKEMODEL_H

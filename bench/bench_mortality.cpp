@@ -6,6 +6,7 @@
 //   bench_mortality [--pairs=N] [--min-sample-ms=M]
 #include "app/mortalitywidget.h"
 #include "app/takecalculator.h"
+#include "defaultinputs.h"
 #include "interleave.h"
 
 #include <QApplication>
@@ -23,17 +24,8 @@ int main(int argc, char **argv)
         return 2;
     QApplication app(argc, argv);
 
-    AnalysisInputs inputs;
-    inputs.valid = true;
-    inputs.binFlux.assign(1000, 5.0);
-    inputs.downriverBinsCount = 1000;
-    inputs.binSize = 1;
-    inputs.pressureLoad = 20;
-    inputs.pressureDistance = 140;
-    inputs.fishSpeed = 2.46;
-    inputs.mortalityIntercept = -15.7897;
-    inputs.mortalitySlope = 0.19488;
-    inputs.speciesProportion = 0.005;
+    // The form's inputs on a 1000 x 1000 grid.
+    AnalysisInputs inputs = defaultInputs(1000, 1000);
 
     MortalityWidget widget;
     widget.resize(900, 500);

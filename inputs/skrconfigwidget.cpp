@@ -3,6 +3,7 @@
 #include "inputs/numbervalidator.h"
 #include "inputs/skrsettings.h"
 #include "inputs/stratummodel.h"
+#include "storage/transaction.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
+#include <QPushButton>
 #include <QSqlRecord>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -330,6 +332,11 @@ SKRConfigWidget::SKRConfigWidget(QWidget *parent, Qt::WindowFlags flags) : QWidg
 
     createStrataModel();
     connect(strataCountSpinBox_, &QSpinBox::valueChanged, this, &SKRConfigWidget::updateStrata);
+    // Connected after the binding too: the new number of bins is stored when the last
+    // stratum follows it.
+    strataBins_ = binsCountSpinBox_->value();
+    connect(binsCountSpinBox_, &QSpinBox::valueChanged, this, &SKRConfigWidget::followBinsCount);
+    connect(splitEvenlyButton_, &QPushButton::clicked, this, &SKRConfigWidget::splitStrataEvenly);
 }
 
 SKRConfigWidget::~SKRConfigWidget()
@@ -453,6 +460,48 @@ void SKRConfigWidget::updateStrata()
     appendStrata();
 }
 
+void SKRConfigWidget::splitStrataEvenly()
+{
+    if (!strataModel_)
+        return;
+    // The same rows as a first start: an empty table filled up to the strata count.
+    kel::Transaction transaction(strataModel_->database());
+    bool done = transaction.isActive();
+    if (done) {
+        truncateStrata(0);
+        done = strataModel_->rowCount() == 0;
+    }
+    if (done) {
+        appendStrata();
+        fetchAllStrata();
+        done = strataModel_->rowCount() == strataCountSpinBox_->value();
+    }
+    if (done && transaction.commit())
+        return;
+    // Refused (another program's lock, a full disk): the rows the file still holds.
+    transaction.rollback();
+    strataModel_->select();
+    fetchAllStrata();
+}
+
+void SKRConfigWidget::followBinsCount(int bins)
+{
+    const int previous = strataBins_;
+    strataBins_ = bins;
+    if (!strataModel_ || bins == previous)
+        return;
+    fetchAllStrata();
+    const int rows = strataModel_->rowCount();
+    if (rows == 0)
+        return;
+    const QModelIndex lastEnd =
+        strataModel_->index(rows - 1, strataModel_->fieldIndex(QLatin1String(kRangeEnd)));
+    qint64 end = 0;
+    if (!wholeNumber(lastEnd.data(Qt::EditRole), &end) || end != previous)
+        return;
+    strataModel_->setData(lastEnd, bins, Qt::EditRole);
+}
+
 void SKRConfigWidget::appendStrata()
 {
     if (!strataModel_)
@@ -498,7 +547,22 @@ bool SKRConfigWidget::failStrata(const QString &message)
     return false;
 }
 
-bool SKRConfigWidget::validateStrataCells()
+bool SKRConfigWidget::failStrataAt(int row, const char *column, const QString &message,
+                                   ProblemDisplay display)
+{
+    const QModelIndex cell =
+        strataModel_->index(row, strataModel_->fieldIndex(QLatin1String(column)));
+    problemCell_ = cell;
+    problemWidget_ = strataTableView_;
+    if (display == ShowProblem && cell.isValid()) {
+        if (QItemSelectionModel *selection = strataTableView_->selectionModel())
+            selection->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+        strataTableView_->scrollTo(cell);
+    }
+    return failStrata(message);
+}
+
+bool SKRConfigWidget::validateStrataCells(ProblemDisplay display)
 {
     const int rows = strataModel_->rowCount();
     for (int row = 0; row < rows; ++row) {
@@ -518,19 +582,16 @@ bool SKRConfigWidget::validateStrataCells()
             column = kFlux;
             message = tr("Fish Flux in Stratum #%1 is not a number of 0 or more.").arg(n);
         }
-        if (column) {
-            strataTableView_->setCurrentIndex(
-                strataModel_->index(row, record.indexOf(QLatin1String(column))));
-            problemWidget_ = strataTableView_;
-            return failStrata(message);
-        }
+        if (column)
+            return failStrataAt(row, column, message, display);
     }
     return true;
 }
 
-bool SKRConfigWidget::validateStrata()
+bool SKRConfigWidget::validateStrata(ProblemDisplay display)
 {
     problemWidget_ = nullptr;
+    problemCell_ = QPersistentModelIndex();
     commitPendingStrataEdit();
     fetchAllStrata();
     const qint64 total = SKRSettings::instance().value(SKRSettings::BINS_COUNT).toInt();
@@ -540,7 +601,7 @@ bool SKRConfigWidget::validateStrata()
     if (rows == 0)
         return failStrata(tr("Final Range End value is not equal to total bin count."));
     // A cell without a usable value is named as such, not as a gap or overlap it would seem.
-    if (!validateStrataCells())
+    if (!validateStrataCells(display))
         return false;
 
     for (int row = 0; row < rows; ++row) {
@@ -551,36 +612,48 @@ bool SKRConfigWidget::validateStrata()
         wholeNumber(record.value(QLatin1String(kRangeStart)), &start);
         wholeNumber(record.value(QLatin1String(kRangeEnd)), &end);
         if (row > 0 && start != previousEnd + 1)
-            return failStrata(
+            return failStrataAt(
+                row, kRangeStart,
                 tr("Range Start value is not consecutive with prior Range End value in Strata #") +
-                n + QLatin1Char('.'));
+                    n + QLatin1Char('.'),
+                display);
         if (start < 1)
-            return failStrata(
+            return failStrataAt(
+                row, kRangeStart,
                 tr("Range Start value is not equal to or greater than 1 in Strata #") + n +
-                QLatin1Char('.'));
+                    QLatin1Char('.'),
+                display);
         if (end < start)
-            return failStrata(tr("Range End value is less than Range Start value in Strata #") + n +
-                              QLatin1Char('.'));
+            return failStrataAt(row, kRangeEnd,
+                                tr("Range End value is less than Range Start value in Strata #") +
+                                    n + QLatin1Char('.'),
+                                display);
         if (end > total)
-            return failStrata(tr("Range End value is greater then totol bin count in Strata #") +
-                              n + QLatin1Char('.'));
+            return failStrataAt(row, kRangeEnd,
+                                tr("Range End value is greater then totol bin count in Strata #") +
+                                    n + QLatin1Char('.'),
+                                display);
         // Bins before the first stratum would have no flux, and the fluxes would be placed
         // from Bin 1 on, nearer to the blast site than the user entered them.
         if (row == 0 && start != 1)
-            return failStrata(tr("Range Start value is not equal to 1 in Strata #") + n +
-                              QLatin1Char('.'));
+            return failStrataAt(row, kRangeStart,
+                                tr("Range Start value is not equal to 1 in Strata #") + n +
+                                    QLatin1Char('.'),
+                                display);
         previousEnd = end;
     }
     if (previousEnd != total)
-        return failStrata(tr("Final Range End value is not equal to total bin count."));
+        return failStrataAt(rows - 1, kRangeEnd,
+                            tr("Final Range End value is not equal to total bin count."), display);
     return true;
 }
 
-const AnalysisInputs &SKRConfigWidget::analysisInputs()
+const AnalysisInputs &SKRConfigWidget::analysisInputs(ProblemDisplay display)
 {
     // The fields first, in the order of the form; the check reads the settings, which are
     // what the run reads below.
     problemWidget_ = nullptr;
+    problemCell_ = QPersistentModelIndex();
     if (const Field *invalid = invalidField()) {
         problemWidget_ = fieldWidget(*invalid);
         errorMessage_ = fieldMessage(*invalid);
@@ -588,7 +661,7 @@ const AnalysisInputs &SKRConfigWidget::analysisInputs()
         inputs_.errorMessage = errorMessage_;
         return inputs_;
     }
-    if (!validateStrata()) {
+    if (!validateStrata(display)) {
         inputs_.valid = false;
         inputs_.errorMessage = errorMessage_;
         return inputs_;

@@ -5,6 +5,7 @@
 #include "inputs/skrsettings.h"
 #include "ui_skrconfigwidget.h"
 
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QWidget>
 
@@ -68,22 +69,39 @@ public:
     // split of the bins). Called after the settings were reset to their defaults.
     void resetInputs();
 
+    // What a failed strata check does to the strata table: ShowProblem selects the cell
+    // behind the refusal, makes it current and scrolls to it, for a run the user asked for;
+    // KeepView leaves the table as the user has it, for a check made while they edit (a
+    // picture that follows the inputs).
+    enum ProblemDisplay
+    {
+        ShowProblem,
+        KeepView
+    };
+
     // Checks the fields' settings and the strata and, when they pass, fills the record from
     // the strata rows and the settings. A failed check only sets valid to false and
     // errorMessage; every other field keeps what the previous call left. The record is the
     // form's own and is refilled by every call.
-    const AnalysisInputs &analysisInputs();
+    const AnalysisInputs &analysisInputs(ProblemDisplay display = ShowProblem);
 
     // True when every strata cell holds a usable value (whole range bounds, a flux of 0 or
     // more) and the strata run from bin 1 to the number of cross-river bins without gap or
-    // overlap; otherwise false, with the reason in errorMessage(). A cell without a usable
-    // value becomes the current cell of the strata table.
-    bool validateStrata();
+    // overlap; otherwise false, with the reason in errorMessage(). With ShowProblem the cell
+    // that the message is about becomes the selected and current cell of the strata table:
+    // the unusable cell, the Range Start of a stratum that does not follow the one before it
+    // or starts below 1 (or, for the first, above 1), the Range End of a stratum that ends
+    // before its start or beyond the bins, and the last Range End when the strata stop short
+    // of the bins.
+    bool validateStrata(ProblemDisplay display = ShowProblem);
 
     // The widget that holds the value behind the last refusal: the field, or the strata
-    // table when a cell held no usable value; nullptr after a pass and for the other strata
-    // refusals.
+    // table when the refusal is about one of its cells; nullptr after a pass and when the
+    // table has no rows at all.
     QWidget *problemWidget() const { return problemWidget_; }
+    // The strata cell behind the last refusal of the strata check; invalid after a pass, for
+    // a refused field and for a table without rows.
+    QModelIndex problemCell() const { return problemCell_; }
 
     // Creates the strata model, shows it in the table and fills it up to the strata count.
     // It never removes a row: rows beyond the count (a count the spin box clamped, or rows
@@ -99,6 +117,10 @@ public slots:
     // or appends rows (an even split of the bins when the table was empty, placeholder rows
     // 1 to 1 otherwise).
     void updateStrata();
+    // Replaces the strata with the rows a first start makes: the bins split evenly over the
+    // strata count, each stratum with the default flux. The "Split Evenly" button. All or
+    // nothing: when the database refuses a step, the table keeps the rows it had.
+    void splitStrataEvenly();
 
 private:
     // Shows the setting's current value in the field's widget.
@@ -110,8 +132,15 @@ private:
     // Shows or hides the warning mark of a line edit after its text.
     void updateMark(const Field &field);
     bool failStrata(const QString &message);
-    // The first cell that holds no usable value fails the check, and becomes current.
-    bool validateStrataCells();
+    // Fails the check with the message about the cell of `row` in `column` (a column name of
+    // the strata table), which the form shows as display asks.
+    bool failStrataAt(int row, const char *column, const QString &message, ProblemDisplay display);
+    // The first cell that holds no usable value fails the check.
+    bool validateStrataCells(ProblemDisplay display);
+    // When the number of cross-river bins changes from `strataBins_` to `bins`, a last
+    // stratum that ended at the old number ends at the new one; strata that ended anywhere
+    // else are left as they are.
+    void followBinsCount(int bins);
     // Removes rows from the end until `count` are left.
     void truncateStrata(int count);
     // Appends rows until there are as many as the strata count (see updateStrata()).
@@ -125,6 +154,9 @@ private:
     AnalysisInputs inputs_;
     QString errorMessage_;
     QWidget *problemWidget_ = nullptr;
+    QPersistentModelIndex problemCell_;
+    // The number of cross-river bins the form showed before its latest change.
+    int strataBins_ = 0;
 };
 
 #endif // SKRCONFIGWIDGET_H

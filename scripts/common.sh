@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth xdotool fonts-dejavu-core sqlite3
   clang-format python3
   desktop-file-utils appstream lintian dpkg-dev file
+  poppler-utils
 )
 
 # Builds run at most as many jobs as the machine has cores unless told otherwise.

@@ -24,6 +24,24 @@ void DbModel::setColumns(int count, const char *const names[], const char *const
     }
 }
 
+void DbModel::setColumns(const QList<QByteArray> &names, const QList<QByteArray> &types)
+{
+    Q_ASSERT(names.size() == types.size());
+    columnNames_ += names;
+    columnTypes_ += types;
+}
+
+QByteArray DbModel::selectColumnsSql() const
+{
+    QByteArray sql = "SELECT ";
+    for (int column = 0; column < columnCount_; ++column) {
+        if (column > 0)
+            sql += ", ";
+        sql += qualifiedColumnName(column);
+    }
+    return sql + " FROM `" + tableName_ + '`';
+}
+
 QByteArray DbModel::columnName(int index) const
 {
     if (index < 0 || index >= columnNames_.size())

@@ -24,6 +24,8 @@ public:
 
     // Appends the first count names and the first count types, in order.
     void setColumns(int count, const char *const names[], const char *const types[]);
+    // Appends the names with their types (the same number of each), in order.
+    void setColumns(const QList<QByteArray> &names, const QList<QByteArray> &types);
 
     // Name lookups; an index at or beyond the number of column names throws the C string
     // "Index out of range".
@@ -32,6 +34,9 @@ public:
     // `table`.`column`
     QByteArray qualifiedColumnName(int index) const;
 
+    // "SELECT `table`.`c1`, `table`.`c2`... FROM `table`" over the model's columns: the columns
+    // by name, whatever the table's layout.
+    QByteArray selectColumnsSql() const;
     // "SELECT * FROM <table> [WHERE <condition> ][ORDER BY <name>, <name>...]"
     virtual QByteArray selectSql(const QList<int> &orderColumns, const QByteArray &condition) const;
     virtual QByteArray selectSql(const QList<int> &orderColumns) const;

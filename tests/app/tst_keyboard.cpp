@@ -153,11 +153,13 @@ void TestKeyboard::tabFollowsTheForm()
                                  "pressureDistanceEdit_", "speciesProportionEdit_",
                                  "fishSpeedEdit_", "mortalityInterceptEdit_", "mortalitySlopeEdit_",
                                  "binsCountSpinBox_", "downriverBinsCountSpinBox_", "binSizeEdit_",
-                                 "strataCountSpinBox_", "strataTableView_"}));
+                                 "strataCountSpinBox_", "splitEvenlyButton_", "strataTableView_"}));
     // Tab leaves the strata table instead of walking its cells, and Shift+Tab goes back.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != form->strataTableView_);
     form->strataTableView_->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focusedFieldName(), QStringLiteral("splitEvenlyButton_"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(focusedFieldName(), QStringLiteral("strataCountSpinBox_"));
 }

@@ -1,6 +1,7 @@
 // Ledgers as files: New Ledger, Open Ledger and Recent Ledgers in the File menu, each ledger
 // with its own results, inputs and settings; files that cannot be used are refused and the
 // ledger in use goes on working; the ledger opened last comes back at the next start.
+#include "app/permitbar.h"
 #include "app/removedtakesmodel.h"
 #include "app/seasonchart.h"
 #include "app/skrwindow.h"
@@ -232,6 +233,11 @@ void TestLedgerFiles::eachLedgerKeepsItsOwn()
     QCOMPARE(typedText(window_->configWidget(), SKRSettings::PRESSURE_LOAD), QStringLiteral("20"));
     run(1, QStringLiteral("40"));
     run(2, QStringLiteral("45"));
+    // The permit of the second ledger, typed above its results.
+    QVERIFY(window_->permitBar());
+    const QString firstLimit =
+        SKRSettings::instance().defaultValue(SKRSettings::AUTHORIZED_TAKE).toString();
+    window_->permitBar()->limitEdit()->setText(QStringLiteral("1000"));
     QCOMPARE(window_->takesModel()->rowCount(), 2);
 
     // Back and forth: each time the results, the form, the settings and the sub-windows are
@@ -242,14 +248,16 @@ void TestLedgerFiles::eachLedgerKeepsItsOwn()
         int results;
         QString pressureLoad;
         QStringList storedLoads;
+        QString limit;
     };
     const QList<Expected> visits = {
-        {defaultLedger_, 1, QStringLiteral("25"), {QStringLiteral("2026-05-01_1|25")}},
+        {defaultLedger_, 1, QStringLiteral("25"), {QStringLiteral("2026-05-01_1|25")}, firstLimit},
         {second,
          2,
          QStringLiteral("45"),
-         {QStringLiteral("2026-05-01_1|40"), QStringLiteral("2026-05-01_2|45")}},
-        {defaultLedger_, 1, QStringLiteral("25"), {QStringLiteral("2026-05-01_1|25")}}};
+         {QStringLiteral("2026-05-01_1|40"), QStringLiteral("2026-05-01_2|45")},
+         QStringLiteral("1000")},
+        {defaultLedger_, 1, QStringLiteral("25"), {QStringLiteral("2026-05-01_1|25")}, firstLimit}};
     window_->onShowRemovedResults();
     window_->onShowSeasonChart();
     for (const Expected &visit : visits) {
@@ -264,6 +272,8 @@ void TestLedgerFiles::eachLedgerKeepsItsOwn()
         QCOMPARE(window_->takesView()->model(), window_->takesModel());
         QCOMPARE(window_->removedView()->model(),
                  SKRDbMgr::instance().model(SKRDbMgr::REMOVED_TAKES_MODEL));
+        // The permit above the results is the ledger's own.
+        QCOMPARE(window_->permitBar()->limitEdit()->text(), visit.limit);
         // The season chart draws the ledger's own blasts.
         auto *chart = window_->findChild<SeasonChart *>();
         QVERIFY(chart);

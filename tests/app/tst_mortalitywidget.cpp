@@ -5,33 +5,19 @@
 #include "app/takecalculator.h"
 
 #include "bitcompare.h"
+#include "defaultinputs.h"
 #include "freshhome.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QTest>
+#include <QValueAxis>
 
 #include <cmath>
 
 namespace {
-
-// The defaults of the input form: one stratum of flux 5 over 100 bins.
-AnalysisInputs defaults()
-{
-    AnalysisInputs in;
-    in.valid = true;
-    in.binFlux.assign(100, 5.0);
-    in.downriverBinsCount = 1;
-    in.binSize = 1;
-    in.pressureLoad = 20;
-    in.pressureDistance = 140;
-    in.fishSpeed = 2.46;
-    in.mortalityIntercept = -15.7897;
-    in.mortalitySlope = 0.19488;
-    in.speciesProportion = 0.005;
-    return in;
-}
 
 double runTake(const AnalysisInputs &in)
 {
@@ -56,12 +42,13 @@ private slots:
     void mapSumsToTheTake();
     void planForABudget();
     void invalidInputsDrawNothing();
+    void longQuadrantStaysReadable();
 };
 
 void TestMortalityWidget::curveAndDistances()
 {
     MortalityWidget widget;
-    const AnalysisInputs in = defaults();
+    const AnalysisInputs in = defaultInputs();
     widget.setInputs(in);
     for (int i = 0; i < 3; ++i) {
         SKR_COMPARE_BITS(widget.markedDistance(i),
@@ -85,12 +72,22 @@ void TestMortalityWidget::curveAndDistances()
                                         in.mortalitySlope, point.x()));
     QVERIFY(points.first().y() > points.last().y());
     QVERIFY(points.last().x() > widget.markedDistance(2));
+
+    // The distance axis ends on a round number not far past the 1 % mark (12.1 ft: 20), so
+    // the fall of the curve fills the chart, whatever the size of the quadrant.
+    auto *axis =
+        qobject_cast<QValueAxis *>(widget.curveView()->chart()->axes(Qt::Horizontal).value(0));
+    QVERIFY(axis);
+    QCOMPARE(axis->min(), 0.0);
+    QCOMPARE(axis->max(), 20.0);
+    QCOMPARE(axis->tickCount(), 5);
+    SKR_COMPARE_BITS(points.last().x(), 20.0);
 }
 
 void TestMortalityWidget::slopeZeroIsNotReached()
 {
     MortalityWidget widget;
-    AnalysisInputs in = defaults();
+    AnalysisInputs in = defaultInputs();
     in.mortalitySlope = 0;
     widget.setInputs(in);
     for (int i = 0; i < 3; ++i)
@@ -101,8 +98,8 @@ void TestMortalityWidget::slopeZeroIsNotReached()
 void TestMortalityWidget::mapSumsToTheTake_data()
 {
     QTest::addColumn<AnalysisInputs>("inputs");
-    QTest::newRow("form defaults") << defaults();
-    AnalysisInputs in = defaults();
+    QTest::newRow("form defaults") << defaultInputs();
+    AnalysisInputs in = defaultInputs();
     in.binFlux = {0.5, 3, 3, 3, 12.25, 0, 7};
     in.downriverBinsCount = 13;
     in.binSize = 2; // a power of two: the area scales every term exactly
@@ -133,7 +130,7 @@ void TestMortalityWidget::mapSumsToTheTake()
 void TestMortalityWidget::planForABudget()
 {
     MortalityWidget widget;
-    AnalysisInputs in = defaults();
+    AnalysisInputs in = defaultInputs();
     widget.setInputs(in);
     const double budget = runTake(in) / 2;
     widget.budgetEdit()->setText(QString::number(budget, 'g', 17));
@@ -154,11 +151,28 @@ void TestMortalityWidget::planForABudget()
 void TestMortalityWidget::invalidInputsDrawNothing()
 {
     MortalityWidget widget;
-    widget.setInputs(defaults());
+    widget.setInputs(defaultInputs());
     widget.showInvalid(QStringLiteral("Species Proportion must be a number from 0 to 1."));
     QCOMPARE(widget.curveSeries()->count(), 0);
     QCOMPARE(widget.map()->columns(), 0);
     QVERIFY(std::isnan(widget.markedDistance(0)));
+}
+
+// A quadrant of many bins across and one down is drawn as a band, not a hairline: a point a
+// little below the blast site still falls on a bin.
+void TestMortalityWidget::longQuadrantStaysReadable()
+{
+    QuadrantMap map;
+    map.resize(400, 300);
+    std::vector<double> deaths(100);
+    for (std::size_t i = 0; i < deaths.size(); ++i)
+        deaths[i] = 1.0 / double(i + 1);
+    map.setDeaths(deaths, 100, 1);
+    QCOMPARE(map.binAt(QPoint(10, 40)), QPoint(0, 0));
+    const QPoint farEnd = map.binAt(QPoint(250, 40));
+    QVERIFY(farEnd.x() > 50);
+    QCOMPARE(farEnd.y(), 0);
+    QCOMPARE(map.binText(0, 0), QStringLiteral("Bin 1 across, 1 down: 1 fish"));
 }
 
 SKR_TEST_MAIN(TestMortalityWidget)

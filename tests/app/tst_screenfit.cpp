@@ -16,10 +16,30 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
 using kel::KelMainWindow;
+
+namespace {
+
+QString placeText(const QRect &place)
+{
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(place.x())
+        .arg(place.y())
+        .arg(place.width())
+        .arg(place.height());
+}
+
+// At least nine tenths of the other's width and height.
+bool mostOf(const QSize &size, const QSize &whole)
+{
+    return size.width() * 10 >= whole.width() * 9 && size.height() * 10 >= whole.height() * 9;
+}
+
+} // namespace
 
 class TestScreenFit : public QObject, public SKRWindowFixture
 {
@@ -33,10 +53,14 @@ private slots:
     void windowFitsTheScreen();
     void everyFieldCanBeReached();
     void firstStartPlacesSubWindowsSideBySide();
+    void firstStartUsesMostOfTheScreen();
+    void firstStartLeavesTheWorkAreaRoom();
     void layoutComesBackToThePixel_data();
     void layoutComesBackToThePixel();
     void placeOffTheScreenIsMovedBack_data();
     void placeOffTheScreenIsMovedBack();
+    void subWindowOffTheWorkAreaIsMovedBack_data();
+    void subWindowOffTheWorkAreaIsMovedBack();
 
 private:
     void reopen();
@@ -147,6 +171,55 @@ void TestScreenFit::firstStartPlacesSubWindowsSideBySide()
     }
 }
 
+// A first start opens on the work area of the screen, not at the small size the contents ask
+// for: maximized, and its normal place (what a screen without a window manager shows) covers
+// the work area too, without reaching beyond it.
+void TestScreenFit::firstStartUsesMostOfTheScreen()
+{
+    const QRect screen = available();
+    const QRect frame = window_->frameGeometry();
+    QVERIFY2(screen.contains(frame), qPrintable(placeText(frame)));
+    QVERIFY2(mostOf(frame.size(), screen.size()), qPrintable(placeText(frame)));
+    const QRect normal = window_->normalGeometry();
+    QVERIFY2(screen.contains(normal), qPrintable(placeText(normal)));
+    QVERIFY2(mostOf(normal.size(), screen.size()), qPrintable(placeText(normal)));
+}
+
+// The docks leave the work area most of the window: the inputs pane beside it is narrow, and
+// the form and the results table open inside the work area, side by side when there is room
+// for both (always on a screen of 1600 by 1000).
+void TestScreenFit::firstStartLeavesTheWorkAreaRoom()
+{
+    auto *inputsDock = window_->findChild<QDockWidget *>(QStringLiteral("resultInputsDock"));
+    QVERIFY(inputsDock);
+    QVERIFY(inputsDock->isVisible());
+    QVERIFY2(inputsDock->width() <=
+                 std::max(inputsDock->minimumSizeHint().width(), available().width() / 5),
+             qPrintable(QString::number(inputsDock->width())));
+    QDockWidget *output = window_->getDockWidget(KelMainWindow::DOCK_OUTPUT);
+    QVERIFY2(output->height() <=
+                 std::max(output->minimumSizeHint().height(), available().height() / 4),
+             qPrintable(QString::number(output->height())));
+    QVERIFY(output->height() >= 3 * output->fontMetrics().height());
+
+    QMdiSubWindow *input = window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT);
+    QMdiSubWindow *results = window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS);
+    window_->onShowResults();
+    QVERIFY(results->isVisible());
+    const QRect area = window_->mdiArea()->viewport()->rect();
+    QVERIFY2(area.contains(input->geometry()), qPrintable(placeText(input->geometry())));
+    QVERIFY2(area.contains(results->geometry()), qPrintable(placeText(results->geometry())));
+    const bool room = area.width() - input->width() >= results->sizeHint().width();
+    if (available().width() >= 1600)
+        QVERIFY2(room, qPrintable(placeText(area)));
+    if (room)
+        QVERIFY(!results->geometry().intersects(input->geometry()));
+    // A form as wide as it asks for does not scroll sideways, also when it scrolls down.
+    SKRConfigWidget *form = window_->configWidget();
+    if (input->width() >= input->sizeHint().width())
+        QTRY_VERIFY(!form->formScrollArea_->horizontalScrollBar()->isVisible());
+}
+
 void TestScreenFit::layoutComesBackToThePixel_data()
 {
     QTest::addColumn<QRect>("inputPlace");
@@ -167,6 +240,12 @@ void TestScreenFit::layoutComesBackToThePixel()
     window_->setGeometry(mainPlace);
     QTRY_COMPARE(window_->geometry(), mainPlace);
     window_->onShowResults();
+    // Places that lie inside the work area of this screen; one outside it is moved in
+    // (subWindowOffTheWorkAreaIsMovedBack).
+    const QRect area = window_->mdiArea()->viewport()->rect();
+    inputPlace = inputPlace.intersected(area);
+    resultsPlace = resultsPlace.intersected(area);
+    QVERIFY(!inputPlace.isEmpty() && !resultsPlace.isEmpty());
     window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT)->setGeometry(inputPlace);
     window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS)->setGeometry(resultsPlace);
 
@@ -218,6 +297,69 @@ void TestScreenFit::placeOffTheScreenIsMovedBack()
         QCOMPARE(window_->frameGeometry(), screen);
     else
         QCOMPARE(window_->size(), size);
+}
+
+void TestScreenFit::subWindowOffTheWorkAreaIsMovedBack_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("far left") << "far left";
+    QTest::newRow("far up") << "far up";
+    QTest::newRow("beyond the right") << "beyond the right";
+    QTest::newRow("partly below") << "partly below";
+    QTest::newRow("partly right") << "partly right";
+    QTest::newRow("larger than the work area") << "larger";
+}
+
+// A sub-window saved outside the work area (settings of a larger screen, or damaged) comes
+// back inside it, with its own size when that fits; the one beside it that fitted comes back
+// to the pixel.
+void TestScreenFit::subWindowOffTheWorkAreaIsMovedBack()
+{
+    QFETCH(QString, where);
+    const QRect screen = available();
+    window_->showNormal();
+    const QRect mainPlace(screen.topLeft() + QPoint(10, 10),
+                          QSize(screen.width() - 40, screen.height() - 30));
+    window_->setGeometry(mainPlace);
+    QTRY_COMPARE(window_->geometry(), mainPlace);
+    window_->onShowResults();
+    const QRect area = window_->mdiArea()->viewport()->rect();
+    const QSize size(std::min(260, area.width() / 2), std::min(150, area.height() / 2));
+    QRect place(QPoint(0, 0), size);
+    if (where == QLatin1String("far left"))
+        place.moveTopLeft(QPoint(-32000, 20));
+    else if (where == QLatin1String("far up"))
+        place.moveTopLeft(QPoint(30, -32000));
+    else if (where == QLatin1String("beyond the right"))
+        place.moveTopLeft(QPoint(area.width() + 400, 10));
+    else if (where == QLatin1String("partly below"))
+        place.moveTopLeft(QPoint(20, area.height() - size.height() / 3));
+    else if (where == QLatin1String("partly right"))
+        place.moveTopLeft(QPoint(area.width() - size.width() / 2, 30));
+    else
+        place = QRect(QPoint(5, 5), area.size() + QSize(400, 300));
+    const QRect inputPlace(0, 0, std::min(300, area.width() / 2), std::min(250, area.height()));
+    window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT)->setGeometry(inputPlace);
+    window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS)->setGeometry(place);
+
+    reopen();
+    QCOMPARE(window_->geometry(), mainPlace);
+    QMdiSubWindow *results = window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS);
+    window_->onShowResults();
+    const QRect now = window_->mdiArea()->viewport()->rect();
+    QTRY_VERIFY2(now.contains(results->geometry()), qPrintable(placeText(results->geometry())));
+    if (where == QLatin1String("larger"))
+        QCOMPARE(results->size(), now.size());
+    else
+        QCOMPARE(results->size(), size);
+    QCOMPARE(window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT)->geometry(), inputPlace);
+
+    // Once the user has moved it, it stays where they put it, also outside.
+    const QRect moved(QPoint(now.width() - 20, 10), results->size());
+    results->setGeometry(moved);
+    window_->resize(window_->size() - QSize(30, 20));
+    QTRY_COMPARE(window_->size(), mainPlace.size() - QSize(30, 20));
+    QCOMPARE(results->geometry(), moved);
 }
 
 SKR_TEST_MAIN(TestScreenFit)

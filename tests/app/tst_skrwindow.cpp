@@ -3,6 +3,7 @@
 // gets a home folder of its own, so each one starts with a new database file and with the
 // per-user settings reset to their defaults.
 
+#include "app/permitbar.h"
 #include "app/skrinfo.h"
 #include "app/skrwindow.h"
 #include "app/takecalculator.h"
@@ -180,7 +181,7 @@ private slots:
     void exportToUnopenableLocation();
     void exportWriteFailureKeepsOldFile();
     void lastOutputDirSurvivesRestart();
-    void printShowsDialogOnly();
+    void printNeedsResults();
     void resetSettings_data();
     void resetSettings();
     void resetAllClearsResultsWithoutAsking();
@@ -271,7 +272,8 @@ void TestSKRWindow::firstStart()
     QCOMPARE(results->windowTitle(), QStringLiteral("Cumulative Takes Table"));
     QVERIFY(!input->windowIcon().isNull());
     QCOMPARE(input->widget(), window_->configWidget());
-    QCOMPARE(results->widget(), window_->takesView());
+    QVERIFY(results->widget()->isAncestorOf(window_->takesView()));
+    QVERIFY(results->widget()->isAncestorOf(window_->permitBar()));
     QVERIFY(window_->getDockWidget(KelMainWindow::DOCK_NAV)->isVisible());
     QVERIFY(window_->getDockWidget(KelMainWindow::DOCK_OUTPUT)->isVisible());
 
@@ -282,11 +284,13 @@ void TestSKRWindow::firstStart()
              QStringList({"&File", "&Edit", "&Input", "&Results", "&View", "&Window", "&Help"}));
 
     QMenu *file = window_->getMenu(KelMainWindow::MENU_FILE);
-    QCOMPARE(menuEntries(file),
-             QStringList({"Run Analysis", "-", QStringLiteral("New Ledger\u2026"),
-                          QStringLiteral("Open Ledger\u2026"), "Recent Ledgers", "-", "Print",
-                          "Save", "Open Ledger Folder",
-                          QStringLiteral("Export Ledger with Inputs\u2026"), "-", "Exit"}));
+    QCOMPARE(
+        menuEntries(file),
+        QStringList({"Run Analysis", "-", QStringLiteral("New Ledger\u2026"),
+                     QStringLiteral("Open Ledger\u2026"), "Recent Ledgers", "-",
+                     QStringLiteral("Print\u2026"), QStringLiteral("Print Preview\u2026"), "Save",
+                     QStringLiteral("Export Report as PDF\u2026"), "Open Ledger Folder",
+                     QStringLiteral("Export Ledger with Inputs\u2026"), "-", "Exit"}));
     QCOMPARE(
         enabledEntries(file),
         QStringList({"Run Analysis", QStringLiteral("New Ledger\u2026"),
@@ -533,6 +537,12 @@ void TestSKRWindow::invalidStrataStopTheRun()
     QVERIFY(window_->outputs.isEmpty());
     QVERIFY(storedRows(dbFile()).isEmpty());
     QVERIFY(window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS)->isHidden());
+    // The user is taken to the cell the refusal is about: the last Range End.
+    SKRConfigWidget *form = window_->configWidget();
+    QCOMPARE(form->strataTableView_->currentIndex(), strata->index(0, endColumn));
+    QCOMPARE(form->strataTableView_->selectionModel()->selectedIndexes(),
+             QModelIndexList{strata->index(0, endColumn)});
+    QCOMPARE(window_->focusWidget(), form->strataTableView_);
 }
 
 void TestSKRWindow::invalidFieldStopsTheRun_data()
@@ -1005,7 +1015,7 @@ void TestSKRWindow::lastOutputDirSurvivesRestart()
     QCOMPARE(proposed, QStringList({expected, expected}));
 }
 
-void TestSKRWindow::printShowsDialogOnly()
+void TestSKRWindow::printNeedsResults()
 {
     QStringList titles;
     DialogSeam::setDialogHandler([&](QDialog &dialog) {
@@ -1014,18 +1024,20 @@ void TestSKRWindow::printShowsDialogOnly()
             QVERIFY(qobject_cast<QPrintDialog *>(&dialog));
             QCOMPARE(dialog.parentWidget(), window_.data());
         }();
-        return int(QDialog::Accepted);
+        return int(QDialog::Rejected);
     });
-    window_->mdiArea()->setActiveSubWindow(window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT));
-    QVERIFY(window_->getActiveSubWindow());
+    // An empty ledger has no report to print.
     QVERIFY(QMetaObject::invokeMethod(window_, "doActionPrint"));
-    QCOMPARE(titles, QStringList({"Print Document"}));
+    QVERIFY(titles.isEmpty());
 
-    // Without an active sub-window nothing is shown.
+    // With a result, the report's print dialog comes whichever sub-window is active, or none.
+    window_->recordResult(QDate(2009, 5, 1), 1, 0.5);
+    window_->mdiArea()->setActiveSubWindow(window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT));
+    QVERIFY(QMetaObject::invokeMethod(window_, "doActionPrint"));
     window_->mdiArea()->closeAllSubWindows();
     QVERIFY(!window_->getActiveSubWindow());
     QVERIFY(QMetaObject::invokeMethod(window_, "doActionPrint"));
-    QCOMPARE(titles.size(), 1);
+    QCOMPARE(titles, QStringList({"Print Document", "Print Document"}));
     QVERIFY(boxes_.seen.isEmpty());
 }
 
@@ -1168,14 +1180,16 @@ void TestSKRWindow::layoutRestored()
     window_->showNormal();
     // Within the screen: a window that is not is moved back onto it.
     window_->resize(760, 700);
-    const QRect inputPlace(15, 25, 420, 310);
-    const QRect resultsPlace(60, 40, 380, 260);
+    // Places inside the work area: one outside it would be moved in at the next start.
+    const QRect inputPlace(15, 25, 300, 310);
+    const QRect resultsPlace(60, 40, 250, 260);
     window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT)->setGeometry(inputPlace);
     window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS)->setGeometry(resultsPlace);
     window_->getDockWidget(KelMainWindow::DOCK_NAV)->setVisible(showNav);
     window_->getDockWidget(KelMainWindow::DOCK_OUTPUT)->setVisible(showOutput);
     const QSize size = window_->size();
     QVERIFY(!window_->isMaximized());
+    QTRY_VERIFY(window_->mdiArea()->viewport()->rect().contains(inputPlace.united(resultsPlace)));
 
     closeWindow();
     openWindow();

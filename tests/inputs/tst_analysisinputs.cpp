@@ -1,5 +1,6 @@
 #include "inputs/analysisinputs.h"
 
+#include "defaultinputs.h"
 #include "freshhome.h"
 
 #include <QApplication>
@@ -14,26 +15,6 @@
 #include <string>
 
 namespace {
-
-// What the program starts with: 20 psi at 140 ft, fish at 2.46 ft/s, 0.5 % of them of the
-// species, the curve -15.7897 + 0.19488 * exposure and one stratum of flux 5 over 100 bins.
-AnalysisInputs defaultInputs()
-{
-    AnalysisInputs in;
-    in.valid = true;
-    in.binFlux.assign(100, 5.0);
-    in.blastDate = QDate(2009, 5, 1);
-    in.blastNumber = 1;
-    in.downriverBinsCount = 1;
-    in.binSize = 1;
-    in.pressureLoad = 20;
-    in.pressureDistance = 140;
-    in.fishSpeed = 2.46;
-    in.mortalityIntercept = -15.7897;
-    in.mortalitySlope = 0.19488;
-    in.speciesProportion = 0.005;
-    return in;
-}
 
 // The Bins line of the summary, as printf would print it in the C locale.
 QString printfBinsValue(double value)

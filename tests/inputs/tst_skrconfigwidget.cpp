@@ -12,6 +12,7 @@
 #include <QDoubleValidator>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -137,13 +138,22 @@ private slots:
     void loweringCountDeletesLastRows();
     void typingACountChangesRowsOnlyWhenDone();
     void verticalHeaderFollowsPositions();
-    void binCountChangeLeavesStrataUnchanged();
+    void lastEndFollowsBinCount_data();
+    void lastEndFollowsBinCount();
+    void typedBinCountIsFollowed();
+    void splitEvenlyButton();
+    void splitEvenlyEqualsFirstStart_data();
+    void splitEvenlyEqualsFirstStart();
     void strataCountBelowOneFromStore_data();
     void strataCountBelowOneFromStore();
     void resetShowsDefaultsAndRebuildsStrata();
 
     void strataCheck_data();
     void strataCheck();
+    void failedCheckSelectsCell_data();
+    void failedCheckSelectsCell();
+    void selectedCellIsScrolledTo();
+    void checkWhileEditingKeepsTheView();
     void fluxVector_data();
     void fluxVector();
     void scalarsComeFromSettings();
@@ -343,7 +353,7 @@ void TestSKRConfigWidget::focusChain()
 {
     SKRConfigWidget &form = *form_;
     // Reading order: the blast, the pressure, the fish, the curve, the bins, the strata
-    // count before the table it sizes.
+    // count and the button beside it before the table they fill.
     const QList<QWidget *> chain = {form.blastDateEdit_,
                                     form.blastNumberSpin_,
                                     form.pressureLoadEdit_,
@@ -356,6 +366,7 @@ void TestSKRConfigWidget::focusChain()
                                     form.downriverBinsCountSpinBox_,
                                     form.binSizeEdit_,
                                     form.strataCountSpinBox_,
+                                    form.splitEvenlyButton_,
                                     form.strataTableView_};
     // Tab moves to the next widget in the chain that takes focus by tab; the line edit inside
     // a spin box or date edit is part of it, not a stop of its own.
@@ -639,19 +650,158 @@ void TestSKRConfigWidget::verticalHeaderFollowsPositions()
     QCOMPARE(rangesOf(model), QStringLiteral("1-100 1-1 1-1 1-1"));
 }
 
-void TestSKRConfigWidget::binCountChangeLeavesStrataUnchanged()
+void TestSKRConfigWidget::lastEndFollowsBinCount_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QList<int>>("binCounts");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("message");
+    const QString final = QStringLiteral("Final Range End value is not equal to total bin count.");
+    const QString greater =
+        QStringLiteral("Range End value is greater then totol bin count in Strata #");
+    // The strata are entered over 100 bins.
+    QTest::newRow("one stratum, fewer bins") << "1-100" << QList<int>{50} << "1-50" << QString();
+    QTest::newRow("one stratum, more bins") << "1-100" << QList<int>{250} << "1-250" << QString();
+    QTest::newRow("two strata, fewer bins")
+        << "1-40 41-100" << QList<int>{50} << "1-40 41-50" << QString();
+    QTest::newRow("three strata, more bins")
+        << "1-30 31-60 61-100" << QList<int>{120} << "1-30 31-60 61-120" << QString();
+    QTest::newRow("changed twice")
+        << "1-40 41-100" << QList<int>{50, 80} << "1-40 41-80" << QString();
+    QTest::newRow("there and back")
+        << "1-40 41-100" << QList<int>{1000, 100} << "1-40 41-100" << QString();
+    // Below the start of the last stratum the end still follows; the check names the first
+    // stratum that now reaches beyond the bins.
+    QTest::newRow("below the last start")
+        << "1-40 41-100" << QList<int>{30} << "1-40 41-30" << greater + "1.";
+    // Strata that did not end at the old number are not the user's finished split: they
+    // stay as they were, and the check says what is wrong with them.
+    QTest::newRow("short of the bins, fewer")
+        << "1-40 41-90" << QList<int>{50} << "1-40 41-90" << greater + "2.";
+    QTest::newRow("short of the bins, more")
+        << "1-40 41-90" << QList<int>{120} << "1-40 41-90" << final;
+    QTest::newRow("short, then at the new count")
+        << "1-40 41-90" << QList<int>{90, 95} << "1-40 41-95" << QString();
+    QTest::newRow("beyond the bins") << "1-40 41-120" << QList<int>{150} << "1-40 41-120" << final;
+}
+
+// A last stratum that ends at the number of cross-river bins keeps ending there when the
+// number changes; other strata are left alone.
+void TestSKRConfigWidget::lastEndFollowsBinCount()
+{
+    QFETCH(QString, before);
+    QFETCH(QList<int>, binCounts);
+    QFETCH(QString, after);
+    QFETCH(QString, message);
+    setStrata(*form_, before);
+    for (int bins : binCounts)
+        form_->binsCountSpinBox_->setValue(bins);
+    QCOMPARE(settings().value(SKRSettings::BINS_COUNT).toInt(), binCounts.last());
+    QCOMPARE(rangesOf(form_->strataModel()), after);
+    QCOMPARE(storedRanges(), after);
+    // Only the end moves: the fluxes stay.
+    QCOMPARE(fluxesOf(form_->strataModel()), QList<double>(int(before.count(' ') + 1), 1.0));
+    const AnalysisInputs &inputs = form_->analysisInputs();
+    QCOMPARE(inputs.valid, message.isEmpty());
+    if (!message.isEmpty())
+        QCOMPARE(inputs.errorMessage, message);
+
+    // The next start shows the strata as they were left.
+    form_ = restart();
+    QCOMPARE(rangesOf(form_->strataModel()), after);
+}
+
+// Typing a number of bins passes through the numbers typed so far; the end follows each.
+void TestSKRConfigWidget::typedBinCountIsFollowed()
 {
     setStrata(*form_, QStringLiteral("1-40 41-100"));
-    form_->binsCountSpinBox_->setValue(50);
-    QCOMPARE(rangesOf(form_->strataModel()), QStringLiteral("1-40 41-100"));
-    QCOMPARE(storedRanges(), QStringLiteral("1-40 41-100"));
-    QVERIFY(!form_->analysisInputs().valid);
-    QCOMPARE(form_->errorMessage(),
-             QStringLiteral("Range End value is greater then totol bin count in Strata #2."));
-    form_->binsCountSpinBox_->setValue(120);
-    QVERIFY(!form_->analysisInputs().valid);
-    QCOMPARE(form_->errorMessage(),
-             QStringLiteral("Final Range End value is not equal to total bin count."));
+    QSpinBox *bins = form_->binsCountSpinBox_;
+    bins->setFocus();
+    bins->selectAll();
+    QTest::keyClicks(bins, QStringLiteral("60"));
+    QTest::keyClick(bins, Qt::Key_Return);
+    QCOMPARE(bins->value(), 60);
+    QCOMPARE(rangesOf(form_->strataModel()), QStringLiteral("1-40 41-60"));
+    QVERIFY2(form_->analysisInputs().valid, qPrintable(form_->errorMessage()));
+
+    // An end that is no whole number is not touched.
+    rebuildOver([] {
+        QVERIFY(storeStrataRows(QStringLiteral("1, 40, 1; 41, 'x', 1")));
+        settings().setValue(SKRSettings::STRATA_COUNT, 2);
+        settings().setValue(SKRSettings::BINS_COUNT, 100);
+    });
+    form_->binsCountSpinBox_->setValue(70);
+    QCOMPARE(rangesOf(form_->strataModel()), QStringLiteral("1-40 41-x"));
+}
+
+void TestSKRConfigWidget::splitEvenlyButton()
+{
+    SKRConfigWidget &form = *form_;
+    QPushButton *button = form.splitEvenlyButton_;
+    QCOMPARE(button->text(), QStringLiteral("Split Evenly"));
+    QVERIFY(button->isEnabled());
+    QVERIFY(button->focusPolicy() & Qt::TabFocus);
+    // In the row of the strata count, right after its spin box.
+    QCOMPARE(form.strataCountLayout->indexOf(button),
+             form.strataCountLayout->indexOf(form.strataCountSpinBox_) + 1);
+    // Enter in a field of the form does not press it.
+    QVERIFY(!button->autoDefault());
+    QVERIFY(!button->isDefault());
+}
+
+void TestSKRConfigWidget::splitEvenlyEqualsFirstStart_data()
+{
+    QTest::addColumn<int>("bins");
+    QTest::addColumn<int>("strata");
+    QTest::newRow("100 in 1") << 100 << 1;
+    QTest::newRow("100 in 3") << 100 << 3;
+    QTest::newRow("10 in 4") << 10 << 4;
+    QTest::newRow("99 in 10") << 99 << 10;
+    QTest::newRow("1000 in 99") << 1000 << 99;
+    QTest::newRow("3 in 5") << 3 << 5;
+}
+
+// "Split Evenly" gives the rows of a first start with the same settings, whatever the table
+// held: ranges, fluxes and what the database keeps.
+void TestSKRConfigWidget::splitEvenlyEqualsFirstStart()
+{
+    QFETCH(int, bins);
+    QFETCH(int, strata);
+    rebuildOver([&] {
+        QVERIFY(execSql(QStringLiteral("DELETE FROM strata")));
+        settings().setValue(SKRSettings::BINS_COUNT, bins);
+        settings().setValue(SKRSettings::STRATA_COUNT, strata);
+        settings().setValue(SKRSettings::FISH_FLUX, QStringLiteral("2.5"));
+    });
+    const QString firstRanges = rangesOf(form_->strataModel());
+    const QList<double> firstFluxes = fluxesOf(form_->strataModel());
+    QCOMPARE(firstFluxes.size(), strata);
+
+    // The user's own strata: more rows, then fewer, every cell edited.
+    SKRConfigWidget &form = *form_;
+    StratumModel *model = form.strataModel();
+    form.strataCountSpinBox_->setValue(strata + 2);
+    form.strataCountSpinBox_->setValue(strata);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QVERIFY(model->setData(model->index(row, 1), row + 7));
+        QVERIFY(model->setData(model->index(row, 2), row + 9));
+        QVERIFY(model->setData(model->index(row, 3), 0.125));
+    }
+    QVERIFY(rangesOf(model) != firstRanges);
+
+    QTest::mouseClick(form.splitEvenlyButton_, Qt::LeftButton);
+    QCOMPARE(rangesOf(model), firstRanges);
+    QCOMPARE(fluxesOf(model), firstFluxes);
+    QCOMPARE(storedRanges(), firstRanges);
+    QCOMPARE(form.strataTableView_->verticalHeader()->count(), strata);
+    QCOMPARE(form.analysisInputs().valid, strata <= bins);
+
+    // A second press changes nothing, and the split survives a restart.
+    form.splitEvenlyButton_->click();
+    QCOMPARE(storedRanges(), firstRanges);
+    form_ = restart();
+    QCOMPARE(rangesOf(form_->strataModel()), firstRanges);
+    QCOMPARE(fluxesOf(form_->strataModel()), firstFluxes);
 }
 
 void TestSKRConfigWidget::strataCountBelowOneFromStore_data()
@@ -775,6 +925,108 @@ void TestSKRConfigWidget::strataCheck()
     QCOMPARE(inputs.errorMessage, runMessage);
     if (valid)
         QCOMPARE(int(inputs.binFlux.size()), bins);
+}
+
+void TestSKRConfigWidget::failedCheckSelectsCell_data()
+{
+    QTest::addColumn<int>("bins");
+    QTest::addColumn<QString>("ranges");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    const int start = 1;
+    const int end = 2;
+    QTest::newRow("gap") << 10 << "1-3 5-10" << 1 << start;
+    QTest::newRow("overlap") << 10 << "1-3 3-10" << 1 << start;
+    QTest::newRow("gap before third") << 10 << "1-3 4-6 8-10" << 2 << start;
+    QTest::newRow("starts at 0") << 10 << "0-10" << 0 << start;
+    QTest::newRow("end before start") << 10 << "5-4" << 0 << end;
+    QTest::newRow("end before start later") << 10 << "1-3 4-3 4-10" << 1 << end;
+    QTest::newRow("beyond the bins") << 10 << "1-12" << 0 << end;
+    QTest::newRow("beyond the bins later") << 10 << "1-5 6-11" << 1 << end;
+    QTest::newRow("starts above 1") << 10 << "3-10" << 0 << start;
+    QTest::newRow("short of the bins") << 10 << "1-8" << 0 << end;
+    QTest::newRow("short of the bins, third") << 10 << "1-3 4-6 7-9" << 2 << end;
+}
+
+// The cell a refusal is about becomes the one selected and current cell of the strata table,
+// and the table is the widget to go to; the messages are those of strataCheck().
+void TestSKRConfigWidget::failedCheckSelectsCell()
+{
+    QFETCH(int, bins);
+    QFETCH(QString, ranges);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    settings().setValue(SKRSettings::BINS_COUNT, bins);
+    setStrata(*form_, ranges);
+    QTableView *view = form_->strataTableView_;
+    StratumModel *model = form_->strataModel();
+    // The user was somewhere else in the table.
+    view->setCurrentIndex(model->index(0, 3));
+
+    QVERIFY(!form_->analysisInputs().valid);
+    const QModelIndex cell = model->index(row, column);
+    QCOMPARE(view->currentIndex(), cell);
+    QCOMPARE(view->selectionModel()->selectedIndexes(), QModelIndexList{cell});
+    QCOMPARE(form_->problemWidget(), view);
+    QCOMPARE(form_->problemCell(), cell);
+
+    // The check alone does the same; a pass clears what the refusal pointed at.
+    view->setCurrentIndex(model->index(0, 3));
+    QVERIFY(!form_->validateStrata());
+    QCOMPARE(view->currentIndex(), cell);
+    setStrata(*form_, QStringLiteral("1-") + QString::number(bins));
+    QVERIFY(form_->validateStrata());
+    QVERIFY(!form_->problemWidget());
+    QVERIFY(!form_->problemCell().isValid());
+}
+
+// A refused row far down a long table is scrolled into view.
+void TestSKRConfigWidget::selectedCellIsScrolledTo()
+{
+    SKRConfigWidget &form = *form_;
+    settings().setValue(SKRSettings::BINS_COUNT, 80);
+    QStringList ranges;
+    for (int bin = 1; bin <= 80; ++bin)
+        ranges << QStringLiteral("%1-%1").arg(bin);
+    setStrata(form, ranges.join(' '));
+    StratumModel *model = form.strataModel();
+    QVERIFY(model->setData(model->index(70, 1), 70)); // overlaps the stratum before it
+    form.resize(665, 673);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTableView *view = form.strataTableView_;
+    view->scrollToTop();
+    const QModelIndex cell = model->index(70, 1);
+    QVERIFY(!view->viewport()->rect().intersects(view->visualRect(cell)));
+
+    QVERIFY(!form.analysisInputs().valid);
+    QCOMPARE(form.errorMessage(),
+             QStringLiteral(
+                 "Range Start value is not consecutive with prior Range End value in Strata #71."));
+    QCOMPARE(view->currentIndex(), cell);
+    QVERIFY(view->viewport()->rect().contains(view->visualRect(cell)));
+}
+
+// A check made while the user edits (KeepView) names the cell but leaves the table as it is.
+void TestSKRConfigWidget::checkWhileEditingKeepsTheView()
+{
+    setStrata(*form_, QStringLiteral("1-3 5-100"));
+    QTableView *view = form_->strataTableView_;
+    StratumModel *model = form_->strataModel();
+    view->setCurrentIndex(model->index(0, 3));
+    const AnalysisInputs &inputs = form_->analysisInputs(SKRConfigWidget::KeepView);
+    QVERIFY(!inputs.valid);
+    QCOMPARE(inputs.errorMessage,
+             QStringLiteral(
+                 "Range Start value is not consecutive with prior Range End value in Strata #2."));
+    QCOMPARE(form_->problemCell(), model->index(1, 1));
+    QCOMPARE(view->currentIndex(), model->index(0, 3));
+    QCOMPARE(view->selectionModel()->selectedIndexes(), QModelIndexList{model->index(0, 3)});
+
+    QVERIFY(model->setData(model->index(1, 2), QStringLiteral("x")));
+    QVERIFY(!form_->validateStrata(SKRConfigWidget::KeepView));
+    QCOMPARE(form_->problemCell(), model->index(1, 2));
+    QCOMPARE(view->currentIndex(), model->index(0, 3));
 }
 
 void TestSKRConfigWidget::fluxVector_data()
@@ -1278,6 +1530,8 @@ void TestSKRConfigWidget::unusableStrataCells()
     const QModelIndex current = form_->strataTableView_->currentIndex();
     QCOMPARE(current.row(), row);
     QCOMPARE(current.column(), column);
+    QCOMPARE(form_->strataTableView_->selectionModel()->selectedIndexes(),
+             QModelIndexList{current});
     QVERIFY(!form_->validateStrata());
     QCOMPARE(form_->errorMessage(), message);
 }
@@ -1313,7 +1567,7 @@ void TestSKRConfigWidget::storedBoundsDoNotWrap()
     const AnalysisInputs &inputs = form_->analysisInputs();
     QVERIFY(!inputs.valid);
     QCOMPARE(inputs.errorMessage, message);
-    QVERIFY(!form_->problemWidget());
+    QCOMPARE(form_->problemWidget(), form_->strataTableView_);
 }
 
 void TestSKRConfigWidget::clampedCountsAreStored_data()

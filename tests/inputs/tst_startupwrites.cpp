@@ -241,16 +241,19 @@ void TestStartupWrites::changedValueIsWrittenAtOnce_data()
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("writes");
     QTest::newRow("pressure load") << int(SKRSettings::PRESSURE_LOAD) << "pressure_load"
-                                   << "25";
+                                   << "25" << 1;
     // The same number in another notation is another text, and the text is what is kept.
     QTest::newRow("fish speed, trailing zero") << int(SKRSettings::FISH_SPEED) << "fish_speed"
-                                               << "2.460";
+                                               << "2.460" << 1;
+    // The last stratum ended at the old number of bins and follows it: the strata are
+    // written too.
     QTest::newRow("cross-river bins") << int(SKRSettings::BINS_COUNT) << "bins_count"
-                                      << "40";
+                                      << "40" << 2;
     QTest::newRow("downriver bins")
         << int(SKRSettings::DOWNRIVER_BINS_COUNT) << "downriver_binx_count"
-        << "3";
+        << "3" << 1;
 }
 
 void TestStartupWrites::changedValueIsWrittenAtOnce()
@@ -258,6 +261,7 @@ void TestStartupWrites::changedValueIsWrittenAtOnce()
     QFETCH(int, id);
     QFETCH(QString, key);
     QFETCH(QString, typed);
+    QFETCH(int, writes);
     start();
     stop();
     start();
@@ -279,8 +283,8 @@ void TestStartupWrites::changedValueIsWrittenAtOnce()
              QStringList({"insert " + key}));
     QCOMPARE(settingsWrites().filter(QRegularExpression("^delete (?!" + key + "$)")),
              QStringList());
-    // The cross-river bins do not touch the strata; the write is one transaction.
-    QCOMPARE(transactions(), 1);
+    // The setting is written in one transaction.
+    QCOMPARE(transactions(), qint64(writes));
     QCOMPARE(settings().value(id).toString(), typed);
 }
 

@@ -1,0 +1,44 @@
+#ifndef REPORTCOMMANDS_H
+#define REPORTCOMMANDS_H
+
+#include <QCoreApplication>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QPrinter;
+class QWidget;
+class SeasonReport;
+class TakeModel;
+
+// The commands that give the season report to the user: as a PDF file, on a printer, and
+// in a print preview. When results are selected, the user is first asked whether the report
+// covers the selected results or the whole ledger. Every dialog goes through the dialog seam.
+class ReportCommands
+{
+    Q_DECLARE_TR_FUNCTIONS(ReportCommands)
+
+public:
+    // parent: of the dialogs and boxes, whose title is boxTitle.
+    ReportCommands(QWidget *parent, const QString &boxTitle, TakeModel *ledger,
+                   const QString &ledgerPath);
+
+    // Each takes the rows of the ledger's model selected in the results table (may be empty)
+    // and returns whether the report was written or printed.
+    bool exportPdf(const QList<int> &selectedRows);
+    bool print(const QList<int> &selectedRows);
+    bool preview(const QList<int> &selectedRows);
+
+    // The report of the selected rows or of the whole ledger as the user chooses; null when
+    // the user cancelled or the ledger could not be read (which was then told).
+    std::unique_ptr<SeasonReport> buildReport(const QList<int> &selectedRows);
+
+private:
+    QWidget *parent_;
+    QString boxTitle_;
+    TakeModel *ledger_;
+    QString ledgerPath_;
+};
+
+#endif // REPORTCOMMANDS_H

@@ -1,0 +1,586 @@
+// The season report for the regulator: its text for a known ledger, its pages, the PDF file,
+// the printer and the preview, driven through the main window.
+#include "app/seasonreport.h"
+#include "app/skrwindow.h"
+#include "app/takeinputs.h"
+#include "app/takemodel.h"
+#include "frame/kelmainwindow.h"
+#include "freshhome.h"
+#include "inputs/skrsettings.h"
+#include "skrwindowtesting.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTest>
+#include <QTextDocument>
+
+using kel::DialogSeam;
+using kel::KelMainWindow;
+
+namespace {
+
+// One result of the fixed ledger.
+struct Blast
+{
+    QDate date;
+    int number;
+    double take;
+    bool withInputs;
+};
+
+// The fixed ledger, stored out of ledger order.
+const QList<Blast> kBlasts = {
+    {QDate(2009, 5, 3), 2, 0.3599183325926112, true},
+    {QDate(2009, 5, 1), 1, 12.5, true},
+    {QDate(2009, 5, 3), 10, 1234.56789012, false},
+    {QDate(2009, 6, 30), 1, 0.000012345678901, true},
+};
+
+TakeInputs inputsFor(const Blast &blast)
+{
+    TakeInputs inputs;
+    inputs.computedAt = QStringLiteral("2009-05-01T12:00:00Z");
+    inputs.programVersion = QStringLiteral("1.3");
+    inputs.pressureLoad = 20 + blast.number;
+    inputs.pressureDistance = 10;
+    inputs.speciesProportion = 0.5;
+    inputs.fishSpeed = 1.25;
+    inputs.mortProbIntercept = -2.5;
+    inputs.mortProbSlope = 0.03;
+    inputs.binSize = 5;
+    inputs.binsCount = 100;
+    inputs.downriverBinsCount = 50;
+    inputs.strata = QStringLiteral("1-40:5;41-100:2.75");
+    return inputs;
+}
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 8);
+}
+
+// The output of a poppler tool, or an empty text when it failed.
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The number of pages pdfinfo finds; 0 when it does not accept the file.
+int pdfPages(const QString &path)
+{
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"),
+                                                             QRegularExpression::MultilineOption)
+                                              .match(run(QStringLiteral("pdfinfo"), {path}));
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+// The text of one page (1-based), or of every page when page is 0.
+QString pdfText(const QString &path, int page = 0)
+{
+    QStringList arguments = {QStringLiteral("-layout")};
+    if (page > 0)
+        arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+                  << QString::number(page);
+    return run(QStringLiteral("pdftotext"), arguments << path << QStringLiteral("-"));
+}
+
+// The cells of a ledger row as pdftotext -layout puts them on one line.
+QRegularExpression rowPattern(const QDate &date, int number, double take, double cumulative)
+{
+    return QRegularExpression(QStringLiteral("%1\\s+%2\\s+%3\\s+%4\\s*$")
+                                  .arg(date.toString(QStringLiteral("yyyy-MM-dd")),
+                                       QString::number(number),
+                                       QRegularExpression::escape(::number(take)),
+                                       QRegularExpression::escape(::number(cumulative))),
+                              QRegularExpression::MultilineOption);
+}
+
+} // namespace
+
+class TestSeasonReport : public QObject, public SKRWindowFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void reportText_data();
+    void reportText();
+    void longLedgerPages_data();
+    void longLedgerPages();
+    void exportPdf_data();
+    void exportPdf();
+    void exportFailureLeavesNoFile();
+    void printThroughPrinter_data();
+    void printThroughPrinter();
+    void previewShowsReport();
+    void commandsFollowLedger();
+
+private:
+    // Stores the fixed ledger; returns the results in ledger order with their running sums.
+    QList<TakeModel::LedgerRow> storeFixedLedger();
+    void storeLongLedger(int count);
+    void selectRows(const QList<int> &rows);
+    QAction *fileAction(const QString &text) const;
+};
+
+void TestSeasonReport::init()
+{
+    QVERIFY(enterNewHome());
+    showNewWindow();
+    QVERIFY(window_->takesModel());
+}
+
+void TestSeasonReport::cleanup()
+{
+    delete window_;
+    leaveHome();
+}
+
+QList<TakeModel::LedgerRow> TestSeasonReport::storeFixedLedger()
+{
+    for (const Blast &blast : kBlasts) {
+        const TakeInputs inputs = inputsFor(blast);
+        [&] {
+            QCOMPARE(window_->recordResult(blast.date, blast.number, blast.take,
+                                           blast.withInputs ? &inputs : nullptr),
+                     SKRWindow::STORED);
+        }();
+    }
+    QList<Blast> ordered = kBlasts;
+    std::sort(ordered.begin(), ordered.end(), [](const Blast &a, const Blast &b) {
+        return a.date != b.date ? a.date < b.date : a.number < b.number;
+    });
+    QList<TakeModel::LedgerRow> rows;
+    double running = 0;
+    for (const Blast &blast : ordered) {
+        running = blast.take + running;
+        TakeModel::LedgerRow row;
+        row.date = blast.date;
+        row.number = blast.number;
+        row.take = blast.take;
+        row.cumulative = running;
+        rows.append(row);
+    }
+    return rows;
+}
+
+void TestSeasonReport::storeLongLedger(int count)
+{
+    const QDate first(2009, 3, 1);
+    for (int i = 0; i < count; ++i) {
+        if (window_->recordResult(first.addDays(i / 3), i % 3 + 1, 0.5 + i * 1.25) !=
+            SKRWindow::STORED)
+            QFAIL("result not stored");
+    }
+}
+
+void TestSeasonReport::selectRows(const QList<int> &rows)
+{
+    QTableView *view = window_->takesView();
+    view->clearSelection();
+    for (int row : rows)
+        view->selectionModel()->select(window_->takesModel()->index(row, TakeModel::DATE),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QAction *TestSeasonReport::fileAction(const QString &text) const
+{
+    for (QAction *action : window_->getMenu(KelMainWindow::MENU_FILE)->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+void TestSeasonReport::reportText_data()
+{
+    QTest::addColumn<double>("limit");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::newRow("whole ledger, no limit") << 0.0 << QList<int>();
+    QTest::newRow("whole ledger, limit") << 2000.0 << QList<int>();
+    QTest::newRow("whole ledger over the limit") << 1000.0 << QList<int>();
+    QTest::newRow("selection") << 2000.0 << QList<int>({1, 3});
+}
+
+void TestSeasonReport::reportText()
+{
+    QFETCH(double, limit);
+    QFETCH(QList<int>, selected);
+    const QList<TakeModel::LedgerRow> ledger = storeFixedLedger();
+    SKRSettings::instance().setValue(SKRSettings::AUTHORIZED_TAKE, QString::number(limit));
+
+    SeasonReport::Contents contents;
+    contents.ledgerPath = window_->ledgerPath();
+    contents.madeAt = QDateTime(QDate(2010, 1, 2), QTime(3, 4, 5));
+    contents.programVersion = QStringLiteral("9.8.7");
+    contents.authorizedTake = limit;
+    QVERIFY(SeasonReport::read(*window_->takesModel(), selected, &contents));
+    SeasonReport report(contents);
+    const QString text = report.document()->toPlainText();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+
+    // Title block.
+    QCOMPARE(lines.first(), QStringLiteral("Shock Ledger season report"));
+    const QFileInfo file(window_->ledgerPath());
+    QVERIFY(lines.contains(QStringLiteral("Ledger: ") + file.fileName()));
+    QVERIFY(lines.contains(QStringLiteral("Path: ") +
+                           QDir::toNativeSeparators(file.absoluteFilePath())));
+    QVERIFY(lines.contains(QStringLiteral("Made: 2010-01-02 03:04:05")));
+    QVERIFY(lines.contains(QStringLiteral("Program version: 9.8.7")));
+
+    // Summary, computed here from the fixed ledger.
+    QList<TakeModel::LedgerRow> reported;
+    for (int i = 0; i < ledger.size(); ++i) {
+        if (selected.isEmpty() || selected.contains(i))
+            reported.append(ledger.at(i));
+    }
+    const double total = ledger.last().cumulative;
+    QStringList summary;
+    summary << (selected.isEmpty() ? QStringLiteral("Results: %1").arg(ledger.size())
+                                   : QStringLiteral("Results: %1 selected of %2")
+                                         .arg(reported.size())
+                                         .arg(ledger.size()));
+    summary << QStringLiteral("First blast: ") +
+                   reported.first().date.toString(QStringLiteral("yyyy-MM-dd"));
+    summary << QStringLiteral("Last blast: ") +
+                   reported.last().date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (!selected.isEmpty()) {
+        double sum = 0;
+        for (const TakeModel::LedgerRow &row : reported)
+            sum += row.take;
+        summary << QStringLiteral("Take of the selected results: ") + number(sum);
+    }
+    summary << QStringLiteral("Cumulative take: ") + number(total);
+    if (limit > 0) {
+        summary << QStringLiteral("Authorized take: ") + number(limit);
+        summary << QStringLiteral("Used: %1 (%2 %)")
+                       .arg(number(total), QString::number(total / limit * 100, 'f', 1));
+        summary << QStringLiteral("Remaining: ") + number(limit - total);
+    } else {
+        summary << QStringLiteral("Authorized take: no limit set")
+                << QStringLiteral("Used: ") + number(total)
+                << QStringLiteral("Remaining: no limit set");
+    }
+    const int summaryAt = int(lines.indexOf(QStringLiteral("Summary")));
+    QVERIFY(summaryAt > 0);
+    QCOMPARE(lines.mid(summaryAt + 1, summary.size()), summary);
+
+    // The ledger table: its header, then every reported row in ledger order, cell by cell.
+    const QStringList header = {"Date", "Number", "Take", "Cumulative Take"};
+    const int tableAt = int(lines.indexOf(QStringLiteral("Cumulative Take"))) - 3;
+    QVERIFY(tableAt > summaryAt);
+    QCOMPARE(lines.mid(tableAt, 4), header);
+    QStringList cells;
+    for (const TakeModel::LedgerRow &row : reported)
+        cells << row.date.toString(QStringLiteral("yyyy-MM-dd")) << QString::number(row.number)
+              << number(row.take) << number(row.cumulative);
+    QCOMPARE(lines.mid(tableAt + 4, cells.size()), cells);
+
+    // The appendix: every reported result with its inputs, or none recorded.
+    const int appendixAt = int(lines.indexOf(QStringLiteral("Appendix: inputs of each result")));
+    QVERIFY(appendixAt > tableAt);
+    const QString appendix = lines.mid(appendixAt).join(QLatin1Char('\n'));
+    for (const TakeModel::LedgerRow &row : reported) {
+        const auto blast = std::find_if(kBlasts.cbegin(), kBlasts.cend(), [&](const Blast &b) {
+            return b.date == row.date && b.number == row.number;
+        });
+        const QString title = QStringLiteral("%1, blast %2: take %3")
+                                  .arg(row.date.toString(QStringLiteral("yyyy-MM-dd")))
+                                  .arg(row.number)
+                                  .arg(number(row.take));
+        if (!blast->withInputs) {
+            QVERIFY2(appendix.contains(title + QStringLiteral(", inputs not recorded")),
+                     qPrintable(title));
+            continue;
+        }
+        QVERIFY2(appendix.contains(
+                     title + QStringLiteral("\nPressure load %1 psi at 10 ft; species proportion "
+                                            "0.5; fish speed 1.25 ft/s; mortality intercept "
+                                            "-2.5, slope 0.03\nBins: 100 cross-river, 50 "
+                                            "downriver, 5 ft each\nStrata (fish/(ft*s)): bins "
+                                            "1-40: 5; bins 41-100: 2.75\nComputed "
+                                            "2009-05-01T12:00:00Z (UTC) by version 1.3")
+                                 .arg(20 + row.number)),
+                 qPrintable(title));
+    }
+    QCOMPARE(appendix.count(QStringLiteral("inputs not recorded")),
+             int(std::count_if(reported.cbegin(), reported.cend(), [](const auto &row) {
+                 return row.date == QDate(2009, 5, 3) && row.number == 10;
+             })));
+}
+
+void TestSeasonReport::longLedgerPages_data()
+{
+    QTest::addColumn<QPageSize>("paper");
+    QTest::newRow("A4") << QPageSize(QPageSize::A4);
+    QTest::newRow("Letter") << QPageSize(QPageSize::Letter);
+}
+
+void TestSeasonReport::longLedgerPages()
+{
+    QFETCH(QPageSize, paper);
+    const int count = 500;
+    storeLongLedger(count);
+    SeasonReport::Contents contents;
+    contents.ledgerPath = window_->ledgerPath();
+    contents.madeAt = QDateTime::currentDateTime();
+    QVERIFY(SeasonReport::read(*window_->takesModel(), {}, &contents));
+    QCOMPARE(contents.results.size(), count);
+    SeasonReport report(contents);
+
+    const QString path = QDir(home_->path()).filePath(QStringLiteral("long.pdf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(report.writePdf(&file, paper));
+    file.close();
+    const int pages = pdfPages(path);
+    QVERIFY2(pages > 10, qPrintable(QString::number(pages)));
+    QCOMPARE(report.pageCount(), pages);
+
+    // Every page is numbered; every page that lists results starts its table with the header,
+    // and every result is listed whole (its last column inside the page) exactly once.
+    int listed = 0;
+    int tablePages = 0;
+    const QList<TakeModel::LedgerRow> rows = window_->takesModel()->ledgerRows();
+    for (int page = 1; page <= pages; ++page) {
+        const QString text = pdfText(path, page);
+        QVERIFY2(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages)),
+                 qPrintable(QString::number(page)));
+        int onPage = 0;
+        while (listed + onPage < rows.size()) {
+            const TakeModel::LedgerRow &row = rows.at(listed + onPage);
+            if (!rowPattern(row.date, row.number, row.take, row.cumulative).match(text).hasMatch())
+                break;
+            ++onPage;
+        }
+        if (onPage > 0) {
+            ++tablePages;
+            QVERIFY2(QRegularExpression(QStringLiteral("Date\\s+Number\\s+Take\\s+Cumulative Take"))
+                         .match(text)
+                         .hasMatch(),
+                     qPrintable(QString::number(page)));
+        }
+        listed += onPage;
+    }
+    QCOMPARE(listed, count);
+    QVERIFY2(tablePages > 5, qPrintable(QString::number(tablePages)));
+}
+
+void TestSeasonReport::exportPdf_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("expectedRows"); // -1: nothing written
+    QTest::newRow("nothing selected") << QList<int>() << int(QMessageBox::No) << 4;
+    QTest::newRow("selected results") << QList<int>({0, 2}) << int(QMessageBox::Yes) << 2;
+    QTest::newRow("whole ledger") << QList<int>({0, 2}) << int(QMessageBox::No) << 4;
+    QTest::newRow("cancelled") << QList<int>({0}) << int(QMessageBox::Cancel) << -1;
+}
+
+void TestSeasonReport::exportPdf()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(int, answer);
+    QFETCH(int, expectedRows);
+    const QList<TakeModel::LedgerRow> ledger = storeFixedLedger();
+    selectRows(selected);
+    boxes_.answers.append(QMessageBox::StandardButton(answer));
+
+    QDir target(home_->path());
+    QVERIFY(target.mkpath(QStringLiteral("reports")));
+    QVERIFY(target.cd(QStringLiteral("reports")));
+    const QString path = target.filePath(QStringLiteral("season.pdf"));
+    QString proposed;
+    QString filter;
+    DialogSeam::setFileDialogHandler([&](QFileDialog &dialog) {
+        proposed = dialog.selectedFiles().value(0);
+        filter = dialog.nameFilters().join(QStringLiteral(";;"));
+        return path;
+    });
+    QAction *exportReport = fileAction(QStringLiteral("Export Report as PDF\u2026"));
+    QVERIFY(exportReport && exportReport->isEnabled());
+    exportReport->trigger();
+
+    if (selected.isEmpty()) {
+        QVERIFY(boxes_.seen.isEmpty());
+    } else {
+        QCOMPARE(boxes_.seen.size(), 1);
+        QCOMPARE(boxes_.seen.first().icon, QMessageBox::Question);
+        QCOMPARE(boxes_.seen.first().buttons,
+                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    }
+    if (expectedRows < 0) {
+        QVERIFY(proposed.isEmpty());
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QCOMPARE(proposed, QDir(home_->path()).absoluteFilePath(QStringLiteral("season-report.pdf")));
+    QCOMPARE(filter, QStringLiteral("PDF files (*.pdf)"));
+    QVERIFY(pdfPages(path) >= 2);
+    QCOMPARE(SKRSettings::instance().value(SKRSettings::LAST_OUTPUT_DIR).toString(),
+             target.absolutePath());
+    const QString text = pdfText(path);
+    QVERIFY(text.contains(QStringLiteral("Shock Ledger season report")));
+    int rows = 0;
+    for (const TakeModel::LedgerRow &row : ledger)
+        rows += rowPattern(row.date, row.number, row.take, row.cumulative).match(text).hasMatch();
+    QCOMPARE(rows, expectedRows);
+}
+
+void TestSeasonReport::exportFailureLeavesNoFile()
+{
+    storeFixedLedger();
+    const QString before = SKRSettings::instance().value(SKRSettings::LAST_OUTPUT_DIR).toString();
+    const QString path = QDir(home_->path()).filePath(QStringLiteral("missing/season.pdf"));
+    DialogSeam::setFileDialogHandler([&](QFileDialog &) { return path; });
+    window_->onExportReport();
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(boxes_.seen.first().icon, QMessageBox::Critical);
+    QCOMPARE(boxes_.seen.first().text, QStringLiteral("Unable to write output file."));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(QDir(home_->path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+    QCOMPARE(SKRSettings::instance().value(SKRSettings::LAST_OUTPUT_DIR).toString(), before);
+}
+
+void TestSeasonReport::printThroughPrinter_data()
+{
+    QTest::addColumn<int>("fromPage"); // 0: all pages
+    QTest::addColumn<int>("toPage");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("collate");
+    QTest::newRow("all pages") << 0 << 0 << 1 << false;
+    QTest::newRow("pages 2 to 3") << 2 << 3 << 1 << false;
+    QTest::newRow("page 2, two copies") << 2 << 2 << 2 << true;
+    QTest::newRow("pages 1 to 2, two copies uncollated") << 1 << 2 << 2 << false;
+}
+
+void TestSeasonReport::printThroughPrinter()
+{
+    QFETCH(int, fromPage);
+    QFETCH(int, toPage);
+    QFETCH(int, copies);
+    QFETCH(bool, collate);
+    storeLongLedger(150);
+    const QString path = QDir(home_->path()).filePath(QStringLiteral("printed.pdf"));
+    int pages = 0;
+    QStringList titles;
+    DialogSeam::setDialogHandler([&](QDialog &dialog) {
+        titles << dialog.windowTitle();
+        auto *print = qobject_cast<QPrintDialog *>(&dialog);
+        if (!print)
+            return int(QDialog::Rejected);
+        pages = print->maxPage();
+        QPrinter *printer = print->printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        if (fromPage > 0) {
+            printer->setPrintRange(QPrinter::PageRange);
+            printer->setFromTo(fromPage, toPage);
+        }
+        printer->setCopyCount(copies);
+        printer->setCollateCopies(collate);
+        return int(QDialog::Accepted);
+    });
+    // Printing does not depend on the active sub-window.
+    window_->mdiArea()->setActiveSubWindow(window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT));
+    QAction *print = window_->getAction(KelMainWindow::ACTION_PRINT);
+    QVERIFY(print->isEnabled());
+    QCOMPARE(print->shortcut(), QKeySequence(QKeySequence::Print));
+    print->trigger();
+    QCOMPARE(titles, QStringList({QStringLiteral("Print Document")}));
+    QVERIFY(pages > 3);
+
+    const int first = fromPage > 0 ? fromPage : 1;
+    const int last = fromPage > 0 ? toPage : pages;
+    QStringList expected;
+    for (int copy = 0; copy < (collate ? copies : 1); ++copy) {
+        for (int page = first; page <= last; ++page) {
+            for (int again = 0; again < (collate ? 1 : copies); ++again)
+                expected << QStringLiteral("Page %1 of %2").arg(page).arg(pages);
+        }
+    }
+    QCOMPARE(pdfPages(path), int(expected.size()));
+    for (int i = 0; i < expected.size(); ++i) {
+        const QString text = pdfText(path, i + 1);
+        QVERIFY2(text.contains(expected.at(i)), qPrintable(expected.at(i)));
+    }
+    QVERIFY(boxes_.seen.isEmpty());
+}
+
+void TestSeasonReport::previewShowsReport()
+{
+    storeFixedLedger();
+    int previewPages = -1;
+    DialogSeam::setDialogHandler([&](QDialog &dialog) {
+        if (!qobject_cast<QPrintPreviewDialog *>(&dialog))
+            return int(QDialog::Rejected);
+        if (auto *preview = dialog.findChild<QPrintPreviewWidget *>()) {
+            preview->updatePreview();
+            previewPages = preview->pageCount();
+        }
+        return int(QDialog::Rejected);
+    });
+    QAction *preview = fileAction(QStringLiteral("Print Preview\u2026"));
+    QVERIFY(preview && preview->isEnabled());
+    preview->trigger();
+    QVERIFY(previewPages >= 2);
+}
+
+void TestSeasonReport::commandsFollowLedger()
+{
+    const QStringList reportCommands = {QStringLiteral("Print\u2026"),
+                                        QStringLiteral("Print Preview\u2026"),
+                                        QStringLiteral("Export Report as PDF\u2026")};
+    QMenu *file = window_->getMenu(KelMainWindow::MENU_FILE);
+    QStringList entries;
+    for (QAction *action : file->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(entries.first(), QStringLiteral("Run Analysis"));
+    QCOMPARE(entries.last(), QStringLiteral("Exit"));
+    for (const QString &command : reportCommands)
+        QVERIFY2(entries.contains(command), qPrintable(command));
+
+    const auto enabled = [&] {
+        QStringList on;
+        for (const QString &command : reportCommands) {
+            if (fileAction(command)->isEnabled())
+                on << command;
+        }
+        return on;
+    };
+    QCOMPARE(enabled(), QStringList());
+    window_->recordResult(QDate(2009, 5, 1), 1, 0.5);
+    for (int subWindow : {int(SKRWindow::SUBWINDOW_INPUT), int(SKRWindow::SUBWINDOW_RESULTS), -1}) {
+        window_->mdiArea()->setActiveSubWindow(subWindow < 0 ? nullptr
+                                                             : window_->getSubWindow(subWindow));
+        QCOMPARE(enabled(), reportCommands);
+    }
+    window_->onClearResults(false);
+    QCOMPARE(enabled(), QStringList());
+}
+
+SKR_TEST_MAIN(TestSeasonReport)
+#include "tst_seasonreport.moc"
