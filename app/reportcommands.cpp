@@ -76,14 +76,19 @@ bool ReportCommands::exportPdf(const QList<int> &selectedRows)
                 .isEmpty();
 }
 
+void ReportCommands::setUpPrinter(QPrinter &printer)
+{
+    printer.setPageSize(SeasonReport::defaultPageSize());
+    printer.setDocName(tr("Shock Ledger season report"));
+}
+
 bool ReportCommands::print(const QList<int> &selectedRows)
 {
     const std::unique_ptr<SeasonReport> report = buildReport(selectedRows);
     if (!report)
         return false;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(SeasonReport::defaultPageSize());
-    printer.setDocName(tr("Shock Ledger season report"));
+    setUpPrinter(printer);
     QPrintDialog dialog(&printer, parent_);
     dialog.setWindowTitle(tr("Print Document"));
     dialog.setMinMax(1, report->layOut(&printer));
@@ -102,8 +107,7 @@ bool ReportCommands::preview(const QList<int> &selectedRows)
     if (!report)
         return false;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(SeasonReport::defaultPageSize());
-    printer.setDocName(tr("Shock Ledger season report"));
+    setUpPrinter(printer);
     QPrintPreviewDialog dialog(&printer, parent_);
     dialog.setWindowTitle(tr("Print Preview"));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,

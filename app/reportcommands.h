@@ -35,6 +35,9 @@ public:
     std::unique_ptr<SeasonReport> buildReport(const QList<int> &selectedRows);
 
 private:
+    // The report's paper and the name the print queue shows.
+    static void setUpPrinter(QPrinter &printer);
+
     QWidget *parent_;
     QString boxTitle_;
     TakeModel *ledger_;

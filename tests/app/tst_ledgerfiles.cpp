@@ -11,6 +11,7 @@
 #include "inputs/skrsettings.h"
 #include "settings/kelsettingsproxy.h"
 #include "skrwindowtesting.h"
+#include "sqlfile.h"
 #include "storage/fileseal.h"
 #include "storage/singletons.h"
 #include "storage/skrdbmgr.h"
@@ -66,24 +67,6 @@ QStringList rowsOf(const QString &path, const QString &sql)
     }
     QSqlDatabase::removeDatabase(name);
     return rows;
-}
-
-bool writeDatabase(const QString &path, const QStringList &statements)
-{
-    const QString name = QStringLiteral("writer");
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ok = db.open();
-        for (const QString &sql : statements) {
-            QSqlQuery query(db);
-            ok = ok && query.exec(sql);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
 }
 
 QByteArray contents(const QString &path)
@@ -363,7 +346,7 @@ void TestLedgerFiles::refusedFileLeavesLedgerWorking()
 
     const QString path = file(name);
     if (!statements.isEmpty()) {
-        QVERIFY(writeDatabase(path, statements));
+        QVERIFY(execOnFile(path, statements));
     } else if (command != QLatin1String("open gone")) {
         QFile out(path);
         QVERIFY(out.open(QIODevice::WriteOnly));
@@ -485,7 +468,7 @@ void TestLedgerFiles::switchSealsAndForgetsTheOldLedger()
     // seal made to match stays as it is, which shows the file was not read all through.
     QVERIFY(window_->openLedger(defaultLedger_));
     QVERIFY(window_->openLedger(second));
-    QVERIFY(writeDatabase(defaultLedger_, {QStringLiteral("UPDATE takes SET cumulative = 99")}));
+    QVERIFY(execOnFile(defaultLedger_, {QStringLiteral("UPDATE takes SET cumulative = 99")}));
     // Its seal, kept since it was left, is made to match.
     QCOMPARE(perUser->value(kSealKey).toString().section(QLatin1Char(' '), 3), defaultLedger_);
     perUser->setValue(kSealKey, kel::FileSeal::of(defaultLedger_));
@@ -494,9 +477,9 @@ void TestLedgerFiles::switchSealsAndForgetsTheOldLedger()
              QStringList({QStringLiteral("99")}));
     // A ledger changed behind the program's back since its seal is read through and its sums
     // mended.
-    QVERIFY(writeDatabase(second, {QStringLiteral("INSERT INTO takes (key, date, number, take, "
-                                                  "cumulative) VALUES ('2026-05-01_1', "
-                                                  "'2026-05-01', 1, 1.5, 7)")}));
+    QVERIFY(execOnFile(second, {QStringLiteral("INSERT INTO takes (key, date, number, take, "
+                                               "cumulative) VALUES ('2026-05-01_1', "
+                                               "'2026-05-01', 1, 1.5, 7)")}));
     QVERIFY(window_->openLedger(second));
     QCOMPARE(rowsOf(second, QStringLiteral("SELECT cumulative FROM takes")),
              QStringList({QStringLiteral("1.5")}));
@@ -508,8 +491,8 @@ void TestLedgerFiles::refusedStartCanOpenAnotherLedger()
     // The ledger of the last start has become another program's database.
     stop();
     QVERIFY(QFile::remove(defaultLedger_));
-    QVERIFY(writeDatabase(defaultLedger_,
-                          {QStringLiteral("CREATE TABLE birds (id INTEGER PRIMARY KEY)")}));
+    QVERIFY(execOnFile(defaultLedger_,
+                       {QStringLiteral("CREATE TABLE birds (id INTEGER PRIMARY KEY)")}));
     const QByteArray foreign = contents(defaultLedger_);
     start();
     QCOMPARE(boxes_.seen.size(), 1);

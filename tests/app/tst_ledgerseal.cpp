@@ -7,6 +7,7 @@
 #include "inputs/skrsettings.h"
 #include "settings/kelsettingsproxy.h"
 #include "skrwindowtesting.h"
+#include "sqlfile.h"
 #include "storage/fileseal.h"
 #include "storage/singletons.h"
 
@@ -19,25 +20,6 @@
 namespace {
 
 const QString kSealKey = QStringLiteral("ledger_seal");
-
-// Runs the statements on a connection of their own, as another program would.
-bool execElsewhere(const QString &path, const QStringList &statements)
-{
-    const QString name = QStringLiteral("elsewhere");
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ok = db.open();
-        for (const QString &sql : statements) {
-            QSqlQuery query(db);
-            ok = ok && query.exec(sql);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
 
 // The cumulative takes in ledger order, read on a connection of their own.
 QList<double> storedSums(const QString &path)
@@ -147,10 +129,10 @@ void TestLedgerSeal::unchangedLedgerIsTrusted()
     stop();
     // A sum made wrong behind the program's back, with the seal made to match: the start
     // trusts the file and leaves the sums alone, which shows it did not read them all.
-    QVERIFY(execElsewhere(
-        ledgerPath_,
-        {QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) VALUES "
-                        "('2026-05-01_1', '2026-05-01', 1, 1.5, 7)")}));
+    QVERIFY(
+        execOnFile(ledgerPath_,
+                   {QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) VALUES "
+                                   "('2026-05-01_1', '2026-05-01', 1, 1.5, 7)")}));
     SKRSettings::instance()
         .storeFor(SKRSettings::DB_NAME)
         ->setValue(kSealKey, kel::FileSeal::of(ledgerPath_));
@@ -189,7 +171,7 @@ void TestLedgerSeal::changedLedgerIsCheckedAgain()
     if (cutTo > 0) {
         // The rows come first and get sealed by a clean close; then the copy is cut short.
         stop();
-        QVERIFY(execElsewhere(ledgerPath_, statements));
+        QVERIFY(execOnFile(ledgerPath_, statements));
         start();
         QVERIFY(boxes_.seen.isEmpty());
         stop();
@@ -199,7 +181,7 @@ void TestLedgerSeal::changedLedgerIsCheckedAgain()
     } else {
         stop();
         QVERIFY(!seal().isEmpty());
-        QVERIFY(execElsewhere(ledgerPath_, statements));
+        QVERIFY(execOnFile(ledgerPath_, statements));
     }
     const QByteArray before = contents(ledgerPath_);
 

@@ -7,6 +7,7 @@
 #include "freshhome.h"
 #include "inputs/skrsettings.h"
 #include "skrwindowtesting.h"
+#include "sqlfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,17 +58,7 @@ QByteArray databaseBytes(const QStringList &statements)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("made"));
-    const QString name = QStringLiteral("maker");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (db.open()) {
-            for (const QString &sql : statements)
-                QSqlQuery(db).exec(sql);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    execOnFile(path, statements);
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

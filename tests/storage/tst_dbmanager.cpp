@@ -7,6 +7,7 @@
 #include "storage/sqlitedb.h"
 
 #include "freshhome.h"
+#include "sqlfile.h"
 
 #include <QApplication>
 #include <QDate>
@@ -63,18 +64,8 @@ QList<QPair<QString, QString>> createdTables()
 // Writes a database file with the given statements through a connection of its own.
 void writeFile(const QString &path, const QStringList &statements)
 {
-    const QString name = QStringLiteral("fixture");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        for (const QString &sql : statements)
-            QVERIFY2(query.exec(sql), qPrintable(sql));
-        query.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    QString failed;
+    QVERIFY2(execOnFile(path, statements, &failed), qPrintable(failed));
 }
 
 // Everything a file holds but its indexes: each table's statement and rows, read through a
