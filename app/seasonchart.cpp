@@ -7,6 +7,8 @@
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QFileInfo>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
 #include <QSvgGenerator>
@@ -157,6 +159,9 @@ void SeasonChart::refresh()
     if (authorizedTake_ > 0)
         limit = {QPointF(first, authorizedTake_), QPointF(last, authorizedTake_)};
     limit_->replace(limit);
+    // Without a limit there is no line, and the legend does not name one.
+    for (QLegendMarker *marker : chart_->legend()->markers(limit_))
+        marker->setVisible(authorizedTake_ > 0);
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first), Qt::UTC),
                         QDateTime::fromMSecsSinceEpoch(qint64(last), Qt::UTC));
     takeAxis_->setTickCount(5);

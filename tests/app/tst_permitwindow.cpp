@@ -13,6 +13,10 @@
 #include "skrwindowtesting.h"
 
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QSpinBox>
@@ -191,15 +195,24 @@ void TestPermitWindow::chartLineFollowsTheLimit()
     window_->onShowSeasonChart();
     auto *chart = window_->findChild<SeasonChart *>();
     QVERIFY(chart);
+    // The legend names the line only while there is one.
+    const auto limitInLegend = [chart] {
+        const QList<QLegendMarker *> markers =
+            chart->view()->chart()->legend()->markers(chart->limitSeries());
+        return markers.size() == 1 && markers.first()->isVisible();
+    };
     QVERIFY(chart->limitSeries()->points().isEmpty());
+    QVERIFY(!limitInLegend());
 
     setLimit(QStringLiteral("40"));
     QVERIFY(!chart->limitSeries()->points().isEmpty());
     for (const QPointF &point : chart->limitSeries()->points())
         QCOMPARE(point.y(), 40.0);
+    QVERIFY(limitInLegend());
 
     setLimit(QStringLiteral("0"));
     QVERIFY(chart->limitSeries()->points().isEmpty());
+    QVERIFY(!limitInLegend());
 }
 
 SKR_TEST_MAIN(TestPermitWindow)
