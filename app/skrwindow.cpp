@@ -27,6 +27,7 @@
 #include "storage/transaction.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDataStream>
@@ -500,8 +501,6 @@ void SKRWindow::attachLedgerWidgets()
         resultsLayout->setSpacing(0);
         resultsLayout->addWidget(permitBar_);
         resultsLayout->addWidget(takesView_, 1);
-        resultsPage->setFocusProxy(takesView_);
-
         QMdiSubWindow *results = addSubWindow(SUBWINDOW_RESULTS, resultsPage);
         results->setWindowTitle(tr("Cumulative Takes Table"));
         results->setWindowIcon(icon);
@@ -1076,6 +1075,12 @@ void SKRWindow::onHelpAbout()
 void SKRWindow::onSubWindowActivated(QMdiSubWindow *subWin)
 {
     kel::KelMainWindow::onSubWindowActivated(subWin);
+    // Shown by a command, the results give the keys to the table, not to the authorized
+    // take's field above it, where a stray key would change the permit. A click into the
+    // field keeps the focus there.
+    if (subWin && takesView_ && subWin == getSubWindow(SUBWINDOW_RESULTS) &&
+        !subWin->isAncestorOf(QApplication::focusWidget()))
+        takesView_->setFocus(Qt::OtherFocusReason);
     updateActions();
 }
 

@@ -123,6 +123,9 @@ void TestKeyboard::keysRunAndSave()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
     QCOMPARE(window_->takesModel()->rowCount(), 1);
     QVERIFY(boxes_.seen.isEmpty());
+    // The stored result shows in the results table, which takes the keys (not the
+    // authorized take above it, where a stray key would change the permit).
+    QTRY_COMPARE(QApplication::focusWidget(), window_->takesView());
 
     // The Save key exports the active results table: the file dialog comes up.
     int dialogs = 0;
