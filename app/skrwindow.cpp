@@ -479,12 +479,10 @@ void SKRWindow::attachLedgerWidgets()
         setUpTakesView();
     connect(takesView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &SKRWindow::onTakesViewSelectionChanged);
-    // Re-reading the table clears the selection without a selectionChanged signal.
+    // Re-reading the table clears the selection without a selectionChanged signal. Every
+    // change of the ledger re-reads it, so the commands that need results follow it too.
     connect(takesModel_, &QAbstractItemModel::modelReset, this,
             &SKRWindow::onTakesViewSelectionChanged);
-    // The ledger gains or loses its results: the report's commands follow.
-    connect(takesModel_, &QAbstractItemModel::rowsInserted, this, &SKRWindow::updateActions);
-    connect(takesModel_, &QAbstractItemModel::rowsRemoved, this, &SKRWindow::updateActions);
 
     // The permit above the table, bound to the ledger's authorized take: the total it shows
     // follows every change of the ledger.

@@ -796,14 +796,58 @@ QString TakeModel::csvText(bool *ok) const
 
 double TakeModel::totalAfterStore(const QDate &date, int number, double take, bool *ok) const
 {
+    if (ok)
+        *ok = false;
+    const double nothing = std::numeric_limits<double>::quiet_NaN();
+    const QByteArray table = '`' + tableName_ + '`';
+    const QByteArray blast = "(`" + columnName(DATE) + "`, `" + columnName(NUMBER) + "`)";
+    const QVariantList position = {date.toString(QString::fromLatin1(kDateFormat)), number};
+
+    // The same additions, in the same order, as the running-sum loop of a store: from the sum
+    // stored with the last result before the blast, the new take, then the takes after the
+    // blast; the results it replaces are left out. Only the rows after the blast are read.
+    double running = 0;
+    QSqlQuery before(database());
+    if (!run(before,
+             "SELECT `" + columnName(CUMULATIVE) + "` FROM " + table + " WHERE " + blast +
+                 " < (?, ?) ORDER BY " + orderList(true) + " LIMIT 1",
+             position))
+        return nothing;
+    if (before.next()) {
+        // A row without a sum (written elsewhere): the store sums everything afresh.
+        if (before.value(0).isNull())
+            return totalAfterStoreFromStart(date, number, take, ok);
+        running = before.value(0).toDouble();
+    }
+    running = take + running;
+
+    QSqlQuery after(database());
+    after.setForwardOnly(true);
+    if (!run(after,
+             "SELECT `" + columnName(TAKE) + "` FROM " + table + " WHERE " + blast +
+                 " > (?, ?) ORDER BY " + orderList(false),
+             position))
+        return nothing;
+    while (after.next())
+        running = after.value(0).toDouble() + running;
+    if (after.lastError().isValid()) {
+        lastError_ = after.lastError();
+        return nothing;
+    }
+    if (ok)
+        *ok = true;
+    return running;
+}
+
+double TakeModel::totalAfterStoreFromStart(const QDate &date, int number, double take,
+                                           bool *ok) const
+{
     bool read = false;
     const QList<LedgerRow> rows = ledgerRows(&read);
     if (ok)
         *ok = read;
     if (!read)
         return std::numeric_limits<double>::quiet_NaN();
-    // The running sum in ledger order with the new take in its place and the results it
-    // replaces left out: the same additions, in the same order, as the running-sum loop.
     double running = 0;
     bool placed = false;
     for (const LedgerRow &row : rows) {

@@ -147,6 +147,9 @@ protected:
     QString selectStatement() const override;
 
 private:
+    // totalAfterStore over the whole ledger from its first take, for a ledger whose stored
+    // sums are incomplete.
+    double totalAfterStoreFromStart(const QDate &date, int number, double take, bool *ok) const;
     // Prepares and runs the statement with its placeholders bound in order; a failure is
     // remembered in lastError_.
     bool run(QSqlQuery &query, const QByteArray &sql,
@@ -181,14 +184,16 @@ private:
     QByteArray removedTable_;
 };
 
-// Calls slot on receiver after every change of the ledger's rows the model shows: a select, a
-// store, a removal, an undo.
+// Calls slot on receiver after every change of the ledger: a store, a removal or an undo ends
+// in a select (a reset of the model), a row refreshed in place changes its data. Rows the
+// model inserts are only more of the table fetched for a view as it scrolls, not a change,
+// so they call nothing (a receiver that reads the whole ledger would read it again for
+// every batch).
 template <typename Receiver, typename Slot>
 void connectLedgerChanges(const TakeModel *ledger, const Receiver *receiver, Slot slot)
 {
     QObject::connect(ledger, &QAbstractItemModel::modelReset, receiver, slot);
     QObject::connect(ledger, &QAbstractItemModel::layoutChanged, receiver, slot);
-    QObject::connect(ledger, &QAbstractItemModel::rowsInserted, receiver, slot);
     QObject::connect(ledger, &QAbstractItemModel::rowsRemoved, receiver, slot);
     QObject::connect(ledger, &QAbstractItemModel::dataChanged, receiver, slot);
 }

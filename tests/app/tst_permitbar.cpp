@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,6 +116,13 @@ void TestPermitBar::totalAfterStoreIsTheStoredSum()
         QVERIFY(takes_->storeResult(date, number, take));
         const QList<TakeModel::LedgerRow> rows = takes_->ledgerRows();
         SKR_COMPARE_BITS(rows.last().cumulative, expected);
+        // Now and then a sum goes missing, as a file written elsewhere may have it: the store
+        // then sums the ledger afresh, and so does the answer before it.
+        if (i % 7 == 3) {
+            QSqlQuery blank(takes_->database());
+            QVERIFY(blank.exec(QStringLiteral("UPDATE takes SET cumulative = NULL WHERE id = "
+                                              "(SELECT min(id) FROM takes)")));
+        }
     }
 }
 
