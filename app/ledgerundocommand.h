@@ -8,28 +8,39 @@
 
 #include <functional>
 
+class QUndoStack;
 class TakeModel;
 
 // A delete, clear or replace of the ledger on the window's undo stack. The change is already
 // made when the command is pushed: the first redo does nothing. Undo and redo go through
-// TakeModel::undoChange and redoChange; one the database refuses is reported through the
-// failure function and leaves the command obsolete, so the stack drops it.
+// TakeModel::undoChange and redoChange; one the database refuses (another program's lock) is
+// reported through the failure function, with true for an undo, and leaves the change as it
+// was, so that it can be tried again.
 class LedgerUndoCommand : public QUndoCommand
 {
 public:
     LedgerUndoCommand(TakeModel *model, const LedgerChange &change, const QString &text,
-                      std::function<void()> onFailure);
+                      std::function<void(bool undoing)> onFailure);
 
     void undo() override;
     void redo() override;
 
     const LedgerChange &change() const { return change_; }
+    // Whether the last undo or redo was refused by the database.
+    bool wasRefused() const { return refused_; }
+
+    // QUndoStack::undo and redo move the stack's place whatever the command did. These move
+    // it only when the change was taken back or made again: a refused one stays where it was
+    // on the stack, to be tried again. False when nothing was undone (or redone).
+    static bool undoOn(QUndoStack *stack);
+    static bool redoOn(QUndoStack *stack);
 
 private:
     TakeModel *model_;
     LedgerChange change_;
-    std::function<void()> onFailure_;
+    std::function<void(bool undoing)> onFailure_;
     bool done_ = true;
+    bool refused_ = false;
 };
 
 #endif // LEDGERUNDOCOMMAND_H

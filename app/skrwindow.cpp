@@ -331,6 +331,10 @@ bool SKRWindow::openLedger(const QString &file)
         }
     }
 
+    // Edits of the ledger in use that a lock still holds back are written, or let go on
+    // purpose, before it is closed.
+    if (!ledgerPath_.isEmpty() && !settleHeldEdits(tr("Switch Anyway")))
+        return false;
     const QString previous = ledgerPath_;
     detachLedger();
     LedgerOpening opening = attachDatabase(path);
@@ -786,10 +790,55 @@ void SKRWindow::closeEvent(QCloseEvent *event)
     settings.setValue(SKRSettings::SHOW_NAV, nav && !nav->isHidden());
     const QDockWidget *output = getDockWidget(DOCK_OUTPUT);
     settings.setValue(SKRSettings::SHOW_OUTPUT, output && !output->isHidden());
-    // Edits that another program's lock held back get a last chance.
-    settings.writePending(true);
+    // Edits that another program's lock held back get a last chance; the user decides what
+    // becomes of those that still cannot be written.
+    if (!settleHeldEdits(tr("Quit Anyway"))) {
+        event->ignore();
+        return;
+    }
     sealLedger();
     event->accept();
+}
+
+bool SKRWindow::settleHeldEdits(const QString &goOn)
+{
+    SKRSettings &settings = SKRSettings::instance();
+    for (;;) {
+        const bool settingsWritten = settings.writePending(true);
+        const bool strataWritten = !configWidget_ || configWidget_->writeHeldStrataEdits(true);
+        if (settingsWritten && strataWritten)
+            return true;
+        // What is held back, by the names the form gives it.
+        QStringList held;
+        if (configWidget_) {
+            for (const SKRConfigWidget::Field &field : SKRConfigWidget::fields()) {
+                if (!settings.hasPendingWrite(field.setting))
+                    continue;
+                QString label = configWidget_->fieldLabel(field)->text();
+                if (label.endsWith(QLatin1Char(':')))
+                    label.chop(1);
+                held.append(label);
+            }
+            if (!strataWritten)
+                held.append(tr("The strata table"));
+        }
+        if (settings.hasPendingWrite(SKRSettings::AUTHORIZED_TAKE))
+            held.append(tr("Authorized take"));
+        if (held.isEmpty())
+            held.append(tr("Other settings"));
+        QMessageBox box(QMessageBox::Warning, programName_,
+                        tr("Another program holds a lock on the ledger, so these edits are not "
+                           "saved:\n\n%1\n\nRetry to save them now, or go on without them.")
+                            .arg(held.join(QLatin1Char('\n'))),
+                        QMessageBox::Retry | QMessageBox::Discard | QMessageBox::Cancel, this);
+        box.button(QMessageBox::Discard)->setText(goOn);
+        box.setDefaultButton(QMessageBox::Retry);
+        const int answer = DialogSeam::execMessageBox(box);
+        if (answer == QMessageBox::Discard)
+            return true;
+        if (answer != QMessageBox::Retry)
+            return false;
+    }
 }
 
 void SKRWindow::sealLedger()
@@ -842,7 +891,7 @@ void SKRWindow::onCompute()
 
     // Edits that another program's lock kept out of the ledger are what the form shows and
     // what the run must use: they go in first, or the run stops.
-    if (!SKRSettings::instance().writePending(true)) {
+    if (!SKRSettings::instance().writePending(true) || !configWidget_->writeHeldStrataEdits(true)) {
         reportStoreFailure(true);
         return;
     }
@@ -852,7 +901,7 @@ void SKRWindow::onCompute()
     AnalysisInputs inputs;
     TakeInputs takeInputs;
     {
-        kel::Transaction read(takesModel_->database());
+        kel::Transaction read(takesModel_->database(), kel::Transaction::Read);
         if (!read.isActive() || !takesModel_->holdsReadLock()) {
             reportStoreFailure();
             return;
@@ -1000,13 +1049,16 @@ void SKRWindow::reportStoreFailure(bool locked)
             : tr("Unable to store the result in the database."));
 }
 
-void SKRWindow::reportChangeFailure()
+void SKRWindow::reportChangeFailure(const QString &notDone)
 {
-    // The lock of another program goes away; any other refusal is the database's.
+    // The lock of another program goes away; any other refusal is the database's. Either way
+    // the table shows the ledger as the file holds it, and the message says what did not
+    // happen.
+    const QString reason = takesModel_ && takesModel_->lastFailureWasLock()
+                               ? tr("The ledger is locked by another program.")
+                               : tr("Unable to store the result in the database.");
     DialogSeam::critical(this, programName_,
-                         takesModel_ && takesModel_->lastFailureWasLock()
-                             ? tr("The ledger is locked by another program.")
-                             : tr("Unable to store the result in the database."));
+                         notDone.isEmpty() ? reason : reason + QLatin1Char(' ') + notDone);
 }
 
 void SKRWindow::onShowResults()
@@ -1025,7 +1077,7 @@ void SKRWindow::onClearResults(bool verify)
         return;
     LedgerChange change;
     if (!takesModel_->clearResults(&change))
-        reportChangeFailure();
+        reportChangeFailure(tr("No result was deleted."));
     else
         showStatus(tr("Deleted all results"));
     pushChange(change, tr("Clear"));
@@ -1151,7 +1203,7 @@ void SKRWindow::onDeleteRows()
         return;
     LedgerChange change;
     if (!takesModel_->removeResults(rows, &change))
-        reportChangeFailure();
+        reportChangeFailure(tr("No result was deleted."));
     else
         showStatus(rows.size() == 1 ? tr("Deleted 1 result")
                                     : tr("Deleted %1 results").arg(rows.size()));
@@ -1337,6 +1389,14 @@ void SKRWindow::createRemovalCommands()
     undoStack_ = new QUndoStack(this);
     undoAction_ = undoStack_->createUndoAction(this, tr("Undo"));
     redoAction_ = undoStack_->createRedoAction(this, tr("Redo"));
+    // A change that another program's lock keeps from being undone or redone stays where it
+    // is on the stack, to be tried again.
+    disconnect(undoAction_, &QAction::triggered, undoStack_, &QUndoStack::undo);
+    disconnect(redoAction_, &QAction::triggered, undoStack_, &QUndoStack::redo);
+    connect(undoAction_, &QAction::triggered, this,
+            [this] { LedgerUndoCommand::undoOn(undoStack_); });
+    connect(redoAction_, &QAction::triggered, this,
+            [this] { LedgerUndoCommand::redoOn(undoStack_); });
     undoAction_->setShortcut(QKeySequence::Undo);
     redoAction_->setShortcut(QKeySequence::Redo);
     // Undo and Redo come first in the Edit menu, before the commands that change the ledger.
@@ -1355,8 +1415,9 @@ void SKRWindow::pushChange(const LedgerChange &change, const QString &text)
 {
     if (!undoStack_ || !change.removedAny())
         return;
-    undoStack_->push(new LedgerUndoCommand(takesModel_, change, text, [this] {
-        reportChangeFailure();
+    undoStack_->push(new LedgerUndoCommand(takesModel_, change, text, [this](bool undoing) {
+        reportChangeFailure(undoing ? tr("The change was not undone.")
+                                    : tr("The change was not made again."));
         updateActions();
     }));
 }

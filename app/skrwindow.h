@@ -288,8 +288,13 @@ private:
     // Tells the user that a result was not stored, and whether another program's lock on
     // the ledger was the reason (locked: known to be).
     void reportStoreFailure(bool locked = false);
-    // The same for a deletion or clearing that the database refused.
-    void reportChangeFailure();
+    // Writes the edits that another program's lock held back; for those it still cannot
+    // write, asks whether to retry, go on without them (the button goOn) or cancel. False
+    // only for cancel.
+    bool settleHeldEdits(const QString &goOn);
+    // The same for a deletion, a clearing, an undo or a redo that the database refused;
+    // notDone says what did not happen.
+    void reportChangeFailure(const QString &notDone = QString());
     // Records the ledger file's seal in the per-user settings once this window has written
     // all it writes, so that the next start can trust the file without reading all of it.
     void sealLedger();

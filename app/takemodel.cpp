@@ -574,13 +574,22 @@ bool TakeModel::undoChange(const LedgerChange &change)
 
 bool TakeModel::redoChange(LedgerChange *change)
 {
+    // A refused redo leaves the change as it was, so that it can be tried again.
     switch (change->kind) {
-    case LedgerChange::CLEARED:
-        return clearResults(change);
+    case LedgerChange::CLEARED: {
+        const LedgerChange done = *change;
+        if (clearResults(change))
+            return true;
+        *change = done;
+        return false;
+    }
     case LedgerChange::REPLACED: {
         const LedgerChange done = *change;
-        return storeResult(done.date, done.number, done.take,
-                           done.hasInputs ? &done.inputs : nullptr, change);
+        if (storeResult(done.date, done.number, done.take, done.hasInputs ? &done.inputs : nullptr,
+                        change))
+            return true;
+        *change = done;
+        return false;
     }
     case LedgerChange::DELETED: {
         // The results are back under their ids: their places and keys are read again.

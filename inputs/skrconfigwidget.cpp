@@ -3,6 +3,8 @@
 #include "inputs/numbervalidator.h"
 #include "inputs/skrsettings.h"
 #include "inputs/stratummodel.h"
+#include "settings/kelsettings.h"
+#include "storage/sqlitedb.h"
 #include "storage/transaction.h"
 
 #include <QAbstractItemDelegate>
@@ -16,6 +18,7 @@
 #include <QSqlRecord>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -408,6 +411,17 @@ void SKRConfigWidget::createStrataModel()
     }
     strataModel_ = new StratumModel("strata");
     strataTableView_->setModel(strataModel_);
+    // An edit the ledger refused stays in the model (shown and used by a run) until it is
+    // written.
+    if (!strataRetryTimer_) {
+        strataRetryTimer_ = new QTimer(this);
+        strataRetryTimer_->setInterval(kel::KelSettings::retryInterval);
+        connect(strataRetryTimer_, &QTimer::timeout, this, [this] { writeHeldStrataEdits(false); });
+    }
+    connect(strataModel_, &QAbstractItemModel::dataChanged, this, [this] {
+        if (hasHeldStrataEdits() && !strataRetryTimer_->isActive())
+            strataRetryTimer_->start();
+    });
     strataTableView_->hideColumn(0);
     if (!strataTableView_->itemDelegateForColumn(1)) {
         strataTableView_->setItemDelegateForColumn(
@@ -422,6 +436,27 @@ void SKRConfigWidget::createStrataModel()
     // is shown clamped, and the rows beyond it stay: what the user keeps is not deleted
     // because the program started.
     appendStrata();
+}
+
+bool SKRConfigWidget::hasHeldStrataEdits() const
+{
+    return strataModel_ && strataModel_->isDirty();
+}
+
+bool SKRConfigWidget::writeHeldStrataEdits(bool waitForLock)
+{
+    if (hasHeldStrataEdits()) {
+        kel::SqliteDb db;
+        if (!waitForLock)
+            db.setLockWait(false);
+        strataModel_->submitAll();
+        if (!waitForLock)
+            db.setLockWait(true);
+    }
+    const bool written = !hasHeldStrataEdits();
+    if (written && strataRetryTimer_)
+        strataRetryTimer_->stop();
+    return written;
 }
 
 void SKRConfigWidget::fetchAllStrata()

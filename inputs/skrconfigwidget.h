@@ -20,6 +20,8 @@ class StratumModel;
 // database table "strata" and are written cell by cell. A line edit whose text is no number
 // of its range carries a warning mark. Before a run the form checks the stored values of the
 // fields and the strata, and hands out the record of all inputs.
+class QTimer;
+
 class SKRConfigWidget : public QWidget, public Ui_SKRConfigWidget
 {
     Q_OBJECT
@@ -109,6 +111,13 @@ public:
     void createStrataModel();
 
     StratumModel *strataModel() const { return strataModel_; }
+    // Strata edits that another program's lock kept out of the ledger are shown and used by
+    // runs like the others; they are written as soon as the ledger takes them (tried again
+    // every second, never waiting for the lock) or by writeHeldStrataEdits.
+    bool hasHeldStrataEdits() const;
+    // Writes them now, waiting for the lock (up to the busy timeout) when waitForLock is
+    // true. True when none is left.
+    bool writeHeldStrataEdits(bool waitForLock);
     // The message of the last failed check; empty until a check fails.
     const QString &errorMessage() const { return errorMessage_; }
 
@@ -151,6 +160,7 @@ private:
     void commitPendingStrataEdit();
 
     StratumModel *strataModel_ = nullptr;
+    QTimer *strataRetryTimer_ = nullptr;
     AnalysisInputs inputs_;
     QString errorMessage_;
     QWidget *problemWidget_ = nullptr;

@@ -180,6 +180,19 @@ bool KelSettings::hasPendingFor(const KelSettingsProxy *store) const
     return false;
 }
 
+bool KelSettings::hasPendingWrite(int id) const
+{
+    const QString key = keys_.value(id);
+    if (key.isEmpty())
+        return false;
+    const QString elementPrefix = key + QLatin1Char('/');
+    for (const PendingWrite &write : pending_) {
+        if (write.key == key || write.key.startsWith(elementPrefix))
+            return true;
+    }
+    return false;
+}
+
 bool KelSettings::writePending(bool waitForLock)
 {
     for (KelSettingsProxy *store : std::as_const(stores_)) {

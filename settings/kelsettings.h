@@ -100,6 +100,8 @@ public:
     // Until then every later edit for that store waits behind them, without waiting for the
     // lock again. A retry runs every retryInterval, never waiting for a lock.
     bool hasPendingWrites() const { return !pending_.isEmpty(); }
+    // Whether an edit of the setting (or of an element of it) is among them.
+    bool hasPendingWrite(int id) const;
     // Tries to write the kept edits now, waiting for a lock (up to the store's time-out)
     // when waitForLock is true. True when none is left.
     bool writePending(bool waitForLock);

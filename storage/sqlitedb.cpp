@@ -14,7 +14,8 @@ namespace kel {
 
 namespace {
 
-const int kBusyTimeoutMs = 3000;
+// How long a statement that meets another program's lock waits for it (tests shorten it).
+int busyTimeoutMs = SqliteDb::kDefaultBusyTimeoutMs;
 
 // A failure whose error carries no type still counts as a statement error.
 int failureStatus(const QSqlError &error)
@@ -76,7 +77,7 @@ int SqliteDb::open(const QByteArray &path, bool checkContents)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         // A statement that meets another program's lock waits for it this long, then fails.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         db.setDatabaseName(QString::fromUtf8(path));
     }
     const int status = lastErrorType();
@@ -255,10 +256,28 @@ QSqlDatabase SqliteDb::database() const
     return QSqlDatabase::database();
 }
 
+void SqliteDb::setBusyTimeout(int milliseconds)
+{
+    busyTimeoutMs = milliseconds;
+    // The open connection waits as long from now on.
+    if (QSqlDatabase::contains(QString::fromLatin1(QSqlDatabase::defaultConnection))) {
+        QSqlDatabase db = QSqlDatabase::database();
+        if (db.isOpen()) {
+            QSqlQuery pragma(db);
+            pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeoutMs));
+        }
+    }
+}
+
+int SqliteDb::busyTimeout()
+{
+    return busyTimeoutMs;
+}
+
 void SqliteDb::setLockWait(bool wait)
 {
     QSqlQuery pragma(QSqlDatabase::database());
-    pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(wait ? kBusyTimeoutMs : 0));
+    pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(wait ? busyTimeoutMs : 0));
 }
 
 bool SqliteDb::transaction()

@@ -84,6 +84,11 @@ public:
 
     // The connection this object works on (the default connection).
     QSqlDatabase database() const;
+    // How long a statement that meets another program's lock waits for it before it fails:
+    // one policy for every connection this class opens. Tests shorten it.
+    static constexpr int kDefaultBusyTimeoutMs = 3000;
+    static void setBusyTimeout(int milliseconds);
+    static int busyTimeout();
     // Whether a statement that meets another program's lock waits for it (up to the busy
     // timeout, the default) or fails at once.
     void setLockWait(bool wait);

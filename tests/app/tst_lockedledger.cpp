@@ -10,7 +10,9 @@
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "inputs/stratummodel.h"
 #include "skrwindowtesting.h"
+#include "storage/sqlitedb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -33,6 +36,8 @@ namespace {
 
 const int kNavRunAnalysis = 1;
 const char kLocked[] = "The ledger is locked by another program. The result was not stored.";
+// How long a statement waits for another program's lock in these tests.
+const int kWaitMs = 300;
 
 // A second connection to the ledger, as another program would have it.
 class OtherProgram
@@ -84,13 +89,24 @@ class TestLockedLedger : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void cleanup();
     void lockedThenFree();
     void lockDuringARun_data();
     void lockDuringARun();
     void editDuringALock_data();
     void editDuringALock();
+    void strataEditDuringALock_data();
+    void strataEditDuringALock();
+    void heldEditsAtClose();
+    void deleteUnderALock();
 };
+
+void TestLockedLedger::initTestCase()
+{
+    // The program waits seconds for a lock; the tests' locks are waited for a fraction of that.
+    kel::SqliteDb::setBusyTimeout(kWaitMs);
+}
 
 void TestLockedLedger::cleanup()
 {
@@ -138,7 +154,8 @@ void TestLockedLedger::lockedThenFree()
     // Clear All: refused, and said so.
     window->onClearResults(false);
     QCOMPARE(boxes.seen.size(), 3);
-    QCOMPARE(boxes.seen.at(2).text, QStringLiteral("The ledger is locked by another program."));
+    QCOMPARE(boxes.seen.at(2).text,
+             QStringLiteral("The ledger is locked by another program. No result was deleted."));
 
     QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
     // Nothing was stored or removed, and the stored fish speed is the user's.
@@ -171,10 +188,10 @@ void TestLockedLedger::lockDuringARun_data()
     QTest::addColumn<int>("heldMs");
     QTest::addColumn<bool>("stored");
     // Shorter than the wait: the run waits, then reads the stored values and stores.
-    QTest::newRow("shorter than the wait") << 1000 << true;
+    QTest::newRow("shorter than the wait") << kWaitMs / 3 << true;
     // Longer than one wait, shorter than a wait at each value read: the run must not go on
     // with the values it could not read replaced by their defaults once the lock is gone.
-    QTest::newRow("longer than the wait") << 7000 << false;
+    QTest::newRow("longer than the wait") << kWaitMs * 7 / 3 << false;
 }
 
 void TestLockedLedger::lockDuringARun()
@@ -278,6 +295,134 @@ void TestLockedLedger::editDuringALock()
     }
     QCOMPARE(other.value(fishSpeedSql).toString(), QStringLiteral("35"));
     QCOMPARE(fishSpeed->text(), QStringLiteral("35"));
+    delete window;
+}
+
+void TestLockedLedger::strataEditDuringALock_data()
+{
+    QTest::addColumn<bool>("runAtOnce");
+    QTest::newRow("written by the retry") << false;
+    QTest::newRow("written by the next run") << true;
+}
+
+// A strata cell edited while another program holds the lock is shown and used, and reaches
+// the ledger once the lock is gone: by the retry, or first thing in the next run.
+void TestLockedLedger::strataEditDuringALock()
+{
+    QFETCH(bool, runAtOnce);
+    BoxRecorder boxes;
+    boxes.install();
+    QPointer<RecordingWindow> window = new RecordingWindow;
+    QVERIFY(window->takesModel());
+    window->onClearResults(false);
+    SKRConfigWidget *form = window->configWidget();
+    StratumModel *strata = form->strataModel();
+    const QModelIndex flux = strata->index(0, strata->fieldIndex(QStringLiteral("flux")));
+    const QString fluxSql = QStringLiteral("SELECT flux FROM strata ORDER BY id LIMIT 1");
+
+    OtherProgram other(SKRSettings::instance().dbPath());
+    const QString stored = other.value(fluxSql).toString();
+    QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    const double edited = runAtOnce ? 1234.5 : 1234.25;
+    QVERIFY(!strata->setData(flux, edited));
+    QVERIFY(form->hasHeldStrataEdits());
+    QCOMPARE(flux.data(Qt::EditRole).toDouble(), edited);
+    QCOMPARE(other.value(fluxSql).toString(), stored);
+    QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+
+    if (runAtOnce) {
+        window->getNavItem(kNavRunAnalysis)->trigger();
+        QVERIFY(boxes.seen.isEmpty());
+        QCOMPARE(window->takesModel()->storedCount(), 1);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!form->hasHeldStrataEdits(), 3 * kel::KelSettings::retryInterval);
+    }
+    QVERIFY(!form->hasHeldStrataEdits());
+    QCOMPARE(other.value(fluxSql).toDouble(), edited);
+    delete window;
+}
+
+// At close, edits that the lock still holds back are named; the user retries (which writes
+// them once the lock is gone), cancels the close, or quits without them.
+void TestLockedLedger::heldEditsAtClose()
+{
+    BoxRecorder boxes;
+    boxes.install();
+    QPointer<RecordingWindow> window = new RecordingWindow;
+    QVERIFY(window->takesModel());
+    window->show();
+    QLineEdit *fishSpeed = window->configWidget()->fishSpeedEdit_;
+    fishSpeed->setText(QStringLiteral("30"));
+    const QString fishSpeedSql =
+        QStringLiteral("SELECT value FROM settings WHERE key = 'fish_speed'");
+    OtherProgram other(SKRSettings::instance().dbPath());
+
+    for (const QString &ending : {QStringLiteral("retry"), QStringLiteral("quit")}) {
+        QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        fishSpeed->setText(ending == QLatin1String("retry") ? QStringLiteral("35")
+                                                            : QStringLiteral("40"));
+        QVERIFY(SKRSettings::instance().hasPendingWrites());
+        QList<QMessageBox::StandardButton> answers = {
+            QMessageBox::Cancel, QMessageBox::Retry,
+            ending == QLatin1String("retry") ? QMessageBox::Retry : QMessageBox::Discard};
+        QStringList texts;
+        QStringList goOn;
+        kel::DialogSeam::setMessageBoxHandler([&](QMessageBox &box) {
+            texts.append(box.text());
+            goOn.append(box.button(QMessageBox::Discard)->text());
+            const QMessageBox::StandardButton answer = answers.takeFirst();
+            // The last Retry comes once the other program is done.
+            if (answers.isEmpty() && answer == QMessageBox::Retry)
+                other.exec(QStringLiteral("ROLLBACK"));
+            return int(answer);
+        });
+        // Cancel: the window stays.
+        QVERIFY(!window->close());
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(texts.at(0).contains(QStringLiteral("Fish Speed")));
+        QCOMPARE(goOn.at(0), QStringLiteral("Quit Anyway"));
+        // Retry under the lock asks again; then retry without it, or quit without the edit.
+        QVERIFY(window->close());
+        QCOMPARE(texts.size(), 3);
+        if (ending == QLatin1String("retry")) {
+            QCOMPARE(other.value(fishSpeedSql).toString(), QStringLiteral("35"));
+            window->show();
+        } else {
+            QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+            QCOMPARE(other.value(fishSpeedSql).toString(), QStringLiteral("35"));
+        }
+    }
+    delete window;
+}
+
+// Delete under a lock: one wait, the message names what did not happen, and the table shows
+// the ledger as it is.
+void TestLockedLedger::deleteUnderALock()
+{
+    BoxRecorder boxes;
+    boxes.install();
+    QPointer<RecordingWindow> window = new RecordingWindow;
+    QVERIFY(window->takesModel());
+    window->onClearResults(false);
+    window->getNavItem(kNavRunAnalysis)->trigger();
+    TakeModel *takes = window->takesModel();
+    QCOMPARE(takes->storedCount(), 1);
+    window->takesView()->selectRow(0);
+
+    OtherProgram other(SKRSettings::instance().dbPath());
+    QVERIFY(other.exec(QStringLiteral("BEGIN")));
+    QVERIFY(other.value(QStringLiteral("SELECT count(*) FROM takes")).isValid());
+    boxes.seen.clear();
+    window->getAction(SKRWindow::ACTION_DELETE_ROWS)->trigger();
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.at(0).text,
+             QStringLiteral("The ledger is locked by another program. No result was deleted."));
+    QCOMPARE(takes->rowCount(), 1);
+    QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+    // Nothing is left half done: the next delete goes through and is in the file.
+    window->takesView()->selectRow(0);
+    window->getAction(SKRWindow::ACTION_DELETE_ROWS)->trigger();
+    QCOMPARE(other.value(QStringLiteral("SELECT count(*) FROM takes")).toInt(), 0);
     delete window;
 }
 
