@@ -97,6 +97,14 @@ bool TakeModel::commit(kel::Transaction &transaction) const
     return false;
 }
 
+void TakeModel::refreshAfter(bool changed)
+{
+    // A change another program's lock refused was rolled back in full: the rows shown are
+    // the ledger as it is, and a select might not even read them while the lock lasts.
+    if (changed || !lastFailureWasLock())
+        select();
+}
+
 bool TakeModel::lastFailureWasLock() const
 {
     return kel::Transaction::isLockError(lastError_);
@@ -410,7 +418,7 @@ bool TakeModel::storeResult(const QDate &date, int number, double take, const Ta
                 change->inputs = *inputs;
         }
     }
-    select();
+    refreshAfter(stored);
     if (!stored && change)
         *change = LedgerChange();
     return stored;
@@ -448,6 +456,8 @@ bool TakeModel::removeIds(const QVariantList &ids, const QVariantList &keys,
     {
         kel::Transaction transaction(database());
         removed = transaction.isActive();
+        if (!removed)
+            lastError_ = transaction.lastError();
         for (int i = 0; removed && i < ids.size(); ++i)
             removed = recordRemoval("t.`" + columnName(ID) + "` = ?", {ids.at(i)},
                                     QStringLiteral("deleted"), change);
@@ -459,12 +469,12 @@ bool TakeModel::removeIds(const QVariantList &ids, const QVariantList &keys,
             remove.bindValue(0, ids.at(i));
             removed = remove.exec();
         }
-        if (!removed)
+        if (remove.lastError().isValid())
             lastError_ = remove.lastError();
         remove.finish();
         removed = removed && removeInputsOf(keys) && rewriteSums(from) && commit(transaction);
     }
-    select();
+    refreshAfter(removed);
     if (change) {
         if (removed) {
             change->kind = LedgerChange::DELETED;
@@ -485,13 +495,15 @@ bool TakeModel::clearResults(LedgerChange *change)
     bool cleared = false;
     {
         kel::Transaction transaction(database());
+        if (!transaction.isActive())
+            lastError_ = transaction.lastError();
         QSqlQuery remove(database());
         cleared = transaction.isActive() &&
                   recordRemoval(QByteArray(), {}, QStringLiteral("cleared"), change) &&
                   run(remove, "DELETE FROM `" + tableName_ + '`') && removeAllInputs() &&
                   commit(transaction);
     }
-    select();
+    refreshAfter(cleared);
     if (change) {
         if (cleared)
             change->kind = LedgerChange::CLEARED;
@@ -568,7 +580,7 @@ bool TakeModel::undoChange(const LedgerChange &change)
         }
         undone = undone && (from.isEmpty() || rewriteSums(from)) && commit(transaction);
     }
-    select();
+    refreshAfter(undone);
     return undone;
 }
 

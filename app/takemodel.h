@@ -155,6 +155,9 @@ private:
     bool run(QSqlQuery &query, const QByteArray &sql,
              const QVariantList &values = QVariantList()) const;
     bool commit(kel::Transaction &transaction) const;
+    // Reads the table again after a change, or after a failure that may have left it
+    // changed; the rows shown stay after a change that a lock refused.
+    void refreshAfter(bool changed);
 
     // The running-sum pass: from the row at the ledger position `from` to the last row (the
     // whole table when `from` is empty). Reads the sum before `from` and the rows from it on,

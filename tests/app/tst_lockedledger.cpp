@@ -99,6 +99,7 @@ private slots:
     void strataEditDuringALock_data();
     void strataEditDuringALock();
     void heldEditsAtClose();
+    void deleteUnderALock_data();
     void deleteUnderALock();
 };
 
@@ -397,8 +398,18 @@ void TestLockedLedger::heldEditsAtClose()
 
 // Delete under a lock: one wait, the message names what did not happen, and the table shows
 // the ledger as it is.
+void TestLockedLedger::deleteUnderALock_data()
+{
+    QTest::addColumn<QString>("lock");
+    // A reader (a backup): the commit is refused.
+    QTest::newRow("read") << "BEGIN";
+    // A writer: the delete cannot begin, and the table cannot even be read meanwhile.
+    QTest::newRow("exclusive") << "BEGIN EXCLUSIVE";
+}
+
 void TestLockedLedger::deleteUnderALock()
 {
+    QFETCH(QString, lock);
     BoxRecorder boxes;
     boxes.install();
     QPointer<RecordingWindow> window = new RecordingWindow;
@@ -410,7 +421,7 @@ void TestLockedLedger::deleteUnderALock()
     window->takesView()->selectRow(0);
 
     OtherProgram other(SKRSettings::instance().dbPath());
-    QVERIFY(other.exec(QStringLiteral("BEGIN")));
+    QVERIFY(other.exec(lock));
     QVERIFY(other.value(QStringLiteral("SELECT count(*) FROM takes")).isValid());
     boxes.seen.clear();
     window->getAction(SKRWindow::ACTION_DELETE_ROWS)->trigger();
@@ -418,6 +429,7 @@ void TestLockedLedger::deleteUnderALock()
     QCOMPARE(boxes.seen.at(0).text,
              QStringLiteral("The ledger is locked by another program. No result was deleted."));
     QCOMPARE(takes->rowCount(), 1);
+    QCOMPARE(window->takesView()->model()->rowCount(), 1);
     QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
     // Nothing is left half done: the next delete goes through and is in the file.
     window->takesView()->selectRow(0);
