@@ -839,6 +839,8 @@ void SKRWindow::onCompute()
 {
     if (!configWidget_ || !takesModel_)
         return;
+    // A field still being typed in is read as leaving it would leave it.
+    configWidget_->finishEditing();
 
     // Edits that another program's lock kept out of the ledger are what the form shows and
     // what the run must use: they go in first, or the run stops.
