@@ -440,6 +440,8 @@ void SKRConfigWidget::updateMark(const Field &field)
         wrong = !storedValueAccepted(field);
     }
     mark->setVisible(wrong);
+    if (wrong)
+        mark->setToolTip(refusal(field, text));
     widget->setToolTip(wrong ? refusal(field, text) : QString());
 }
 

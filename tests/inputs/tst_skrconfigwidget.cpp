@@ -7,6 +7,7 @@
 #include "bitcompare.h"
 #include "freshhome.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDoubleValidator>
@@ -1333,6 +1334,11 @@ void TestSKRConfigWidget::decimalComma()
         form_->fieldMessage(*entry) +
         (hint ? QStringLiteral(" Use a period as the decimal point.") : QString());
     QCOMPARE(edit->toolTip(), marked ? message : QString());
+    if (marked) {
+        const auto *mark = edit->findChild<QAction *>(QStringLiteral("invalidValueMark"));
+        QVERIFY(mark);
+        QCOMPARE(mark->toolTip(), message);
+    }
     const AnalysisInputs &inputs = form_->analysisInputs();
     QCOMPARE(inputs.valid, !marked);
     if (!marked) {
