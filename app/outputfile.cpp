@@ -8,6 +8,43 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+namespace {
+
+// Passes every write on to the file and remembers one that the file did not take whole. A
+// full disk or a file size limit can let a write through in part: the file reports the
+// shorter count but no error of its own, and writers such as the PDF writer and the image
+// writers go on and report success. What the writer was told is what decides.
+class CheckedWrites : public QIODevice
+{
+public:
+    explicit CheckedWrites(QIODevice *file) : file_(file) {}
+
+    bool failed() const { return failed_; }
+
+    bool seek(qint64 pos) override { return file_->seek(pos) && QIODevice::seek(pos); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        // Nothing after a failed write: the file would have a gap in it.
+        if (failed_)
+            return -1;
+        if (file_->write(data, length) != length) {
+            failed_ = true;
+            return -1;
+        }
+        return length;
+    }
+
+private:
+    QIODevice *file_;
+    bool failed_ = false;
+};
+
+} // namespace
+
 OutputFile::Outcome OutputFile::write(const QString &path, const Writer &writer,
                                       QIODevice::OpenMode mode)
 {
@@ -17,7 +54,17 @@ OutputFile::Outcome OutputFile::write(const QString &path, const Writer &writer,
         file.setDirectWriteFallback(true);
     if (!file.open(mode | QIODevice::WriteOnly))
         return OPEN_FAILED;
-    if (!writer(file, path) || !file.commit()) {
+    // The file converts line ends for a text mode; the writer's device passes bytes on as
+    // they are.
+    CheckedWrites device(&file);
+    device.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    bool written = writer(device, path);
+    device.close();
+    // The file keeps the last bytes in a buffer of its own. They are written here, before the
+    // commit: a commit that has to write them itself renames the file over the old one even
+    // when they did not all go in, and only then reports the failure.
+    written = written && !device.failed() && file.flush() && file.error() == QFileDevice::NoError;
+    if (!written || !file.commit()) {
         file.cancelWriting();
         return WRITE_FAILED;
     }

@@ -52,7 +52,9 @@ QString PermitBar::takeText(double take)
 double PermitBar::limit()
 {
     double value = 0;
-    const QString text = SKRSettings::instance().value(SKRSettings::AUTHORIZED_TAKE).toString();
+    QString text = SKRSettings::instance().value(SKRSettings::AUTHORIZED_TAKE).toString();
+    // A decimal comma still being typed counts as the period it becomes when the field is left.
+    NumberValidator(0, std::numeric_limits<double>::max(), 1000).fixup(text);
     if (!NumberValidator::readNumber(text, &value) || value < 0)
         return 0;
     return value;

@@ -888,6 +888,8 @@ void SKRWindow::onCompute()
 {
     if (!configWidget_ || !takesModel_)
         return;
+    // A field still being typed in is read as leaving it would leave it.
+    configWidget_->finishEditing();
 
     // Edits that another program's lock kept out of the ledger are what the form shows and
     // what the run must use: they go in first, or the run stops.
@@ -1850,6 +1852,11 @@ QString SKRWindow::userGuideHtml() const
     html += tr("<p>Units are in the field names: pressures in psi, distances and the bin size "
                "in feet, the fish speed in feet per second. The species proportion is the "
                "share of the fish that belong to the species of interest.</p>"
+               "<p>Numbers take a period as the decimal point; a comma is read as one, but "
+               "where the decimal point of your language is a period, a comma before exactly "
+               "three digits (1,000) may as well separate thousands, and the field is marked "
+               "instead. A field whose value is outside its range, as typed or as stored in "
+               "the ledger, is marked and a run refuses it until it is changed.</p>"
                "<p>The bins cover one quadrant of the study area around the blast: the "
                "cross-river bins run from bin 1, closest to the blast, outwards. The "
                "<b>strata</b> divide the cross-river bins into ranges without gaps or overlaps, "

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -733,6 +734,22 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// A text as a spreadsheet reads it as text. A ledger is a file that others may have written,
+// and a spreadsheet runs a cell beginning with =, +, - or @ (or with a tab or carriage return,
+// which some skip first) as a formula: such a text is written with a single quote in front,
+// which spreadsheets take as "text follows". A text that is a number ("-1.5") stays as it is.
+QString inertText(const QString &text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (text.isEmpty() || !formulaStarts.contains(text.front()))
+        return text;
+    QLocale numbers = QLocale::c();
+    numbers.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool number = false;
+    numbers.toDouble(text, &number);
+    return number ? text : QLatin1Char('\'') + text;
+}
+
 // A stored value with 17 significant digits when it is a number; other values as text.
 QString csvValue(const QVariant &value)
 {
@@ -740,7 +757,7 @@ QString csvValue(const QVariant &value)
         return QString();
     if (value.typeId() == QMetaType::Double)
         return TakeInputs::digits17(value.toDouble());
-    return csvField(value.toString());
+    return csvField(inertText(value.toString()));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "inputs/numbervalidator.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,18 @@ namespace {
 bool isSeparator(QChar c)
 {
     return c == QLatin1Char('.') || c == QLatin1Char(',');
+}
+
+// Whether the user's locale writes a comma as its decimal point.
+bool decimalComma()
+{
+    return QLocale().decimalPoint() == QLatin1String(",");
+}
+
+// A text with one comma and no period.
+bool oneComma(const QString &text)
+{
+    return text.count(QLatin1Char(',')) == 1 && !text.contains(QLatin1Char('.'));
 }
 
 } // namespace
@@ -35,17 +49,27 @@ bool NumberValidator::readNumber(const QString &text, double *value)
     return true;
 }
 
+bool NumberValidator::isAmbiguous(const QString &text)
+{
+    // One to three digits, not a leading zero, then the comma and three digits: what a group
+    // separator makes of a number from 1,000 to 999,999.
+    static const QRegularExpression grouped(QStringLiteral("^[+-]?[1-9][0-9]{0,2},[0-9]{3}$"));
+    return !decimalComma() && grouped.match(text).hasMatch();
+}
+
 QValidator::State NumberValidator::validate(QString &input, int &pos) const
 {
     const auto separators = std::count_if(input.cbegin(), input.cend(), isSeparator);
-    if (separators <= 1) {
+    // Where the decimal point is a period, a comma waits for the text to be finished: typed
+    // at once into a period, "1,000" would become 1.000 before its last digit.
+    if (separators <= 1 && (decimalComma() || !oneComma(input))) {
         fixup(input);
         return QDoubleValidator::validate(input, pos);
     }
 
-    // A group separator or a second decimal point. Refusing the keystroke would drop it and
-    // run the digits on ("1,000.5" typed would become 1.0005); the text is kept instead, and
-    // it is no number, so nothing reads it as one.
+    // A group separator, a second decimal point, or a comma still to be read. Refusing the
+    // keystroke would drop it and run the digits on ("1,000.5" typed would become 1.0005);
+    // the text is kept instead, and it is no number, so nothing reads it as one.
     for (int i = 0; i < input.size(); ++i) {
         const QChar c = input.at(i);
         if (c.isDigit() && c.unicode() < 128)
@@ -61,9 +85,9 @@ QValidator::State NumberValidator::validate(QString &input, int &pos) const
 
 void NumberValidator::fixup(QString &input) const
 {
-    // Only the decimal comma is mended. The toolkit's own fixup would drop group separators
-    // and turn "1,000.5" into a number.
-    if (input.count(QLatin1Char(',')) == 1 && !input.contains(QLatin1Char('.')))
+    // Only the decimal comma is mended, and not where it may as well be a group separator.
+    // The toolkit's own fixup would drop group separators and turn "1,000.5" into a number.
+    if (oneComma(input) && !isAmbiguous(input))
         input.replace(QLatin1Char(','), QLatin1Char('.'));
 }
 

@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSqlRecord>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -141,17 +142,25 @@ public:
         static_cast<QLineEdit *>(editor)->setText(exactText(index.data(Qt::EditRole)));
     }
 
+    // The text is read as leaving the editor finishes it (a decimal comma becomes a period).
     // A text that is not a number of 0 or more (an empty cell, a lone minus sign, "1,000.5")
-    // leaves the flux as it was.
+    // leaves the flux as it was. A comma that may be a group separator as much as a decimal
+    // point ("1,000" where the decimal point is a period) is kept as typed: the cell shows it
+    // and a run refuses it, rather than go on with a flux the user did not mean.
     void setModelData(QWidget *editor, QAbstractItemModel *model,
                       const QModelIndex &index) const override
     {
         auto *edit = static_cast<QLineEdit *>(editor);
         const auto *validator = qobject_cast<const NumberValidator *>(edit->validator());
+        if (!validator)
+            return;
+        QString text = edit->text();
+        validator->fixup(text);
         double flux = 0;
-        if (validator && validator->accepts(edit->text()) &&
-            NumberValidator::readNumber(edit->text(), &flux))
+        if (validator->accepts(text) && NumberValidator::readNumber(text, &flux))
             model->setData(index, flux, Qt::EditRole);
+        else if (NumberValidator::isAmbiguous(text))
+            model->setData(index, text, Qt::EditRole);
     }
 };
 
@@ -317,19 +326,37 @@ SKRConfigWidget::SKRConfigWidget(QWidget *parent, Qt::WindowFlags flags) : QWidg
             connect(edit, &QLineEdit::textChanged, this, [this, &entry] { updateMark(entry); });
         } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
             spin->setRange(int(entry.bottom), int(entry.top));
+            if (auto *edit = spin->findChild<QLineEdit *>()) {
+                QAction *mark = edit->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                                                QLineEdit::TrailingPosition);
+                mark->setObjectName(QLatin1String(kMarkName));
+                mark->setToolTip(fieldMessage(entry));
+                mark->setVisible(false);
+            }
         }
     }
 
     // Binding connects each field's change signal before it shows the setting, so from here
     // on every change reaches the settings. The strata count is bound before updateStrata()
     // is connected below, so that updateStrata() reads the new count from the settings.
-    // A stored value that the field shows unchanged is not written back.
+    // A stored value that the field shows unchanged is not written back. A spin box whose
+    // stored count it cannot hold is first given the value the binding will show it as
+    // (clamped), so that showing it is no change and the binding writes nothing back.
     SKRSettings &settings = SKRSettings::instance();
-    for (const Field &entry : fields())
+    for (const Field &entry : fields()) {
+        auto *spin = qobject_cast<QSpinBox *>(fieldWidget(entry));
+        if (spin && !storedValueAccepted(entry))
+            spin->setValue(settings.value(entry.setting).toInt());
         settings.bindWidget(fieldWidget(entry), entry.setting);
+    }
 
     for (const Field &entry : fields()) {
-        storeShownValue(entry);
+        if (auto *spin = qobject_cast<QSpinBox *>(fieldWidget(entry))) {
+            showStoredCount(entry);
+            // An edit of the count replaces a stored count that could not be used.
+            connect(spin, &QSpinBox::valueChanged, this,
+                    [this, &entry] { showStoredCount(entry); });
+        }
         updateMark(entry);
     }
 
@@ -352,39 +379,100 @@ void SKRConfigWidget::showSetting(const Field &field)
 {
     const QVariant value = SKRSettings::instance().value(field.setting);
     QWidget *widget = fieldWidget(field);
-    if (auto *edit = qobject_cast<QLineEdit *>(widget))
+    if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
         edit->setText(value.toString());
-    else if (auto *spin = qobject_cast<QSpinBox *>(widget))
-        spin->setValue(value.toInt());
-    storeShownValue(field);
+    } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
+        // A usable count is shown as an edit would show it (and written if it changes the
+        // spin box); any other is shown as it is stored, and nothing is written.
+        if (storedValueAccepted(field)) {
+            {
+                const QSignalBlocker quiet(spin);
+                spin->setMinimum(int(field.bottom));
+            }
+            spin->setValue(value.toInt());
+        }
+        showStoredCount(field);
+    }
 }
 
-void SKRConfigWidget::storeShownValue(const Field &field)
+void SKRConfigWidget::showStoredCount(const Field &field)
 {
-    // A spin box that clamped its setting's value ("abc", 0 or -1 shown as 1) changes nothing
-    // it could signal when it already held the clamped value; the value it shows is what a
-    // run must use. Line edits keep any text: a run refuses it.
-    const auto *spin = qobject_cast<const QSpinBox *>(fieldWidget(field));
+    auto *spin = qobject_cast<QSpinBox *>(fieldWidget(field));
     if (!spin)
         return;
-    SKRSettings &settings = SKRSettings::instance();
-    const QString shown = QString::number(spin->value());
-    if (settings.value(field.setting).toString() != shown)
-        settings.setValue(field.setting, spin->value());
+    // A stored count the spin box cannot hold ("abc", 2.5, 0, 5000) is neither clamped nor
+    // written back: clamped, a run would use a count the user never gave. The spin box shows
+    // the stored text instead, as its value one below its range, until the user sets a count;
+    // its mark and a run refuse it, as they refuse a line edit's text.
+    const QSignalBlocker quiet(spin);
+    const int below = int(field.bottom) - 1;
+    if (storedValueAccepted(field)) {
+        if (spin->minimum() == below) {
+            spin->setSpecialValueText(QString());
+            spin->setMinimum(int(field.bottom));
+        }
+    } else {
+        QString stored = SKRSettings::instance().value(field.setting).toString();
+        // An empty special text would show the number below the range.
+        if (stored.isEmpty())
+            stored = QStringLiteral(" ");
+        spin->setMinimum(below);
+        spin->setSpecialValueText(stored);
+        spin->setValue(below);
+    }
+    updateMark(field);
 }
 
 void SKRConfigWidget::updateMark(const Field &field)
 {
-    auto *edit = qobject_cast<QLineEdit *>(fieldWidget(field));
-    if (!edit)
+    QWidget *widget = fieldWidget(field);
+    auto *mark = widget ? widget->findChild<QAction *>(QLatin1String(kMarkName)) : nullptr;
+    if (!mark)
         return;
-    auto *mark = edit->findChild<QAction *>(QLatin1String(kMarkName));
-    const auto *validator = qobject_cast<const NumberValidator *>(edit->validator());
-    if (!mark || !validator)
-        return;
-    const bool wrong = !validator->accepts(edit->text());
+    bool wrong = false;
+    QString text;
+    if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        const auto *validator = qobject_cast<const NumberValidator *>(edit->validator());
+        if (!validator)
+            return;
+        // A decimal comma that is still being typed is no fault: leaving the field mends it.
+        text = edit->text();
+        validator->fixup(text);
+        wrong = !validator->accepts(text);
+    } else {
+        wrong = !storedValueAccepted(field);
+    }
     mark->setVisible(wrong);
-    edit->setToolTip(wrong ? fieldMessage(field) : QString());
+    if (wrong)
+        mark->setToolTip(refusal(field, text));
+    widget->setToolTip(wrong ? refusal(field, text) : QString());
+}
+
+QString SKRConfigWidget::decimalPointHint()
+{
+    return tr("Use a period as the decimal point.");
+}
+
+QString SKRConfigWidget::refusal(const Field &field, const QString &text) const
+{
+    QString message = fieldMessage(field);
+    if (NumberValidator::isAmbiguous(text))
+        message += QLatin1Char(' ') + decimalPointHint();
+    return message;
+}
+
+void SKRConfigWidget::finishEditing()
+{
+    for (const Field &entry : fields()) {
+        auto *edit = qobject_cast<QLineEdit *>(fieldWidget(entry));
+        const auto *validator = edit ? edit->validator() : nullptr;
+        if (!validator)
+            continue;
+        QString text = edit->text();
+        validator->fixup(text);
+        if (text != edit->text())
+            edit->setText(text);
+    }
 }
 
 void SKRConfigWidget::resetInputs()
@@ -547,15 +635,18 @@ void SKRConfigWidget::appendStrata()
     if (wanted <= rows)
         return;
 
+    // Rows are built only from counts a run could use: a stored count that the form shows as
+    // unusable builds nothing, whatever the spin box holds below it.
+    const Field *binsField = field(SKRSettings::BINS_COUNT);
+    const Field *strataField = field(SKRSettings::STRATA_COUNT);
+    if (!binsField || !strataField || !storedValueAccepted(*binsField) ||
+        !storedValueAccepted(*strataField))
+        return;
     SKRSettings &settings = SKRSettings::instance();
     const double flux = settings.value(SKRSettings::FISH_FLUX).toDouble();
     const qint64 total = settings.value(SKRSettings::BINS_COUNT).toInt();
-    // The binding has already stored the spin box's value as the strata count. A count below
-    // 1 can only come from a store edited by hand that could not be written back: split over
-    // the rows being built instead.
-    qint64 strata = settings.value(SKRSettings::STRATA_COUNT).toInt();
-    if (strata < 1)
-        strata = wanted;
+    // The binding has already stored the spin box's value as the strata count.
+    const qint64 strata = settings.value(SKRSettings::STRATA_COUNT).toInt();
     const qint64 width = total / strata;
 
     for (int i = rows; i < wanted; ++i) {
@@ -616,6 +707,8 @@ bool SKRConfigWidget::validateStrataCells(ProblemDisplay display)
         } else if (!fluxNumber(record.value(QLatin1String(kFlux)), &flux)) {
             column = kFlux;
             message = tr("Fish Flux in Stratum #%1 is not a number of 0 or more.").arg(n);
+            if (NumberValidator::isAmbiguous(record.value(QLatin1String(kFlux)).toString()))
+                message += QLatin1Char(' ') + decimalPointHint();
         }
         if (column)
             return failStrataAt(row, column, message, display);
@@ -691,7 +784,8 @@ const AnalysisInputs &SKRConfigWidget::analysisInputs(ProblemDisplay display)
     problemCell_ = QPersistentModelIndex();
     if (const Field *invalid = invalidField()) {
         problemWidget_ = fieldWidget(*invalid);
-        errorMessage_ = fieldMessage(*invalid);
+        errorMessage_ =
+            refusal(*invalid, SKRSettings::instance().value(invalid->setting).toString());
         inputs_.valid = false;
         inputs_.errorMessage = errorMessage_;
         return inputs_;

@@ -54,6 +54,11 @@ public:
     // The text of a field's refusal and of its mark: "<label> must be a number from <bottom>
     // to <top>.", the label without its colon.
     QString fieldMessage(const Field &field) const;
+    // The refusal of a field that holds the text: its fieldMessage(), and where the text has
+    // a comma that may be a group separator as much as a decimal point, decimalPointHint().
+    QString refusal(const Field &field, const QString &text) const;
+    // "Use a period as the decimal point."
+    static QString decimalPointHint();
     // True when the setting of the field holds what a run may use: for a line edit a number
     // from bottom to top written as the field accepts it, for a spin box a whole number from
     // bottom to top.
@@ -66,6 +71,10 @@ public:
 
     explicit SKRConfigWidget(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~SKRConfigWidget() override;
+
+    // Ends the edit of every line edit as leaving it does: a decimal comma still waiting to
+    // be read becomes a period, which is stored. A run asked for calls it first.
+    void finishEditing();
 
     // Shows the settings' current values again and rebuilds the strata from scratch (an even
     // split of the bins). Called after the settings were reset to their defaults.
@@ -106,8 +115,9 @@ public:
     QModelIndex problemCell() const { return problemCell_; }
 
     // Creates the strata model, shows it in the table and fills it up to the strata count.
-    // It never removes a row: rows beyond the count (a count the spin box clamped, or rows
-    // added outside the form) stay in the table, are shown and are checked by a run.
+    // It never removes a row: rows beyond the count (added outside the form) stay in the
+    // table, are shown and are checked by a run. A stored count of strata or bins that a run
+    // would refuse adds no row.
     void createStrataModel();
 
     StratumModel *strataModel() const { return strataModel_; }
@@ -134,11 +144,11 @@ public slots:
 private:
     // Shows the setting's current value in the field's widget.
     void showSetting(const Field &field);
-    // Writes the spin box's value to its setting when the setting holds another one (a
-    // stored value the spin box could not show and clamped), so that a run uses what the
-    // form shows.
-    void storeShownValue(const Field &field);
-    // Shows or hides the warning mark of a line edit after its text.
+    // Shows a spin box's stored count: a usable one as its value, any other as the text
+    // stored, below the spin box's range, marked. Writes nothing.
+    void showStoredCount(const Field &field);
+    // Shows or hides the warning mark of a field: a line edit's after its text, a spin box's
+    // after its stored count.
     void updateMark(const Field &field);
     bool failStrata(const QString &message);
     // Fails the check with the message about the cell of `row` in `column` (a column name of

@@ -165,6 +165,10 @@ private slots:
     void invalidFieldStopsTheRun();
     void decimalCommaRuns_data();
     void decimalCommaRuns();
+    void ambiguousCommaStopsTheRun_data();
+    void ambiguousCommaStopsTheRun();
+    void unusableStoredCountStopsTheRun_data();
+    void unusableStoredCountStopsTheRun();
     void unusableStrataCellStopsTheRun_data();
     void unusableStrataCellStopsTheRun();
     void nonFiniteTakeIsReportedNotStored();
@@ -627,6 +631,96 @@ void TestSKRWindow::decimalCommaRuns()
     SKR_COMPARE_BITS(rows[0].take, takeWithLoad(load));
     QVERIFY(window_->outputs.at(2).second.startsWith(QStringLiteral("Pressure Load (psi): ") +
                                                      QString::number(load) + '\n'));
+}
+
+void TestSKRWindow::ambiguousCommaStopsTheRun_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("load"); // 0: the run is refused
+    QTest::newRow("en_US, 1,000") << "en_US"
+                                  << "1,000" << 0.0;
+    QTest::newRow("en_GB, 1,000") << "en_GB"
+                                  << "1,000" << 0.0;
+    QTest::newRow("en_US, 1,5") << "en_US"
+                                << "1,5" << 1.5;
+    QTest::newRow("de_DE, 1,000") << "de_DE"
+                                  << "1,000" << 1.0;
+}
+
+// "1,000" typed where the decimal point is a period may mean a thousand as well as one: the
+// run is refused with the field named and a hint, and nothing is stored. Where the decimal
+// point is a comma it is one. A run started while the field is still being typed in reads it
+// as leaving the field would.
+void TestSKRWindow::ambiguousCommaStopsTheRun()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(double, load);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    QLineEdit *edit = window_->configWidget()->pressureLoadEdit_;
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+    run();
+    QLocale::setDefault(before);
+    if (load == 0) {
+        QCOMPARE(boxes_.seen.size(), 1);
+        QCOMPARE(boxes_.seen[0].text, QStringLiteral("Pressure Load (psi) must be a number from "
+                                                     "0 to 1000. Use a period as the decimal "
+                                                     "point."));
+        QCOMPARE(window_->focusWidget(), edit);
+        QCOMPARE(edit->text(), typed);
+        QVERIFY(storedRows(dbFile()).isEmpty());
+        return;
+    }
+    QVERIFY(boxes_.seen.isEmpty());
+    const QList<StoredRow> rows = storedRows(dbFile());
+    QCOMPARE(rows.size(), 1);
+    SKR_COMPARE_BITS(rows[0].take, takeWithLoad(load));
+}
+
+void TestSKRWindow::unusableStoredCountStopsTheRun_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("message");
+    const QString downriver =
+        QStringLiteral("Number of Downriver Bins must be a number from 1 to 1000.");
+    for (const char *stored : {"0", "-1", "abc", "2.5", "5000"})
+        QTest::addRow("downriver '%s'", stored)
+            << int(SKRSettings::DOWNRIVER_BINS_COUNT) << stored << downriver;
+    QTest::newRow("bins 'abc'") << int(SKRSettings::BINS_COUNT) << "abc"
+                                << "Number of Cross-River Bins must be a number from 1 to 1000.";
+    QTest::newRow("strata '5000'") << int(SKRSettings::STRATA_COUNT) << "5000"
+                                   << "Number of Strata must be a number from 1 to 99.";
+}
+
+// A count stored in the ledger that its spin box cannot hold stops the run, as a typed value
+// out of range does: the window starts without rewriting it, and no take is computed from it.
+void TestSKRWindow::unusableStoredCountStopsTheRun()
+{
+    QFETCH(int, id);
+    QFETCH(QString, stored);
+    QFETCH(QString, message);
+    SKRSettings::instance().setValue(id, stored);
+    closeWindow();
+    openWindow();
+    QCOMPARE(SKRSettings::instance().value(id).toString(), stored);
+
+    run();
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(boxes_.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes_.seen[0].text, message);
+    SKRConfigWidget *form = window_->configWidget();
+    const SKRConfigWidget::Field *field =
+        SKRConfigWidget::field(static_cast<SKRSettings::SettingId>(id));
+    QVERIFY(field);
+    QCOMPARE(window_->focusWidget(), form->fieldWidget(*field));
+    QVERIFY(form->isMarked(*field));
+    QVERIFY(storedRows(dbFile()).isEmpty());
+    QCOMPARE(SKRSettings::instance().value(id).toString(), stored);
 }
 
 void TestSKRWindow::unusableStrataCellStopsTheRun_data()

@@ -7,6 +7,7 @@
 #include "bitcompare.h"
 #include "freshhome.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDoubleValidator>
@@ -144,8 +145,6 @@ private slots:
     void splitEvenlyButton();
     void splitEvenlyEqualsFirstStart_data();
     void splitEvenlyEqualsFirstStart();
-    void strataCountBelowOneFromStore_data();
-    void strataCountBelowOneFromStore();
     void resetShowsDefaultsAndRebuildsStrata();
 
     void strataCheck_data();
@@ -164,6 +163,8 @@ private slots:
 
     void decimalComma_data();
     void decimalComma();
+    void decimalCommaInFluxCell_data();
+    void decimalCommaInFluxCell();
     void fieldMarkAndRefusal_data();
     void fieldMarkAndRefusal();
     void rangeCellEditors_data();
@@ -172,8 +173,8 @@ private slots:
     void unusableStrataCells();
     void storedBoundsDoNotWrap_data();
     void storedBoundsDoNotWrap();
-    void clampedCountsAreStored_data();
-    void clampedCountsAreStored();
+    void unusableStoredCountsAreRefused_data();
+    void unusableStoredCountsAreRefused();
     void strataCountBeyondRangeKeepsRows();
 
 private:
@@ -804,33 +805,6 @@ void TestSKRConfigWidget::splitEvenlyEqualsFirstStart()
     QCOMPARE(fluxesOf(form_->strataModel()), firstFluxes);
 }
 
-void TestSKRConfigWidget::strataCountBelowOneFromStore_data()
-{
-    QTest::addColumn<QString>("stored");
-    QTest::newRow("zero") << "0";
-    QTest::newRow("negative") << "-3";
-    QTest::newRow("not a number") << "many";
-}
-
-// A strata count the form could never write, edited into the store by hand: the form shows
-// one stratum over all bins instead of dividing by the count.
-void TestSKRConfigWidget::strataCountBelowOneFromStore()
-{
-    QFETCH(QString, stored);
-    form_.reset();
-    QSqlQuery(QSqlDatabase::database()).exec(QStringLiteral("DELETE FROM strata"));
-    settings().setValue(SKRSettings::STRATA_COUNT, stored);
-    form_ = std::make_unique<SKRConfigWidget>();
-    QCOMPARE(form_->strataCountSpinBox_->value(), 1);
-    QCOMPARE(rangesOf(form_->strataModel()), QStringLiteral("1-100"));
-    QVERIFY(form_->analysisInputs().valid);
-
-    settings().setValue(SKRSettings::STRATA_COUNT, stored);
-    form_->resetInputs();
-    QCOMPARE(rangesOf(form_->strataModel()), QStringLiteral("1-100"));
-    QCOMPARE(storedRanges(), QStringLiteral("1-100"));
-}
-
 void TestSKRConfigWidget::resetShowsDefaultsAndRebuildsStrata()
 {
     SKRConfigWidget &form = *form_;
@@ -1222,6 +1196,43 @@ void TestSKRConfigWidget::fluxCellKeepsEveryDigit()
     SKR_COMPARE_BITS(query.value(0).toDouble(), expected);
 }
 
+namespace {
+
+// The locales of the decimal comma tables: three whose decimal point is a period, one whose
+// decimal point is a comma.
+const char *const kLocales[] = {"C", "en_US", "en_GB", "de_DE"};
+
+QLocale localeNamed(const QString &name)
+{
+    return name == QLatin1String("C") ? QLocale::c() : QLocale(name);
+}
+
+bool periodLocale(const QString &name)
+{
+    return name != QLatin1String("de_DE");
+}
+
+// Puts the text into the line edit as the user does it: key by key, set as a whole, inserted
+// or pasted. False when the platform keeps no clipboard.
+bool enterText(QLineEdit *edit, const QString &how, const QString &text)
+{
+    if (how == QLatin1String("keys")) {
+        QTest::keyClicks(edit, text);
+    } else if (how == QLatin1String("setText")) {
+        edit->setText(text);
+    } else if (how == QLatin1String("insert")) {
+        edit->insert(text);
+    } else {
+        QGuiApplication::clipboard()->setText(text);
+        if (QGuiApplication::clipboard()->text() != text)
+            return false;
+        edit->paste();
+    }
+    return true;
+}
+
+} // namespace
+
 void TestSKRConfigWidget::decimalComma_data()
 {
     QTest::addColumn<QString>("locale");
@@ -1230,43 +1241,67 @@ void TestSKRConfigWidget::decimalComma_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("marked");
+    QTest::addColumn<bool>("hint");
 
     struct Entry
     {
         const char *name;
         const char *field;
         const char *typed;
-        // What the field shows when typed key by key, and when set or pasted as a whole.
-        const char *shownTyped;
-        const char *shownWhole;
-        bool marked;
+        // What the field shows once the edit is finished: where the decimal point is a
+        // period; where it is a comma, typed key by key and entered as a whole.
+        const char *shownPeriod;
+        const char *shownCommaKeys;
+        const char *shownCommaWhole;
+        bool markedPeriod;
+        bool markedComma;
     };
     const Entry entries[] = {
-        {"comma", "pressureLoadEdit_", "2,5", "2.5", "2.5", false},
-        {"comma, proportion", "speciesProportionEdit_", "0,125", "0.125", "0.125", false},
-        {"comma, negative", "mortalityInterceptEdit_", "-12,5", "-12.5", "-12.5", false},
-        {"comma first", "binSizeEdit_", ",5", ".5", ".5", false},
-        {"period", "pressureLoadEdit_", "2.5", "2.5", "2.5", false},
-        // Group separators make no number, in any order; typed, the first comma has already
-        // become a period when the second separator comes.
-        {"thousands, comma", "pressureLoadEdit_", "1,000.5", "1.000.5", "1,000.5", true},
-        {"thousands, period", "pressureLoadEdit_", "1.000,5", "1.000,5", "1.000,5", true},
-        {"two commas", "fishSpeedEdit_", "1,2,3", "1.2,3", "1,2,3", true},
+        {"comma", "pressureLoadEdit_", "2,5", "2.5", "2.5", "2.5", false, false},
+        {"comma, proportion", "speciesProportionEdit_", "0,125", "0.125", "0.125", "0.125", false,
+         false},
+        {"comma, negative", "mortalityInterceptEdit_", "-12,5", "-12.5", "-12.5", "-12.5", false,
+         false},
+        {"comma first", "binSizeEdit_", ",5", ".5", ".5", ".5", false, false},
+        {"period", "pressureLoadEdit_", "2.5", "2.5", "2.5", "2.5", false, false},
+        {"comma, four decimals", "pressureLoadEdit_", "1,5000", "1.5000", "1.5000", "1.5000", false,
+         false},
+        // A group separator or a decimal point: only a comma locale says which.
+        {"comma, three decimals", "pressureLoadEdit_", "1,000", "1,000", "1.000", "1.000", true,
+         false},
+        {"comma, three decimals, larger", "pressureDistanceEdit_", "12,345", "12,345", "12.345",
+         "12.345", true, false},
+        // Group separators make no number, in any order; typed in a comma locale, the first
+        // comma has already become a period when the second separator comes.
+        {"thousands, comma", "pressureLoadEdit_", "1,000.5", "1,000.5", "1.000.5", "1,000.5", true,
+         true},
+        {"thousands, period", "pressureLoadEdit_", "1.000,5", "1.000,5", "1.000,5", "1.000,5", true,
+         true},
+        {"two commas", "fishSpeedEdit_", "1,2,3", "1,2,3", "1.2,3", "1,2,3", true, true},
     };
-    for (const char *locale : {"C", "German"}) {
+    for (const char *locale : kLocales) {
+        const bool period = periodLocale(QString::fromLatin1(locale));
         for (const char *how : {"keys", "setText", "insert", "paste"}) {
             for (const Entry &entry : entries) {
                 const bool typed = qstrcmp(how, "keys") == 0;
+                const char *shown = period  ? entry.shownPeriod
+                                    : typed ? entry.shownCommaKeys
+                                            : entry.shownCommaWhole;
+                const bool marked = period ? entry.markedPeriod : entry.markedComma;
                 QTest::addRow("%s, %s, %s", locale, how, entry.name)
-                    << locale << how << entry.field << entry.typed
-                    << (typed ? entry.shownTyped : entry.shownWhole) << entry.marked;
+                    << locale << how << entry.field << entry.typed << shown << marked
+                    << (marked && NumberValidator::isAmbiguous(QString::fromLatin1(entry.typed)) &&
+                        period);
             }
         }
     }
 }
 
-// A comma typed or pasted is the decimal point in every locale: the field shows and stores a
-// period. More than one separator is no number and is marked.
+// A single comma, typed or pasted, is the decimal point: the finished field shows and stores a
+// period. Where the user's locale writes a decimal period, a comma before exactly three digits
+// may be a group separator as well: it is kept, marked, and the run refused with a hint to use
+// a period. More than one separator is no number and is marked. Typed key by key, the edit is
+// finished with Return; otherwise as a run finishes it.
 void TestSKRConfigWidget::decimalComma()
 {
     QFETCH(QString, locale);
@@ -1275,9 +1310,9 @@ void TestSKRConfigWidget::decimalComma()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QFETCH(bool, marked);
+    QFETCH(bool, hint);
     form_.reset();
-    QLocale::setDefault(locale == QLatin1String("C") ? QLocale::c()
-                                                     : QLocale(QLocale::German, QLocale::Germany));
+    QLocale::setDefault(localeNamed(locale));
     form_ = std::make_unique<SKRConfigWidget>();
     form_->show();
     auto *edit = form_->findChild<QLineEdit *>(field);
@@ -1286,21 +1321,24 @@ void TestSKRConfigWidget::decimalComma()
     QVERIFY(entry);
 
     edit->clear();
-    if (how == QLatin1String("keys")) {
-        QTest::keyClicks(edit, typed);
-    } else if (how == QLatin1String("setText")) {
-        edit->setText(typed);
-    } else if (how == QLatin1String("insert")) {
-        edit->insert(typed);
-    } else {
-        QGuiApplication::clipboard()->setText(typed);
-        if (QGuiApplication::clipboard()->text() != typed)
-            QSKIP("This platform keeps no clipboard.");
-        edit->paste();
-    }
+    if (!enterText(edit, how, typed))
+        QSKIP("This platform keeps no clipboard.");
+    if (how == QLatin1String("keys"))
+        QTest::keyClick(edit, Qt::Key_Return);
+    else
+        form_->finishEditing();
     QCOMPARE(edit->text(), shown);
     QCOMPARE(settings().value(entry->setting).toString(), shown);
     QCOMPARE(form_->isMarked(*entry), marked);
+    const QString message =
+        form_->fieldMessage(*entry) +
+        (hint ? QStringLiteral(" Use a period as the decimal point.") : QString());
+    QCOMPARE(edit->toolTip(), marked ? message : QString());
+    if (marked) {
+        const auto *mark = edit->findChild<QAction *>(QStringLiteral("invalidValueMark"));
+        QVERIFY(mark);
+        QCOMPARE(mark->toolTip(), message);
+    }
     const AnalysisInputs &inputs = form_->analysisInputs();
     QCOMPARE(inputs.valid, !marked);
     if (!marked) {
@@ -1308,13 +1346,83 @@ void TestSKRConfigWidget::decimalComma()
         QVERIFY(NumberValidator::readNumber(shown, &expected));
         const double used =
             field == QLatin1String("pressureLoadEdit_")         ? inputs.pressureLoad
+            : field == QLatin1String("pressureDistanceEdit_")   ? inputs.pressureDistance
             : field == QLatin1String("speciesProportionEdit_")  ? inputs.speciesProportion
             : field == QLatin1String("mortalityInterceptEdit_") ? inputs.mortalityIntercept
             : field == QLatin1String("binSizeEdit_")            ? inputs.binSize
                                                                 : inputs.fishSpeed;
         SKR_COMPARE_BITS(used, expected);
     } else {
-        QCOMPARE(inputs.errorMessage, form_->fieldMessage(*entry));
+        QCOMPARE(inputs.errorMessage, message);
+        QCOMPARE(form_->problemWidget(), edit);
+    }
+}
+
+void TestSKRConfigWidget::decimalCommaInFluxCell_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // what the cell shows afterwards
+    QTest::addColumn<double>("flux");   // the flux a run uses; -1: the run is refused
+    for (const char *locale : kLocales) {
+        const bool period = periodLocale(QString::fromLatin1(locale));
+        for (const char *how : {"keys", "paste"}) {
+            QTest::addRow("%s, %s, 1,5", locale, how) << locale << how << "1,5"
+                                                      << "1.5" << 1.5;
+            QTest::addRow("%s, %s, 0,125", locale, how) << locale << how << "0,125"
+                                                        << "0.125" << 0.125;
+            if (period)
+                QTest::addRow("%s, %s, 1,000", locale, how) << locale << how << "1,000"
+                                                            << "1,000" << -1.0;
+            else
+                QTest::addRow("%s, %s, 1,000", locale, how) << locale << how << "1,000"
+                                                            << "1" << 1.0;
+        }
+    }
+}
+
+// The flux cell's editor reads a comma as the form's fields do. A comma that may be a group
+// separator is kept in the cell as typed, and the run refuses it, naming the cell.
+void TestSKRConfigWidget::decimalCommaInFluxCell()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, how);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(double, flux);
+    form_.reset();
+    QLocale::setDefault(localeNamed(locale));
+    form_ = std::make_unique<SKRConfigWidget>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    StratumModel *model = form_->strataModel();
+    const QModelIndex cell = model->index(0, 3);
+    QTableView *view = form_->strataTableView_;
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
+    QVERIFY(editor);
+    editor->clear();
+    if (!enterText(editor, how == QLatin1String("keys") ? how : QStringLiteral("paste"), typed))
+        QSKIP("This platform keeps no clipboard.");
+    // Leaving the cell: its editor's text goes to the model.
+    emit view->itemDelegateForIndex(cell)->commitData(editor);
+    emit view->itemDelegateForIndex(cell)->closeEditor(editor);
+
+    auto *delegate = qobject_cast<QStyledItemDelegate *>(view->itemDelegateForIndex(cell));
+    QVERIFY(delegate);
+    QCOMPARE(delegate->displayText(model->data(cell), QLocale()), shown);
+    const AnalysisInputs &inputs = form_->analysisInputs();
+    if (flux < 0) {
+        QVERIFY(!inputs.valid);
+        QCOMPARE(inputs.errorMessage,
+                 QStringLiteral("Fish Flux in Stratum #1 is not a number of 0 or more. Use a "
+                                "period as the decimal point."));
+        QCOMPARE(form_->problemCell(), QModelIndex(cell));
+    } else {
+        QVERIFY2(inputs.valid, qPrintable(inputs.errorMessage));
+        SKR_COMPARE_BITS(inputs.binFlux.at(0), flux);
     }
 }
 
@@ -1570,58 +1678,96 @@ void TestSKRConfigWidget::storedBoundsDoNotWrap()
     QCOMPARE(form_->problemWidget(), form_->strataTableView_);
 }
 
-void TestSKRConfigWidget::clampedCountsAreStored_data()
+void TestSKRConfigWidget::unusableStoredCountsAreRefused_data()
 {
     QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("strata"); // the stored strata rows, as storeStrataRows takes them
+    QTest::addColumn<int>("usable");     // a count the user then sets
     const int downriver = SKRSettings::DOWNRIVER_BINS_COUNT;
     const int bins = SKRSettings::BINS_COUNT;
-    QTest::newRow("downriver, word") << downriver << "abc" << 1;
-    QTest::newRow("downriver, zero") << downriver << "0" << 1;
-    QTest::newRow("downriver, negative") << downriver << "-1" << 1;
-    QTest::newRow("downriver, fraction") << downriver << "7.5" << 1;
-    QTest::newRow("downriver, 2^32 + 1") << downriver << "4294967297" << 1;
-    QTest::newRow("downriver, too many") << downriver << "5000" << 1000;
-    QTest::newRow("downriver, in range") << downriver << "7" << 7;
-    QTest::newRow("bins, zero") << bins << "0" << 1;
-    QTest::newRow("bins, too many") << bins << "1001" << 1000;
+    const int strata = SKRSettings::STRATA_COUNT;
+    const QString three = QStringLiteral("1, 30, 1; 31, 60, 2; 61, 100, 3");
+    for (const char *stored : {"0", "-1", "abc", "2.5", "4294967297", "5000"})
+        QTest::addRow("downriver, '%s'", stored)
+            << downriver << "downriver_binx_count" << stored << three << 3;
+    for (const char *stored : {"abc", "0", "1001"})
+        QTest::addRow("bins, '%s'", stored) << bins << "bins_count" << stored << three << 100;
+    for (const char *stored : {"5000", "100", "0", "-3", "many"})
+        QTest::addRow("strata, '%s'", stored) << strata << "strata_count" << stored << three << 3;
+    // No strata at all: none are built from a count that is no count.
+    QTest::newRow("strata, '0', no rows") << strata << "strata_count"
+                                          << "0" << QString() << 1;
 }
 
-// A stored count the spin box cannot show is clamped, and the clamped count is stored at
-// start, so that the run uses what the form shows.
-void TestSKRConfigWidget::clampedCountsAreStored()
+// A stored count that its spin box cannot hold (edited by hand, written by another program)
+// is neither clamped nor written back: the spin box shows it as stored, marked, with the
+// range in its tooltip, a run refuses it with the field's message, and no strata row is added
+// or removed for it, at this start or the next. A count the user sets replaces it.
+void TestSKRConfigWidget::unusableStoredCountsAreRefused()
 {
     QFETCH(int, id);
+    QFETCH(QString, key);
     QFETCH(QString, stored);
-    QFETCH(int, shown);
-    rebuildOver([&] {
+    QFETCH(QString, strata);
+    QFETCH(int, usable);
+    const int rows = strata.isEmpty() ? 0 : int(strata.count(QLatin1Char(';')) + 1);
+    const auto seed = [&] {
+        QVERIFY(storeStrataRows(strata));
+        if (id != SKRSettings::STRATA_COUNT)
+            settings().setValue(SKRSettings::STRATA_COUNT, rows);
         settings().setValue(id, stored);
-        // One stratum over whatever the bins become.
-        QVERIFY(execSql(QStringLiteral("DELETE FROM strata")));
-    });
+    };
+    const auto storedText = [&key] {
+        QSqlQuery query(QSqlDatabase::database());
+        query.prepare(QStringLiteral("SELECT value FROM settings WHERE key = ?"));
+        query.addBindValue(key);
+        return query.exec() && query.next() ? query.value(0).toString() : QStringLiteral("<none>");
+    };
+    const QString ranges = strata.isEmpty() ? QString() : QStringLiteral("1-30 31-60 61-100");
     const SKRConfigWidget::Field *entry =
         SKRConfigWidget::field(static_cast<SKRSettings::SettingId>(id));
     QVERIFY(entry);
-    auto *spin = qobject_cast<QSpinBox *>(form_->fieldWidget(*entry));
-    QVERIFY(spin);
-    QCOMPARE(spin->value(), shown);
-    QCOMPARE(settings().value(id).toString(), QString::number(shown));
+    const QString message = form_->fieldMessage(*entry);
 
+    rebuildOver(seed);
+    for (int start = 0; start < 2; ++start) {
+        if (start == 1)
+            form_ = restart();
+        auto *spin = qobject_cast<QSpinBox *>(form_->fieldWidget(*entry));
+        QVERIFY(spin);
+        QCOMPARE(spin->text(), stored);
+        QVERIFY(form_->isMarked(*entry));
+        QCOMPARE(spin->toolTip(), message);
+        QCOMPARE(settings().value(id).toString(), stored);
+        QCOMPARE(storedText(), stored);
+        QCOMPARE(storedRanges(), ranges);
+        QCOMPARE(rangesOf(form_->strataModel()), ranges);
+
+        const AnalysisInputs &inputs = form_->analysisInputs();
+        QVERIFY(!inputs.valid);
+        QCOMPARE(inputs.errorMessage, message);
+        QCOMPARE(form_->problemWidget(), spin);
+        QCOMPARE(form_->invalidField(), entry);
+    }
+
+    auto *spin = qobject_cast<QSpinBox *>(form_->fieldWidget(*entry));
+    spin->setValue(usable);
+    QCOMPARE(storedText(), QString::number(usable));
+    QCOMPARE(spin->text(), QString::number(usable));
+    QCOMPARE(spin->minimum(), int(entry->bottom));
+    QVERIFY(!form_->isMarked(*entry));
+    QCOMPARE(spin->toolTip(), QString());
     const AnalysisInputs &inputs = form_->analysisInputs();
     QVERIFY2(inputs.valid, qPrintable(inputs.errorMessage));
     if (id == SKRSettings::DOWNRIVER_BINS_COUNT)
-        QCOMPARE(inputs.downriverBinsCount, shown);
-    else
-        QCOMPARE(int(inputs.binFlux.size()), shown);
-
-    // The next start finds the count stored and shows it as it is.
-    form_ = restart();
-    QCOMPARE(qobject_cast<QSpinBox *>(form_->fieldWidget(*entry))->value(), shown);
+        QCOMPARE(inputs.downriverBinsCount, usable);
+    QCOMPARE(int(inputs.binFlux.size()), 100);
 }
 
-// A stored strata count beyond the spin box's range is shown clamped, but no stored stratum
-// is deleted because the program started; the run checks every row.
+// A stored strata count beyond the spin box's range deletes no stored stratum because the
+// program started; the run refuses the count.
 void TestSKRConfigWidget::strataCountBeyondRangeKeepsRows()
 {
     rebuildOver([&] {
@@ -1632,8 +1778,8 @@ void TestSKRConfigWidget::strataCountBeyondRangeKeepsRows()
             "INSERT INTO strata (range_start, range_end, flux) SELECT i, i, 1 FROM n")));
         settings().setValue(SKRSettings::STRATA_COUNT, 5000);
     });
-    QCOMPARE(form_->strataCountSpinBox_->value(), 99);
-    QCOMPARE(settings().value(SKRSettings::STRATA_COUNT).toString(), QStringLiteral("99"));
+    QCOMPARE(form_->strataCountSpinBox_->text(), QStringLiteral("5000"));
+    QCOMPARE(settings().value(SKRSettings::STRATA_COUNT).toString(), QStringLiteral("5000"));
     QSqlQuery count(QSqlDatabase::database());
     QVERIFY(count.exec(QStringLiteral("SELECT count(*), max(range_end) FROM strata")) &&
             count.next());
@@ -1643,7 +1789,7 @@ void TestSKRConfigWidget::strataCountBeyondRangeKeepsRows()
     const AnalysisInputs &inputs = form_->analysisInputs();
     QVERIFY(!inputs.valid);
     QCOMPARE(inputs.errorMessage,
-             QStringLiteral("Range End value is greater then totol bin count in Strata #1001."));
+             QStringLiteral("Number of Strata must be a number from 1 to 99."));
     QCOMPARE(form_->strataModel()->rowCount(), 5000);
 
     // A start over the same file deletes nothing either.

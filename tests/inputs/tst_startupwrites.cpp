@@ -99,6 +99,8 @@ private slots:
     void laterStartsRewriteOnlyTheVersions();
     void changedVersionsAreRewrittenTogether();
     void unchangedValuesWriteNothing();
+    void unusableStoredCountsWriteNothing_data();
+    void unusableStoredCountsWriteNothing();
     void changedValueIsWrittenAtOnce_data();
     void changedValueIsWrittenAtOnce();
     void resetToDefaultsStillWrites();
@@ -234,6 +236,46 @@ void TestStartupWrites::unchangedValuesWriteNothing()
     form_ = std::make_unique<SKRConfigWidget>();
     QCOMPARE(settingsWrites(), QStringList());
     QCOMPARE(transactions(), 0);
+}
+
+void TestStartupWrites::unusableStoredCountsWriteNothing_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    const int downriver = SKRSettings::DOWNRIVER_BINS_COUNT;
+    for (const char *stored : {"0", "-1", "abc", "2.5", "5000"})
+        QTest::addRow("downriver, '%s'", stored) << downriver << "downriver_binx_count" << stored;
+    QTest::newRow("bins, 'abc'") << int(SKRSettings::BINS_COUNT) << "bins_count"
+                                 << "abc";
+    QTest::newRow("strata, '5000'") << int(SKRSettings::STRATA_COUNT) << "strata_count"
+                                    << "5000";
+}
+
+// A stored count that its spin box cannot hold is kept as it is: a start writes the versions
+// and nothing else, not the count clamped, not strata rows for it.
+void TestStartupWrites::unusableStoredCountsWriteNothing()
+{
+    QFETCH(int, id);
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    start();
+    stop();
+    settings().setValue(id, stored);
+    int rows = 0;
+    {
+        QSqlQuery strata(QSqlDatabase::database());
+        QVERIFY(strata.exec(QStringLiteral("SELECT count(*) FROM strata")) && strata.next());
+        rows = strata.value(0).toInt();
+    }
+
+    start();
+    QCOMPARE(settingsWrites(), kVersionWrites);
+    QCOMPARE(transactions(), 1);
+    QCOMPARE(storedText(key), stored);
+    QSqlQuery after(QSqlDatabase::database());
+    QVERIFY(after.exec(QStringLiteral("SELECT count(*) FROM strata")) && after.next());
+    QCOMPARE(after.value(0).toInt(), rows);
 }
 
 void TestStartupWrites::changedValueIsWrittenAtOnce_data()

@@ -135,6 +135,7 @@ private slots:
     void undoRestoresTheLedgerBitForBit_data();
     void undoRestoresTheLedgerBitForBit();
     void csvTextWithInputs();
+    void csvTextKeepsFormulasAsText();
 
     void strataHeaders();
     void strataEditsAreWrittenAtOnce();
@@ -1183,6 +1184,78 @@ void TestTakeModel::csvTextWithInputs()
     QCOMPARE(takes_->csvText(),
              QStringLiteral("Date,Number,Take,Cumulative Take\n2009-04-30,1,0.25,0.25\n"
                             "2009-05-01,2,0.1,0.35\n"));
+}
+
+// A ledger written by someone else (received by e-mail) with texts that a spreadsheet would
+// run as formulas, in the key, the date and the inputs' columns. The exports write numbers and
+// dates as the program writes them, and a text that begins like a formula with a single quote
+// in front; the rows the program stored itself come out as before, byte for byte.
+void TestTakeModel::csvTextKeepsFormulasAsText()
+{
+    TakeInputs inputs;
+    inputs.computedAt = QStringLiteral("2026-12-15T20:30:00Z");
+    inputs.programVersion = QStringLiteral("1.3");
+    inputs.pressureLoad = 20;
+    inputs.pressureDistance = 140;
+    inputs.speciesProportion = 0.005;
+    inputs.fishSpeed = 2.46;
+    inputs.mortProbIntercept = -15.7897;
+    inputs.mortProbSlope = 0.19488;
+    inputs.binSize = 1;
+    inputs.binsCount = 100;
+    inputs.downriverBinsCount = 1;
+    inputs.strata = QStringLiteral("1-50:5;51-100:2.5");
+    QVERIFY(takes_->storeResult(QDate(2009, 5, 1), 1, 0.5, &inputs));
+    const QString normalRow =
+        QStringLiteral("2009-05-01,1,0.5,0.5,2026-12-15T20:30:00Z,1.3,20,140,"
+                       "0.0050000000000000001,2.46,-15.7897,0.19488,1,100,1,1-50:5;51-100:2.5\r\n");
+    const QString header =
+        QStringLiteral("Date,Number,Take,Cumulative Take,computed_at,program_version,"
+                       "pressure_load,pressure_distance,species_proportion,fish_speed,"
+                       "mort_prob_intercept,mort_prob_slope,bin_size,bins_count,"
+                       "downriver_bins_count,strata\r\n");
+    QCOMPARE(takes_->csvTextWithInputs(), header + normalRow);
+
+    const QString link = QStringLiteral("=HYPERLINK(\"http://example.com/x\",\"open\")");
+    const QString command = QStringLiteral("+cmd|' /C calc'!A0");
+    const QString sum = QStringLiteral("@SUM(A1:A9)");
+    kel::SqliteDb *db = manager_->db();
+    const QByteArray insertTake =
+        "INSERT INTO takes (key, date, number, take, cumulative) VALUES (?, ?, ?, ?, ?)";
+    const QByteArray insertInputs =
+        "INSERT INTO take_inputs (key, computed_at, program_version, pressure_load, "
+        "pressure_distance, species_proportion, fish_speed, mort_prob_intercept, "
+        "mort_prob_slope, bin_size, bins_count, downriver_bins_count, strata) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    QCOMPARE(db->exec(insertTake, {command, QStringLiteral("2009-05-02"), 2, 0.25, 0.75}), 0);
+    QCOMPARE(db->exec(insertInputs, {command, link, sum, QStringLiteral("-2+3+cmd"), 140, 0.5, 2.46,
+                                     -1.5, 0.2, 1, QStringLiteral("=1+1"), -3, command}),
+             0);
+    QCOMPARE(db->exec(insertTake, {link, link, 3, 1.0, 1.75}), 0);
+    QCOMPARE(db->exec(insertInputs, {link, QStringLiteral("-1.5"), QStringLiteral("-"), 20, 140,
+                                     0.5, 2.46, -15.5, 0.2, 1, 100, 1, sum}),
+             0);
+
+    bool ok = false;
+    const QString withInputs = takes_->csvTextWithInputs(&ok);
+    QVERIFY(ok);
+    QCOMPARE(withInputs,
+             header + normalRow +
+                 // Texts that begin like formulas are quoted as text; -1.5 and -3 are numbers.
+                 QStringLiteral("2009-05-02,2,0.25,0.75,"
+                                "\"'=HYPERLINK(\"\"http://example.com/x\"\",\"\"open\"\")\","
+                                "'@SUM(A1:A9),'-2+3+cmd,140,0.5,2.46,-1.5,0.20000000000000001,"
+                                "1,'=1+1,-3,'+cmd|' /C calc'!A0\r\n") +
+                 // A date that is no date is written empty; a text that is a number as it is.
+                 QStringLiteral(",3,1,1.75,-1.5,'-,20,140,0.5,2.46,-15.5,0.20000000000000001,"
+                                "1,100,1,'@SUM(A1:A9)\r\n"));
+
+    // The plain export writes only dates and numbers: the date that is a formula is empty.
+    QCOMPARE(takes_->csvText(&ok), QStringLiteral("Date,Number,Take,Cumulative Take\n"
+                                                  "2009-05-01,1,0.5,0.5\n"
+                                                  "2009-05-02,2,0.25,0.75\n"
+                                                  ",3,1,1.75\n"));
+    QVERIFY(ok);
 }
 
 void TestTakeModel::strataHeaders()
