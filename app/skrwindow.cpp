@@ -118,6 +118,38 @@ bool readSavedGeometry(const QByteArray &saved, QRect *geometry, bool *maximized
     return stream.status() == QDataStream::Ok && geometry->isValid();
 }
 
+// The program's name as the window and its message boxes show it. The name is stored in the
+// ledger, and a ledger may come from anyone: control characters (line breaks, terminal escapes,
+// direction overrides) are dropped, white space is collapsed, and a name longer than any title
+// bar is cut short.
+QString shownProgramName(const QString &stored)
+{
+    constexpr int kMaxLength = 100;
+    QString name;
+    name.reserve(stored.size());
+    for (const QChar c : stored) {
+        switch (c.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            // A tab or a line break once stood between two words.
+            if (c.isSpace())
+                name += QLatin1Char(' ');
+            break;
+        default:
+            name += c;
+        }
+    }
+    name = name.simplified();
+    if (name.size() > kMaxLength) {
+        // Never half of a character that takes two UTF-16 units.
+        const int cut = name.at(kMaxLength - 1).isHighSurrogate() ? kMaxLength - 1 : kMaxLength;
+        name = name.left(cut).trimmed();
+    }
+    return name;
+}
+
 // The place moved, and shrunk if it is larger, so that it lies inside the area.
 QRect fitInto(QRect place, const QRect &area)
 {
@@ -139,7 +171,8 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
 
     const bool databaseOpen = openDatabase();
 
-    programName_ = SKRSettings::instance().value(SKRSettings::PROGRAM_NAME).toString();
+    programName_ =
+        shownProgramName(SKRSettings::instance().value(SKRSettings::PROGRAM_NAME).toString());
     updateTitle();
 
     addMenu(MENU_EDIT, tr("&Edit"), MENU_VIEW);
@@ -547,7 +580,7 @@ void SKRWindow::attachLedgerWidgets()
     }
     updateNav();
 
-    programName_ = settings.value(SKRSettings::PROGRAM_NAME).toString();
+    programName_ = shownProgramName(settings.value(SKRSettings::PROGRAM_NAME).toString());
     updateTitle();
     statusBar()->setToolTip(tr("Ledger: %1").arg(QDir::toNativeSeparators(ledgerPath_)));
     if (QAction *openFolder = getAction(ACTION_OPEN_LEDGER_FOLDER))
