@@ -281,13 +281,25 @@ SKRWindow::LedgerOpening SKRWindow::attachDatabase(const QString &path)
     if (status != 0 || !manager.model(SKRDbMgr::SETTINGS_MODEL) ||
         !dynamic_cast<TakeModel *>(manager.model(SKRDbMgr::TAKES_MODEL))) {
         // Nothing is kept of a ledger that cannot be used, not even the lock beside it.
-        return status == kel::DbManager::ForeignDatabase ? LEDGER_FOREIGN : LEDGER_REFUSED;
+        return refusalOf(status);
     }
     SKRSettings::instance().initDbSettings(manager.db(), manager.model(SKRDbMgr::SETTINGS_MODEL));
     ledgerLock_ = std::move(lock);
     ledgerPath_ = path;
     ledgerWasSealed_ = sealed;
     return LEDGER_OPENED;
+}
+
+SKRWindow::LedgerOpening SKRWindow::refusalOf(int status)
+{
+    switch (status) {
+    case kel::DbManager::ForeignDatabase:
+        return LEDGER_FOREIGN;
+    case kel::DbManager::UnsafeSchema:
+        return LEDGER_UNSAFE;
+    default:
+        return LEDGER_REFUSED;
+    }
 }
 
 bool SKRWindow::ledgerSealMatches(const QString &path) const
@@ -317,6 +329,15 @@ void SKRWindow::reportLedgerOpening(LedgerOpening opening, const QString &path)
         return;
     case LEDGER_REFUSED:
         DialogSeam::critical(this, programName_, tr("Unable to open initialize db."));
+        return;
+    case LEDGER_UNSAFE:
+        // The objects are named so that the sender of the file can be asked about them.
+        DialogSeam::critical(
+            this, programName_,
+            tr("%1 holds database code that a ledger never has, which could change its takes "
+               "without a word: %2. The file was not opened and was left unchanged.")
+                .arg(QDir::toNativeSeparators(path),
+                     SKRDbMgr::instance().refusedObjects().join(QStringLiteral(", "))));
         return;
     }
 }
@@ -350,8 +371,7 @@ bool SKRWindow::openLedger(const QString &file)
     SKRDbMgr &manager = SKRDbMgr::instance();
     const int status = manager.inspect(path.toUtf8(), !ledgerSealMatches(path));
     if (status != 0) {
-        reportLedgerOpening(
-            status == kel::DbManager::ForeignDatabase ? LEDGER_FOREIGN : LEDGER_REFUSED, path);
+        reportLedgerOpening(refusalOf(status), path);
         return false;
     }
     {

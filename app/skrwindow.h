@@ -231,8 +231,13 @@ private:
         LEDGER_OPENED,
         LEDGER_IN_USE,
         LEDGER_REFUSED,
-        LEDGER_FOREIGN
+        LEDGER_FOREIGN,
+        // Its schema holds a trigger or stands a view in place of a table
+        // (DbManager::UnsafeSchema).
+        LEDGER_UNSAFE
     };
+    // The opening that a refusal of the database manager (open or inspect) stands for.
+    static LedgerOpening refusalOf(int status);
     bool openDatabase();
     // Locks the file, opens it through the database manager and gives its settings table to
     // the settings. Nothing of a file that is refused is kept.

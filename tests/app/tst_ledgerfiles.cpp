@@ -98,6 +98,7 @@ private slots:
     void recentLedgersAndNextStart();
     void switchSealsAndForgetsTheOldLedger();
     void refusedStartCanOpenAnotherLedger();
+    void ledgerLeftInTheMiddleOfAChangeOpens();
 
 private:
     void start();
@@ -317,6 +318,24 @@ void TestLedgerFiles::refusedFileLeavesLedgerWorking_data()
                         QStringLiteral("INSERT INTO takes VALUES (1, '2026-05-01_1', "
                                        "'2026-05-01', 1, 'abc', 1)")})
         << QByteArray() << unusable;
+    // A received ledger with code of its own: named, and not a byte of it written.
+    QTest::newRow("open: a trigger")
+        << "open"
+        << "received.skr"
+        << QStringList({QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, "
+                                       "date TEXT, number INTEGER, take REAL, cumulative REAL)"),
+                        QStringLiteral("CREATE TRIGGER halve AFTER INSERT ON takes BEGIN "
+                                       "UPDATE takes SET take = take / 2; END")})
+        << QByteArray()
+        << QStringLiteral("%1 holds database code that a ledger never has, which could change "
+                          "its takes without a word: trigger \"halve\". The file was not opened "
+                          "and was left unchanged.");
+    QTest::newRow("open: takes declared as text")
+        << "open"
+        << "text.skr"
+        << QStringList({QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, "
+                                       "date TEXT, number INTEGER, take TEXT, cumulative REAL)")})
+        << QByteArray() << unusable;
     QTest::newRow("open: unreadable") << "open unreadable"
                                       << "locked.skr" << QStringList() << QByteArray() << unusable;
     QTest::newRow("open: gone") << "open gone"
@@ -515,6 +534,27 @@ void TestLedgerFiles::refusedStartCanOpenAnotherLedger()
     QCOMPARE(rowsOf(fresh, QStringLiteral("SELECT key FROM takes")),
              QStringList({QStringLiteral("2026-05-01_1")}));
     QCOMPARE(contents(defaultLedger_), foreign);
+}
+
+void TestLedgerFiles::ledgerLeftInTheMiddleOfAChangeOpens()
+{
+    // A ledger with one result, and a copy of it that a copy of the program killed in the
+    // middle of a change left with its journal beside it.
+    const QString source = file(QStringLiteral("source.skr"));
+    QVERIFY(window_->newLedger(source));
+    run(1, QStringLiteral("25"));
+    QVERIFY(window_->openLedger(defaultLedger_));
+    const QString path = file(QStringLiteral("killed.skr"));
+    QVERIFY(copyWithHotJournal(source, path));
+
+    // The change is rolled back and the ledger opens as it was before it.
+    QVERIFY(window_->openLedger(path));
+    QVERIFY(boxes_.seen.isEmpty());
+    QCOMPARE(window_->ledgerPath(), path);
+    QCOMPARE(window_->takesModel()->rowCount(), 1);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+    QCOMPARE(rowsOf(path, QStringLiteral("SELECT key FROM takes")),
+             QStringList({QStringLiteral("2026-05-01_1")}));
 }
 
 SKR_TEST_MAIN(TestLedgerFiles)
