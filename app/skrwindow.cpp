@@ -22,6 +22,7 @@
 #include "inputs/skrsettings.h"
 #include "inputs/stratummodel.h"
 #include "settings/kelsettingsproxy.h"
+#include "storage/filelock.h"
 #include "storage/fileseal.h"
 #include "storage/skrdbmgr.h"
 #include "storage/transaction.h"
@@ -44,7 +45,6 @@
 #include <QKeySequence>
 #include <QLayout>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -260,17 +260,11 @@ bool SKRWindow::openDatabase()
 SKRWindow::LedgerOpening SKRWindow::attachDatabase(const QString &path)
 {
     // One copy of the program per ledger: two copies writing one file would each keep their
-    // own view of it and undo each other's changes. The lock of a copy that was killed is
-    // taken over (Qt finds its process gone); a live copy's lock never goes stale by age.
-    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError)
-            return LEDGER_IN_USE;
-        // A folder where no lock can be made: the database itself will tell whether it
-        // can be written.
-        lock.reset();
-    }
+    // own view of it and undo each other's changes. The file is locked as itself, so a second
+    // copy that reaches it through a symbolic or hard link is kept off it too.
+    auto lock = std::make_unique<kel::FileLock>(path);
+    if (lock->tryLock() != kel::FileLock::Locked)
+        return LEDGER_IN_USE;
 
     // A file this program checked and left unchanged at its last close need not be read
     // page by page again: the damage and row-kind checks and the pass over the running sums
@@ -283,6 +277,8 @@ SKRWindow::LedgerOpening SKRWindow::attachDatabase(const QString &path)
         // Nothing is kept of a ledger that cannot be used, not even the lock beside it.
         return refusalOf(status);
     }
+    // A file the open has just created gets its lock by inode only now.
+    lock->tryLock();
     SKRSettings::instance().initDbSettings(manager.db(), manager.model(SKRDbMgr::SETTINGS_MODEL));
     ledgerLock_ = std::move(lock);
     ledgerPath_ = path;
@@ -349,8 +345,7 @@ bool SKRWindow::openLedger(const QString &file)
     const QFileInfo info(file);
     const QString path = info.absoluteFilePath();
     const auto samePath = [](const QString &a, const QString &b) {
-        const QString canonicalA = QFileInfo(a).canonicalFilePath();
-        return a == b || (!canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath());
+        return a == b || kel::FileLock::sameFile(a, b);
     };
     SKRSettings &settings = SKRSettings::instance();
     if (!ledgerPath_.isEmpty() && samePath(path, ledgerPath_)) {
@@ -374,14 +369,10 @@ bool SKRWindow::openLedger(const QString &file)
         reportLedgerOpening(refusalOf(status), path);
         return false;
     }
-    {
-        // Another copy of the program that holds the file keeps it.
-        QLockFile probe(path + QStringLiteral(".lock"));
-        probe.setStaleLockTime(0);
-        if (!probe.tryLock(0) && probe.error() == QLockFile::LockFailedError) {
-            reportLedgerOpening(LEDGER_IN_USE, path);
-            return false;
-        }
+    // Another copy of the program that holds the file keeps it, by whatever path it came.
+    if (kel::FileLock::isHeldElsewhere(path)) {
+        reportLedgerOpening(LEDGER_IN_USE, path);
+        return false;
     }
 
     const QString previous = ledgerPath_;
@@ -849,7 +840,7 @@ void SKRWindow::sealLedger()
 {
     // Only a ledger this window opened and holds: its rows were checked at open or came
     // sealed, and every write since was this program's own.
-    if (ledgerPath_.isEmpty() || !ledgerLock_ || !takesModel_)
+    if (ledgerPath_.isEmpty() || !ledgerLock_ || !ledgerLock_->isLocked() || !takesModel_)
         return;
     const QString key = QString::fromLatin1(kLedgerSealKey);
     const QString othersKey = QString::fromLatin1(kOtherSealsKey);

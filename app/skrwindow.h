@@ -22,7 +22,6 @@ class SeasonChart;
 class QResizeEvent;
 class QShowEvent;
 class ResultInputsPane;
-class QLockFile;
 class QMdiSubWindow;
 class QMenu;
 class QPoint;
@@ -30,6 +29,9 @@ class QTableView;
 class QUndoStack;
 struct LedgerChange;
 class SKRConfigWidget;
+namespace kel {
+class FileLock;
+}
 class TakeCalculator;
 class TakeModel;
 struct AnalysisInputs;
@@ -328,7 +330,7 @@ private:
     QAction *selectAllRowsAction_ = nullptr;
     // Held while the window uses the ledger, so that a second copy of the program does not
     // open it beside this one.
-    std::unique_ptr<QLockFile> ledgerLock_;
+    std::unique_ptr<kel::FileLock> ledgerLock_;
     bool ledgerInUseElsewhere_ = false;
     // The ledger file in use, and whether it was unchanged since this program last closed it
     // (its contents were trusted rather than checked at open).
