@@ -409,7 +409,13 @@ bool SKRWindow::newLedger(const QString &file)
     const QFileInfo info(path);
     if (info.exists() && !(info.isFile() && info.size() == 0)) {
         // An existing file is never replaced: a ledger may be opened, anything else is left.
-        if (!info.isFile() || SKRDbMgr::instance().inspect(path.toUtf8(), true) != 0) {
+        const int status = info.isFile() ? SKRDbMgr::instance().inspect(path.toUtf8(), true) : -1;
+        if (status == kel::DbManager::UnsafeSchema) {
+            // A ledger all the same, but one that is not opened: say why.
+            reportLedgerOpening(LEDGER_UNSAFE, path);
+            return false;
+        }
+        if (status != 0) {
             DialogSeam::critical(this, programName_,
                                  tr("%1 exists and is not a ledger. It was left unchanged; "
                                     "choose another name for the new ledger.")

@@ -350,6 +350,17 @@ void TestLedgerFiles::refusedFileLeavesLedgerWorking_data()
     QTest::newRow("new: over another program's database")
         << "new"
         << "birds.sqlite" << birds << QByteArray() << notLedger;
+    QTest::newRow("new: over a ledger with a trigger")
+        << "new"
+        << "received.skr"
+        << QStringList({QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, "
+                                       "date TEXT, number INTEGER, take REAL, cumulative REAL)"),
+                        QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON takes BEGIN "
+                                       "DELETE FROM takes; END")})
+        << QByteArray()
+        << QStringLiteral("%1 holds database code that a ledger never has, which could change "
+                          "its takes without a word: trigger \"wipe\". The file was not opened "
+                          "and was left unchanged.");
     QTest::newRow("new: over a text file")
         << "new"
         << "notes.skr" << QStringList() << QByteArray("a season's notes\n") << notLedger;
