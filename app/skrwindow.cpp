@@ -293,6 +293,8 @@ SKRWindow::LedgerOpening SKRWindow::refusalOf(int status)
         return LEDGER_FOREIGN;
     case kel::DbManager::UnsafeSchema:
         return LEDGER_UNSAFE;
+    case kel::DbManager::UnfinishedChange:
+        return LEDGER_UNFINISHED;
     default:
         return LEDGER_REFUSED;
     }
@@ -334,6 +336,15 @@ void SKRWindow::reportLedgerOpening(LedgerOpening opening, const QString &path)
                "without a word: %2. The file was not opened and was left unchanged.")
                 .arg(QDir::toNativeSeparators(path),
                      SKRDbMgr::instance().refusedObjects().join(QStringLiteral(", "))));
+        return;
+    case LEDGER_UNFINISHED:
+        DialogSeam::critical(
+            this, programName_,
+            tr("%1 was left in the middle of a change, which is taken back only where the "
+               "file and its folder can be written; the journal %2 beside it holds what is "
+               "needed. Make both writable, then open the ledger again.")
+                .arg(QDir::toNativeSeparators(path),
+                     QDir::toNativeSeparators(path + QStringLiteral("-journal"))));
         return;
     }
 }

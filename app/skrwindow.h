@@ -236,7 +236,9 @@ private:
         LEDGER_FOREIGN,
         // Its schema holds a trigger or stands a view in place of a table
         // (DbManager::UnsafeSchema).
-        LEDGER_UNSAFE
+        LEDGER_UNSAFE,
+        // A change cut short that could not be rolled back (DbManager::UnfinishedChange).
+        LEDGER_UNFINISHED
     };
     // The opening that a refusal of the database manager (open or inspect) stands for.
     static LedgerOpening refusalOf(int status);

@@ -40,11 +40,11 @@ int DbManager::open(const QByteArray &path, bool checkContents)
         return -1;
     // Models of an earlier open belong to the connection that open replaces.
     deleteModels();
+    refusedObjects_.clear();
     const int status = db_->open(path, checkContents);
     if (status != 0)
-        return status;
+        return holdsUnfinishedChange(path) ? UnfinishedChange : status;
     createModels();
-    refusedObjects_.clear();
     // Another program's database keeps what it has: the models' tables are never added to it.
     if (holdsOnlyOtherTables(db_->database()))
         return ForeignDatabase;
@@ -110,7 +110,15 @@ int DbManager::inspect(const QByteArray &path, bool checkContents) const
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
-    return status;
+    // Only a file that could not be read at all: a judgement of what it holds stands.
+    return status > 0 && status < ForeignDatabase && holdsUnfinishedChange(path) ? UnfinishedChange
+                                                                                 : status;
+}
+
+bool DbManager::holdsUnfinishedChange(const QByteArray &path)
+{
+    const QFileInfo journal(QString::fromUtf8(path) + QStringLiteral("-journal"));
+    return journal.isFile() && journal.size() > 0;
 }
 
 void DbManager::rollBackHotJournal(const QByteArray &path, const QString &connection)

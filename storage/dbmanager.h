@@ -50,6 +50,12 @@ public:
     // trigger, or a view in place of one of the tables. Such a file is refused before anything
     // is written to it; refusedObjects() names what was found.
     static constexpr int UnsafeSchema = 11;
+    // The status of open() and inspect() for a file that could not be used while a journal
+    // lies beside it: a change cut short that could not be rolled back, because the file or
+    // its folder cannot be written. It can once they are made writable.
+    static constexpr int UnfinishedChange = 12;
+    // Whether a journal lies beside the database file at the path.
+    static bool holdsUnfinishedChange(const QByteArray &path);
     // What made the last open() or inspect() refuse the file with UnsafeSchema, each as its
     // kind and name (trigger "halve_takes"); empty after any other outcome.
     QStringList refusedObjects() const { return refusedObjects_; }

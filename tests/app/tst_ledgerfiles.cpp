@@ -338,6 +338,17 @@ void TestLedgerFiles::refusedFileLeavesLedgerWorking_data()
         << QByteArray() << unusable;
     QTest::newRow("open: unreadable") << "open unreadable"
                                       << "locked.skr" << QStringList() << QByteArray() << unusable;
+    // A copy killed in the middle of a change, in a folder where it cannot be taken back.
+    QTest::newRow("open: unfinished change in a read-only folder")
+        << "open unfinished"
+        << "received/killed.skr"
+        << QStringList({QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, "
+                                       "date TEXT, number INTEGER, take REAL, cumulative REAL)")})
+        << QByteArray()
+        << QStringLiteral("%1 was left in the middle of a change, which is taken back only "
+                          "where the file and its folder can be written; the journal %1-journal "
+                          "beside it holds what is needed. Make both writable, then open the "
+                          "ledger again.");
     QTest::newRow("open: gone") << "open gone"
                                 << "gone.skr" << QStringList() << QByteArray()
                                 << QStringLiteral("The ledger %1 no longer exists.");
@@ -375,7 +386,23 @@ void TestLedgerFiles::refusedFileLeavesLedgerWorking()
     QFETCH(QString, message);
 
     const QString path = file(name);
-    if (!statements.isEmpty()) {
+    const QString folder = QFileInfo(path).path();
+    const QString journal = path + QStringLiteral("-journal");
+    if (command == QLatin1String("open unfinished")) {
+        QVERIFY(QDir().mkpath(folder));
+        const QString source = path + QStringLiteral(".source");
+        QVERIFY(execOnFile(source, statements));
+        QVERIFY(copyWithHotJournal(source, path));
+        QVERIFY(QFile::remove(source));
+        for (const QString &made : {path, journal})
+            QVERIFY(QFile::setPermissions(made, QFileDevice::ReadOwner));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        if (QFileInfo(folder).isWritable() || QFileInfo(path).isWritable()) {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+            QSKIP("Permissions do not keep this user from writing the folder.");
+        }
+    } else if (!statements.isEmpty()) {
         QVERIFY(execOnFile(path, statements));
     } else if (command != QLatin1String("open gone")) {
         QFile out(path);
@@ -424,6 +451,8 @@ void TestLedgerFiles::refusedFileLeavesLedgerWorking()
                     QStringLiteral("SELECT key, pressure_load FROM take_inputs ORDER BY key")),
              QStringList({QStringLiteral("2026-05-01_1|25"), QStringLiteral("2026-05-01_2|30")}));
     QCOMPARE(contents(path), before);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
