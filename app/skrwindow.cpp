@@ -22,6 +22,7 @@
 #include "inputs/skrsettings.h"
 #include "inputs/stratummodel.h"
 #include "settings/kelsettingsproxy.h"
+#include "storage/filelock.h"
 #include "storage/fileseal.h"
 #include "storage/skrdbmgr.h"
 #include "storage/transaction.h"
@@ -44,7 +45,6 @@
 #include <QKeySequence>
 #include <QLayout>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -118,6 +118,38 @@ bool readSavedGeometry(const QByteArray &saved, QRect *geometry, bool *maximized
     return stream.status() == QDataStream::Ok && geometry->isValid();
 }
 
+// The program's name as the window and its message boxes show it. The name is stored in the
+// ledger, and a ledger may come from anyone: control characters (line breaks, terminal escapes,
+// direction overrides) are dropped, white space is collapsed, and a name longer than any title
+// bar is cut short.
+QString shownProgramName(const QString &stored)
+{
+    constexpr int kMaxLength = 100;
+    QString name;
+    name.reserve(stored.size());
+    for (const QChar c : stored) {
+        switch (c.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            // A tab or a line break once stood between two words.
+            if (c.isSpace())
+                name += QLatin1Char(' ');
+            break;
+        default:
+            name += c;
+        }
+    }
+    name = name.simplified();
+    if (name.size() > kMaxLength) {
+        // Never half of a character that takes two UTF-16 units.
+        const int cut = name.at(kMaxLength - 1).isHighSurrogate() ? kMaxLength - 1 : kMaxLength;
+        name = name.left(cut).trimmed();
+    }
+    return name;
+}
+
 // The place moved, and shrunk if it is larger, so that it lies inside the area.
 QRect fitInto(QRect place, const QRect &area)
 {
@@ -139,7 +171,8 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
 
     const bool databaseOpen = openDatabase();
 
-    programName_ = SKRSettings::instance().value(SKRSettings::PROGRAM_NAME).toString();
+    programName_ =
+        shownProgramName(SKRSettings::instance().value(SKRSettings::PROGRAM_NAME).toString());
     updateTitle();
 
     addMenu(MENU_EDIT, tr("&Edit"), MENU_VIEW);
@@ -227,17 +260,11 @@ bool SKRWindow::openDatabase()
 SKRWindow::LedgerOpening SKRWindow::attachDatabase(const QString &path)
 {
     // One copy of the program per ledger: two copies writing one file would each keep their
-    // own view of it and undo each other's changes. The lock of a copy that was killed is
-    // taken over (Qt finds its process gone); a live copy's lock never goes stale by age.
-    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError)
-            return LEDGER_IN_USE;
-        // A folder where no lock can be made: the database itself will tell whether it
-        // can be written.
-        lock.reset();
-    }
+    // own view of it and undo each other's changes. The file is locked as itself, so a second
+    // copy that reaches it through a symbolic or hard link is kept off it too.
+    auto lock = std::make_unique<kel::FileLock>(path);
+    if (lock->tryLock() != kel::FileLock::Locked)
+        return LEDGER_IN_USE;
 
     // A file this program checked and left unchanged at its last close need not be read
     // page by page again: the damage and row-kind checks and the pass over the running sums
@@ -248,13 +275,29 @@ SKRWindow::LedgerOpening SKRWindow::attachDatabase(const QString &path)
     if (status != 0 || !manager.model(SKRDbMgr::SETTINGS_MODEL) ||
         !dynamic_cast<TakeModel *>(manager.model(SKRDbMgr::TAKES_MODEL))) {
         // Nothing is kept of a ledger that cannot be used, not even the lock beside it.
-        return status == kel::DbManager::ForeignDatabase ? LEDGER_FOREIGN : LEDGER_REFUSED;
+        return refusalOf(status);
     }
+    // A file the open has just created gets its lock by inode only now.
+    lock->tryLock();
     SKRSettings::instance().initDbSettings(manager.db(), manager.model(SKRDbMgr::SETTINGS_MODEL));
     ledgerLock_ = std::move(lock);
     ledgerPath_ = path;
     ledgerWasSealed_ = sealed;
     return LEDGER_OPENED;
+}
+
+SKRWindow::LedgerOpening SKRWindow::refusalOf(int status)
+{
+    switch (status) {
+    case kel::DbManager::ForeignDatabase:
+        return LEDGER_FOREIGN;
+    case kel::DbManager::UnsafeSchema:
+        return LEDGER_UNSAFE;
+    case kel::DbManager::UnfinishedChange:
+        return LEDGER_UNFINISHED;
+    default:
+        return LEDGER_REFUSED;
+    }
 }
 
 bool SKRWindow::ledgerSealMatches(const QString &path) const
@@ -285,6 +328,24 @@ void SKRWindow::reportLedgerOpening(LedgerOpening opening, const QString &path)
     case LEDGER_REFUSED:
         DialogSeam::critical(this, programName_, tr("Unable to open initialize db."));
         return;
+    case LEDGER_UNSAFE:
+        // The objects are named so that the sender of the file can be asked about them.
+        DialogSeam::critical(
+            this, programName_,
+            tr("%1 holds database code that a ledger never has, which could change its takes "
+               "without a word: %2. The file was not opened and was left unchanged.")
+                .arg(QDir::toNativeSeparators(path),
+                     SKRDbMgr::instance().refusedObjects().join(QStringLiteral(", "))));
+        return;
+    case LEDGER_UNFINISHED:
+        DialogSeam::critical(
+            this, programName_,
+            tr("%1 was left in the middle of a change, which is taken back only where the "
+               "file and its folder can be written; the journal %2 beside it holds what is "
+               "needed. Make both writable, then open the ledger again.")
+                .arg(QDir::toNativeSeparators(path),
+                     QDir::toNativeSeparators(path + QStringLiteral("-journal"))));
+        return;
     }
 }
 
@@ -295,8 +356,7 @@ bool SKRWindow::openLedger(const QString &file)
     const QFileInfo info(file);
     const QString path = info.absoluteFilePath();
     const auto samePath = [](const QString &a, const QString &b) {
-        const QString canonicalA = QFileInfo(a).canonicalFilePath();
-        return a == b || (!canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath());
+        return a == b || kel::FileLock::sameFile(a, b);
     };
     SKRSettings &settings = SKRSettings::instance();
     if (!ledgerPath_.isEmpty() && samePath(path, ledgerPath_)) {
@@ -317,18 +377,13 @@ bool SKRWindow::openLedger(const QString &file)
     SKRDbMgr &manager = SKRDbMgr::instance();
     const int status = manager.inspect(path.toUtf8(), !ledgerSealMatches(path));
     if (status != 0) {
-        reportLedgerOpening(
-            status == kel::DbManager::ForeignDatabase ? LEDGER_FOREIGN : LEDGER_REFUSED, path);
+        reportLedgerOpening(refusalOf(status), path);
         return false;
     }
-    {
-        // Another copy of the program that holds the file keeps it.
-        QLockFile probe(path + QStringLiteral(".lock"));
-        probe.setStaleLockTime(0);
-        if (!probe.tryLock(0) && probe.error() == QLockFile::LockFailedError) {
-            reportLedgerOpening(LEDGER_IN_USE, path);
-            return false;
-        }
+    // Another copy of the program that holds the file keeps it, by whatever path it came.
+    if (kel::FileLock::isHeldElsewhere(path)) {
+        reportLedgerOpening(LEDGER_IN_USE, path);
+        return false;
     }
 
     // Edits of the ledger in use that a lock still holds back are written, or let go on
@@ -369,7 +424,13 @@ bool SKRWindow::newLedger(const QString &file)
     const QFileInfo info(path);
     if (info.exists() && !(info.isFile() && info.size() == 0)) {
         // An existing file is never replaced: a ledger may be opened, anything else is left.
-        if (!info.isFile() || SKRDbMgr::instance().inspect(path.toUtf8(), true) != 0) {
+        const int status = info.isFile() ? SKRDbMgr::instance().inspect(path.toUtf8(), true) : -1;
+        if (status == kel::DbManager::UnsafeSchema) {
+            // A ledger all the same, but one that is not opened: say why.
+            reportLedgerOpening(LEDGER_UNSAFE, path);
+            return false;
+        }
+        if (status != 0) {
             DialogSeam::critical(this, programName_,
                                  tr("%1 exists and is not a ledger. It was left unchanged; "
                                     "choose another name for the new ledger.")
@@ -551,7 +612,7 @@ void SKRWindow::attachLedgerWidgets()
     }
     updateNav();
 
-    programName_ = settings.value(SKRSettings::PROGRAM_NAME).toString();
+    programName_ = shownProgramName(settings.value(SKRSettings::PROGRAM_NAME).toString());
     updateTitle();
     statusBar()->setToolTip(tr("Ledger: %1").arg(QDir::toNativeSeparators(ledgerPath_)));
     if (QAction *openFolder = getAction(ACTION_OPEN_LEDGER_FOLDER))
@@ -845,7 +906,7 @@ void SKRWindow::sealLedger()
 {
     // Only a ledger this window opened and holds: its rows were checked at open or came
     // sealed, and every write since was this program's own.
-    if (ledgerPath_.isEmpty() || !ledgerLock_ || !takesModel_)
+    if (ledgerPath_.isEmpty() || !ledgerLock_ || !ledgerLock_->isLocked() || !takesModel_)
         return;
     const QString key = QString::fromLatin1(kLedgerSealKey);
     const QString othersKey = QString::fromLatin1(kOtherSealsKey);

@@ -22,7 +22,6 @@ class SeasonChart;
 class QResizeEvent;
 class QShowEvent;
 class ResultInputsPane;
-class QLockFile;
 class QMdiSubWindow;
 class QMenu;
 class QPoint;
@@ -30,6 +29,9 @@ class QTableView;
 class QUndoStack;
 struct LedgerChange;
 class SKRConfigWidget;
+namespace kel {
+class FileLock;
+}
 class TakeCalculator;
 class TakeModel;
 struct AnalysisInputs;
@@ -231,8 +233,15 @@ private:
         LEDGER_OPENED,
         LEDGER_IN_USE,
         LEDGER_REFUSED,
-        LEDGER_FOREIGN
+        LEDGER_FOREIGN,
+        // Its schema holds a trigger or stands a view in place of a table
+        // (DbManager::UnsafeSchema).
+        LEDGER_UNSAFE,
+        // A change cut short that could not be rolled back (DbManager::UnfinishedChange).
+        LEDGER_UNFINISHED
     };
+    // The opening that a refusal of the database manager (open or inspect) stands for.
+    static LedgerOpening refusalOf(int status);
     bool openDatabase();
     // Locks the file, opens it through the database manager and gives its settings table to
     // the settings. Nothing of a file that is refused is kept.
@@ -328,7 +337,7 @@ private:
     QAction *selectAllRowsAction_ = nullptr;
     // Held while the window uses the ledger, so that a second copy of the program does not
     // open it beside this one.
-    std::unique_ptr<QLockFile> ledgerLock_;
+    std::unique_ptr<kel::FileLock> ledgerLock_;
     bool ledgerInUseElsewhere_ = false;
     // The ledger file in use, and whether it was unchanged since this program last closed it
     // (its contents were trusted rather than checked at open).

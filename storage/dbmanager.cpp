@@ -3,11 +3,21 @@
 #include "storage/dbmodel.h"
 #include "storage/sqlitedb.h"
 
+#include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 
 namespace kel {
+
+namespace {
+
+// How long the roll-back of a hot journal waits for another program's lock, as every
+// statement of the program does.
+const int kRecoveryWaitMs = 3000;
+
+} // namespace
 
 DbManager::DbManager() : db_(new SqliteDb) {}
 
@@ -30,13 +40,19 @@ int DbManager::open(const QByteArray &path, bool checkContents)
         return -1;
     // Models of an earlier open belong to the connection that open replaces.
     deleteModels();
+    refusedObjects_.clear();
     const int status = db_->open(path, checkContents);
     if (status != 0)
-        return status;
+        return holdsUnfinishedChange(path) ? UnfinishedChange : status;
     createModels();
     // Another program's database keeps what it has: the models' tables are never added to it.
     if (holdsOnlyOtherTables(db_->database()))
         return ForeignDatabase;
+    // A trigger would run with this program's rights at its first write; a view in place of
+    // a table would show rows that are not stored. Nothing is written to such a file.
+    refusedObjects_ = SqliteDb::foreignSchemaObjects(db_->database(), tableNames());
+    if (!refusedObjects_.isEmpty())
+        return UnsafeSchema;
     const int usableStatus = checkExistingTables(checkContents);
     if (usableStatus != 0)
         return usableStatus;
@@ -55,7 +71,9 @@ int DbManager::open(const QByteArray &path, bool checkContents)
 int DbManager::inspect(const QByteArray &path, bool checkContents) const
 {
     static int serial = 0;
-    const QString connection = QStringLiteral("kel_inspect_%1").arg(++serial);
+    refusedObjects_.clear();
+    rollBackHotJournal(path, QStringLiteral("kel_recover_%1").arg(++serial));
+    const QString connection = QStringLiteral("kel_inspect_%1").arg(serial);
     int status = 0;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -65,10 +83,17 @@ int DbManager::inspect(const QByteArray &path, bool checkContents) const
             const int type = int(db.lastError().type());
             status = type != 0 ? type : int(QSqlError::ConnectionError);
         } else {
-            status = SqliteDb::checkOpened(db, checkContents);
+            status = SqliteDb::distrustSchema(db);
+            if (status == 0)
+                status = SqliteDb::checkOpened(db, checkContents);
         }
         if (status == 0 && holdsOnlyOtherTables(db))
             status = ForeignDatabase;
+        if (status == 0) {
+            refusedObjects_ = SqliteDb::foreignSchemaObjects(db, tableNames());
+            if (!refusedObjects_.isEmpty())
+                status = UnsafeSchema;
+        }
         if (status == 0) {
             const QStringList tables = SqliteDb::userTableNames(db);
             for (const auto &entry : models_) {
@@ -85,7 +110,47 @@ int DbManager::inspect(const QByteArray &path, bool checkContents) const
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
-    return status;
+    // Only a file that could not be read at all: a judgement of what it holds stands.
+    return status > 0 && status < ForeignDatabase && holdsUnfinishedChange(path) ? UnfinishedChange
+                                                                                 : status;
+}
+
+bool DbManager::holdsUnfinishedChange(const QByteArray &path)
+{
+    const QFileInfo journal(QString::fromUtf8(path) + QStringLiteral("-journal"));
+    return journal.isFile() && journal.size() > 0;
+}
+
+void DbManager::rollBackHotJournal(const QByteArray &path, const QString &connection)
+{
+    // A journal is hot when a writer left it and is gone; SQLite rolls it back on the next
+    // read of a connection that may write, and leaves a live writer's journal alone. Only
+    // an existing file with a journal beside it is opened so; any other is never touched.
+    const QString file = QString::fromUtf8(path);
+    const QFileInfo journal(file + QStringLiteral("-journal"));
+    if (!QFileInfo(file).isFile() || !journal.isFile() || journal.size() == 0)
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kRecoveryWaitMs));
+        db.setDatabaseName(file);
+        if (db.open() && SqliteDb::distrustSchema(db) == 0) {
+            QSqlQuery read(db);
+            read.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+QList<QByteArray> DbManager::tableNames() const
+{
+    QList<QByteArray> names;
+    for (const auto &entry : models_) {
+        if (entry.second)
+            names.append(entry.second->tableName_);
+    }
+    return names;
 }
 
 bool DbManager::holdsOnlyOtherTables(const QSqlDatabase &db) const

@@ -2,7 +2,10 @@
 #define KEL_DBMANAGER_H
 
 #include <QByteArray>
+#include <QList>
 #include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
 #include <map>
 
 namespace kel {
@@ -35,9 +38,27 @@ public:
     // that only reads (a missing file is refused, not created), so that the database open
     // now stays open and untouched: 0, or the status open() would return. The models of the
     // open database name the tables; without models only the file itself is checked.
+    //
+    // A change cut short (the program killed while it wrote) leaves a hot journal beside the
+    // file, which only a connection that may write can roll back: that is done first, as
+    // open() would do it, and the file is then judged as it was before the change.
     int inspect(const QByteArray &path, bool checkContents = true) const;
     // The status of open() and inspect() for another program's database.
     static constexpr int ForeignDatabase = 10;
+    // The status of open() and inspect() for a file whose schema holds what a ledger never
+    // has and what could change it without a word (SqliteDb::foreignSchemaObjects): a
+    // trigger, or a view in place of one of the tables. Such a file is refused before anything
+    // is written to it; refusedObjects() names what was found.
+    static constexpr int UnsafeSchema = 11;
+    // The status of open() and inspect() for a file that could not be used while a journal
+    // lies beside it: a change cut short that could not be rolled back, because the file or
+    // its folder cannot be written. It can once they are made writable.
+    static constexpr int UnfinishedChange = 12;
+    // Whether a journal lies beside the database file at the path.
+    static bool holdsUnfinishedChange(const QByteArray &path);
+    // What made the last open() or inspect() refuse the file with UnsafeSchema, each as its
+    // kind and name (trigger "halve_takes"); empty after any other outcome.
+    QStringList refusedObjects() const { return refusedObjects_; }
     virtual int createModels() = 0;
     int createMissingTables();
     // 0 when every existing table of the models can be used, else a nonzero status.
@@ -57,8 +78,16 @@ protected:
     // table of the models (letter case aside).
     bool holdsOnlyOtherTables(const QSqlDatabase &db) const;
 
+    // Rolls back the hot journal beside the file at the path, if there is one, on a
+    // connection of its own under the name given.
+    static void rollBackHotJournal(const QByteArray &path, const QString &connection);
+    // The names of the models' tables.
+    QList<QByteArray> tableNames() const;
+
     std::map<int, DbModel *> models_;
     SqliteDb *db_;
+    // Set by inspect() too, which changes nothing else.
+    mutable QStringList refusedObjects_;
 };
 
 } // namespace kel

@@ -4,11 +4,15 @@
 #include "storage/sqlitestatement.h"
 #include "storage/tabledata.h"
 
+#include <QMap>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace kel {
 
@@ -22,6 +26,33 @@ int failureStatus(const QSqlError &error)
 {
     const int type = int(error.type());
     return type != 0 ? type : int(QSqlError::StatementError);
+}
+
+// SQLite's column affinities (sqlite.org/datatype3.html, 3.1), found from a declared type by
+// its rules, in their order.
+enum class Affinity
+{
+    Integer,
+    Text,
+    None,
+    Real,
+    Numeric
+};
+
+Affinity affinityOf(const QString &declaredType)
+{
+    const QString type = declaredType.toUpper();
+    if (type.contains(QLatin1String("INT")))
+        return Affinity::Integer;
+    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) ||
+        type.contains(QLatin1String("TEXT")))
+        return Affinity::Text;
+    if (type.contains(QLatin1String("BLOB")) || type.trimmed().isEmpty())
+        return Affinity::None;
+    if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) ||
+        type.contains(QLatin1String("DOUB")))
+        return Affinity::Real;
+    return Affinity::Numeric;
 }
 
 } // namespace
@@ -83,7 +114,68 @@ int SqliteDb::open(const QByteArray &path, bool checkContents)
     const int status = lastErrorType();
     if (status != 0)
         return status;
-    return checkOpened(QSqlDatabase::database(connection, false), checkContents);
+    const QSqlDatabase db = QSqlDatabase::database(connection, false);
+    const int distrusted = distrustSchema(db);
+    if (distrusted != 0)
+        return distrusted;
+    return checkOpened(db, checkContents);
+}
+
+int SqliteDb::distrustSchema(const QSqlDatabase &db)
+{
+    QSqlQuery pragma(db);
+    if (!pragma.exec(QStringLiteral("PRAGMA trusted_schema = OFF")))
+        return failureStatus(pragma.lastError());
+    return 0;
+}
+
+QStringList SqliteDb::foreignSchemaObjects(const QSqlDatabase &db,
+                                           const QList<QByteArray> &tableNames)
+{
+    QStringList objects;
+    QSqlQuery schema(db);
+    schema.setForwardOnly(true);
+    if (!schema.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY rowid")))
+        return objects;
+    while (schema.next()) {
+        const QString type = schema.value(0).toString();
+        const QString name = schema.value(1).toString();
+        const QString sql = schema.value(2).toString().simplified();
+        const bool ownName =
+            std::any_of(tableNames.cbegin(), tableNames.cend(), [&name](const QByteArray &table) {
+                return QString::fromUtf8(table).compare(name, Qt::CaseInsensitive) == 0;
+            });
+        QString kind;
+        if (type == QLatin1String("trigger"))
+            kind = type;
+        else if (!ownName)
+            continue;
+        else if (type == QLatin1String("table") &&
+                 sql.startsWith(QLatin1String("CREATE VIRTUAL TABLE"), Qt::CaseInsensitive))
+            kind = QStringLiteral("virtual table");
+        else if (type != QLatin1String("table"))
+            kind = type;
+        if (!kind.isEmpty())
+            objects.append(QStringLiteral("%1 \"%2\"").arg(kind, name));
+    }
+    return objects;
+}
+
+bool SqliteDb::columnTypeFits(const QByteArray &modelType, const QString &fileType, bool primaryKey)
+{
+    const QString model = QString::fromUtf8(modelType).toUpper();
+    if (model.contains(QLatin1String("PRIMARY KEY")))
+        return primaryKey &&
+               fileType.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+    const Affinity wanted = affinityOf(model);
+    const Affinity declared = affinityOf(fileType);
+    if (declared == wanted || declared == Affinity::None)
+        return true;
+    if (wanted == Affinity::Integer)
+        return declared == Affinity::Numeric;
+    if (wanted == Affinity::Numeric)
+        return declared != Affinity::Real;
+    return false;
 }
 
 int SqliteDb::checkOpened(const QSqlDatabase &db, bool checkContents)
@@ -204,12 +296,23 @@ bool SqliteDb::tableIsUsable(const QSqlDatabase &db, const DbModel *model, bool 
     if (!columns.exec(
             QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString::fromUtf8(model->tableName_))))
         return false;
-    QStringList present;
-    while (columns.next())
-        present.append(columns.value(1).toString().toLower());
+    // PRAGMA table_info: cid, name, type, notnull, dflt_value, pk (its place in the primary
+    // key, 0 outside it).
+    QMap<QString, QPair<QString, bool>> present;
+    int keyColumns = 0;
+    while (columns.next()) {
+        const bool inKey = columns.value(5).toInt() > 0;
+        keyColumns += inKey ? 1 : 0;
+        present.insert(columns.value(1).toString().toLower(), {columns.value(2).toString(), inKey});
+    }
     columns.finish();
-    for (const QByteArray &name : std::as_const(model->columnNames_)) {
-        if (!present.contains(QString::fromUtf8(name).toLower()))
+    for (int i = 0; i < model->columnNames_.size(); ++i) {
+        const auto column =
+            present.constFind(QString::fromUtf8(model->columnNames_.at(i)).toLower());
+        if (column == present.constEnd())
+            return false;
+        const QByteArray type = i < model->columnTypes_.size() ? model->columnTypes_.at(i) : "";
+        if (!columnTypeFits(type, column->first, column->second && keyColumns == 1))
             return false;
     }
     const QByteArray condition = checkRows ? model->invalidRowsCondition() : QByteArray();

@@ -62,9 +62,11 @@ public:
     // so a table `Takes` is the table `takes`.
     bool tableExistsInAnyCase(DbModel *model);
     // Whether the model's table, which exists, can be used as the model reads and writes it:
-    // it has every column the model names (in any order, beside any others) and no row with
-    // a value of the wrong kind (DbModel::invalidRowsCondition). Without checkRows only the
-    // columns are checked, not every row.
+    // it has every column the model names (in any order, beside any others), each declared
+    // with a type under which SQLite keeps what the model stores unchanged
+    // (columnTypeFits), and no row with a value of the wrong kind
+    // (DbModel::invalidRowsCondition). Without checkRows only the columns are checked, not
+    // every row.
     bool tableIsUsable(DbModel *model, bool checkRows = true);
     // The same on any connection.
     static bool tableIsUsable(const QSqlDatabase &db, const DbModel *model, bool checkRows);
@@ -73,6 +75,16 @@ public:
     static int checkOpened(const QSqlDatabase &db, bool checkContents);
     // The names of the connection's own tables, SQLite's internal ones (sqlite_...) left out.
     static QStringList userTableNames(const QSqlDatabase &db);
+    // Keeps code stored in a database's schema from running with the program's rights: a
+    // function in a view, trigger, index or column default then runs only when SQLite knows
+    // it to be harmless. Set on every connection the program opens; 0 or the failure's status.
+    static int distrustSchema(const QSqlDatabase &db);
+    // What the schema holds that a ledger never has and that could change or stand in for its
+    // data without the program knowing: every trigger, and a view, index or virtual table under
+    // the name of one of the tables (letter case aside). Each as its kind and its name:
+    // trigger "halve_takes", view "takes". Empty for a schema of plain tables and indexes.
+    static QStringList foreignSchemaObjects(const QSqlDatabase &db,
+                                            const QList<QByteArray> &tableNames);
     // Tables (kind 0), views (kind 1) or both, tables first (any other kind).
     QList<QByteArray> tableNames(int kind);
     // Prepares "INSERT INTO name (c1, c2)  VALUES (?, ?)" in the statement.
@@ -97,6 +109,17 @@ public:
     bool transaction();
     bool commit();
     bool rollback();
+
+    // Whether a column the model declares with modelType may be declared with fileType in a
+    // file: SQLite converts a value to the column's type affinity as it stores it, so a take
+    // in a TEXT column would come back rounded to 15 digits, a blast number in a REAL column
+    // as a real, a setting's text "1.50" in a NUMERIC column as 1.5. A type fits when its
+    // affinity is the model's own, or none at all (values kept as given); a column of integer
+    // affinity may also be NUMERIC, which keeps integers alike, and the model's NUMERIC
+    // columns (dates, stored as text) may be anything but REAL. The model's INTEGER PRIMARY
+    // KEY must be one in the file too (primaryKey), or the table would not number its rows.
+    static bool columnTypeFits(const QByteArray &modelType, const QString &fileType,
+                               bool primaryKey);
 
     // Builds the texts of createTable and prepareInsert (no database needed).
     static QByteArray createTableSql(const DbModel *model);

@@ -98,6 +98,7 @@ private slots:
     void recentLedgersAndNextStart();
     void switchSealsAndForgetsTheOldLedger();
     void refusedStartCanOpenAnotherLedger();
+    void ledgerLeftInTheMiddleOfAChangeOpens();
 
 private:
     void start();
@@ -317,8 +318,37 @@ void TestLedgerFiles::refusedFileLeavesLedgerWorking_data()
                         QStringLiteral("INSERT INTO takes VALUES (1, '2026-05-01_1', "
                                        "'2026-05-01', 1, 'abc', 1)")})
         << QByteArray() << unusable;
+    // A received ledger with code of its own: named, and not a byte of it written.
+    QTest::newRow("open: a trigger")
+        << "open"
+        << "received.skr"
+        << QStringList({QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, "
+                                       "date TEXT, number INTEGER, take REAL, cumulative REAL)"),
+                        QStringLiteral("CREATE TRIGGER halve AFTER INSERT ON takes BEGIN "
+                                       "UPDATE takes SET take = take / 2; END")})
+        << QByteArray()
+        << QStringLiteral("%1 holds database code that a ledger never has, which could change "
+                          "its takes without a word: trigger \"halve\". The file was not opened "
+                          "and was left unchanged.");
+    QTest::newRow("open: takes declared as text")
+        << "open"
+        << "text.skr"
+        << QStringList({QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, "
+                                       "date TEXT, number INTEGER, take TEXT, cumulative REAL)")})
+        << QByteArray() << unusable;
     QTest::newRow("open: unreadable") << "open unreadable"
                                       << "locked.skr" << QStringList() << QByteArray() << unusable;
+    // A copy killed in the middle of a change, in a folder where it cannot be taken back.
+    QTest::newRow("open: unfinished change in a read-only folder")
+        << "open unfinished"
+        << "received/killed.skr"
+        << QStringList({QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, "
+                                       "date TEXT, number INTEGER, take REAL, cumulative REAL)")})
+        << QByteArray()
+        << QStringLiteral("%1 was left in the middle of a change, which is taken back only "
+                          "where the file and its folder can be written; the journal %1-journal "
+                          "beside it holds what is needed. Make both writable, then open the "
+                          "ledger again.");
     QTest::newRow("open: gone") << "open gone"
                                 << "gone.skr" << QStringList() << QByteArray()
                                 << QStringLiteral("The ledger %1 no longer exists.");
@@ -331,6 +361,17 @@ void TestLedgerFiles::refusedFileLeavesLedgerWorking_data()
     QTest::newRow("new: over another program's database")
         << "new"
         << "birds.sqlite" << birds << QByteArray() << notLedger;
+    QTest::newRow("new: over a ledger with a trigger")
+        << "new"
+        << "received.skr"
+        << QStringList({QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, "
+                                       "date TEXT, number INTEGER, take REAL, cumulative REAL)"),
+                        QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON takes BEGIN "
+                                       "DELETE FROM takes; END")})
+        << QByteArray()
+        << QStringLiteral("%1 holds database code that a ledger never has, which could change "
+                          "its takes without a word: trigger \"wipe\". The file was not opened "
+                          "and was left unchanged.");
     QTest::newRow("new: over a text file")
         << "new"
         << "notes.skr" << QStringList() << QByteArray("a season's notes\n") << notLedger;
@@ -345,7 +386,23 @@ void TestLedgerFiles::refusedFileLeavesLedgerWorking()
     QFETCH(QString, message);
 
     const QString path = file(name);
-    if (!statements.isEmpty()) {
+    const QString folder = QFileInfo(path).path();
+    const QString journal = path + QStringLiteral("-journal");
+    if (command == QLatin1String("open unfinished")) {
+        QVERIFY(QDir().mkpath(folder));
+        const QString source = path + QStringLiteral(".source");
+        QVERIFY(execOnFile(source, statements));
+        QVERIFY(copyWithHotJournal(source, path));
+        QVERIFY(QFile::remove(source));
+        for (const QString &made : {path, journal})
+            QVERIFY(QFile::setPermissions(made, QFileDevice::ReadOwner));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        if (QFileInfo(folder).isWritable() || QFileInfo(path).isWritable()) {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+            QSKIP("Permissions do not keep this user from writing the folder.");
+        }
+    } else if (!statements.isEmpty()) {
         QVERIFY(execOnFile(path, statements));
     } else if (command != QLatin1String("open gone")) {
         QFile out(path);
@@ -394,6 +451,8 @@ void TestLedgerFiles::refusedFileLeavesLedgerWorking()
                     QStringLiteral("SELECT key, pressure_load FROM take_inputs ORDER BY key")),
              QStringList({QStringLiteral("2026-05-01_1|25"), QStringLiteral("2026-05-01_2|30")}));
     QCOMPARE(contents(path), before);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
@@ -515,6 +574,27 @@ void TestLedgerFiles::refusedStartCanOpenAnotherLedger()
     QCOMPARE(rowsOf(fresh, QStringLiteral("SELECT key FROM takes")),
              QStringList({QStringLiteral("2026-05-01_1")}));
     QCOMPARE(contents(defaultLedger_), foreign);
+}
+
+void TestLedgerFiles::ledgerLeftInTheMiddleOfAChangeOpens()
+{
+    // A ledger with one result, and a copy of it that a copy of the program killed in the
+    // middle of a change left with its journal beside it.
+    const QString source = file(QStringLiteral("source.skr"));
+    QVERIFY(window_->newLedger(source));
+    run(1, QStringLiteral("25"));
+    QVERIFY(window_->openLedger(defaultLedger_));
+    const QString path = file(QStringLiteral("killed.skr"));
+    QVERIFY(copyWithHotJournal(source, path));
+
+    // The change is rolled back and the ledger opens as it was before it.
+    QVERIFY(window_->openLedger(path));
+    QVERIFY(boxes_.seen.isEmpty());
+    QCOMPARE(window_->ledgerPath(), path);
+    QCOMPARE(window_->takesModel()->rowCount(), 1);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+    QCOMPARE(rowsOf(path, QStringLiteral("SELECT key FROM takes")),
+             QStringList({QStringLiteral("2026-05-01_1")}));
 }
 
 SKR_TEST_MAIN(TestLedgerFiles)

@@ -6,6 +6,8 @@
 #include "freshhome.h"
 #include "inputs/skrsettings.h"
 #include "skrwindowtesting.h"
+#include "sqlfile.h"
+#include "storage/filelock.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -14,7 +16,10 @@
 #include <QFile>
 #include <QLockFile>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +53,8 @@ private slots:
     void cleanup();
     void secondCopyLeavesTheLedgerAlone();
     void lockOfAKilledCopyIsTakenOver();
+    void secondCopyThroughALinkIsRefused_data();
+    void secondCopyThroughALinkIsRefused();
 };
 
 void TestLedgerLock::cleanup()
@@ -107,6 +114,53 @@ void TestLedgerLock::lockOfAKilledCopyIsTakenOver()
     delete window;
     // Closing the ledger lets the next copy in.
     QVERIFY(another.tryLock(0));
+}
+
+void TestLedgerLock::secondCopyThroughALinkIsRefused_data()
+{
+    QTest::addColumn<bool>("hardLink");
+    QTest::newRow("symbolic link") << false;
+    QTest::newRow("hard link") << true;
+}
+
+void TestLedgerLock::secondCopyThroughALinkIsRefused()
+{
+    // The first copy works on a ledger; the second copy's last ledger is a link to that file.
+    // Two copies on one file would undo each other's changes.
+    QFETCH(bool, hardLink);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ledger = dir.filePath(QStringLiteral("season.skr"));
+    QVERIFY(execOnFile(ledger, {QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY "
+                                               "AUTOINCREMENT, key VARCHAR (50), date DATETIME, "
+                                               "number INTEGER, take DOUBLE, cumulative DOUBLE)"),
+                                QStringLiteral("INSERT INTO takes (key, date, number, take, "
+                                               "cumulative) VALUES ('2009-05-01_1', "
+                                               "'2009-05-01', 1, 0.5, 0.5)")}));
+    kel::FileLock firstCopy(ledger);
+    QCOMPARE(firstCopy.tryLock(), kel::FileLock::Locked);
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("shared"))));
+    const QString link = dir.filePath(QStringLiteral("shared/season.skr"));
+    if (hardLink)
+        QCOMPARE(::link(QFile::encodeName(ledger).constData(), QFile::encodeName(link).constData()),
+                 0);
+    else
+        QVERIFY(QFile::link(ledger, link));
+    SKRSettings::instance().addRecentLedger(link);
+    const QStringList before = snapshot(dir.path());
+
+    BoxRecorder boxes;
+    boxes.install();
+    auto *window = new RecordingWindow;
+    QVERIFY(window->ledgerInUseElsewhere());
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.at(0).text,
+             QStringLiteral("Shock Ledger is already running with this ledger."));
+    QVERIFY(!window->takesModel());
+    delete window;
+    QCOMPARE(snapshot(dir.path()), before);
+    QVERIFY(firstCopy.isLocked());
+    SKRSettings::instance().removeRecentLedger(link);
 }
 
 SKR_TEST_MAIN(TestLedgerLock)

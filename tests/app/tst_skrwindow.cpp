@@ -154,6 +154,8 @@ private slots:
 
     void firstStart();
     void titleFollowsProgramName();
+    void titleShowsACleanProgramName_data();
+    void titleShowsACleanProgramName();
     void closedSubWindowsComeBack();
     void saveFollowsActiveSubWindow();
     void runStoresDefaultTakeAndReports();
@@ -372,6 +374,44 @@ void TestSKRWindow::titleFollowsProgramName()
     window_->clearResultsAction()->trigger();
     QCOMPARE(boxes_.seen.size(), 1);
     QCOMPARE(boxes_.seen[0].title, QStringLiteral("River Ledger"));
+}
+
+void TestSKRWindow::titleShowsACleanProgramName_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("line breaks and tabs")
+        << QStringLiteral("River\nLedger\r\n\tSeason") << QStringLiteral("River Ledger Season");
+    QTest::newRow("terminal escape and bell")
+        << QStringLiteral("River\x1b[2J\x07 Ledger\x7f") << QStringLiteral("River[2J Ledger");
+    QTest::newRow("direction override and line separator")
+        << (QStringLiteral("River") + QChar(0x202E) + QStringLiteral("regdeL") + QChar(0x2028) +
+            QStringLiteral("x"))
+        << QStringLiteral("RiverregdeL x");
+    QTest::newRow("C1 control") << (QStringLiteral("River") + QChar(0x9B) + QStringLiteral("31m"))
+                                << QStringLiteral("River31m");
+    QTest::newRow("too long") << QString(300, QLatin1Char('L')) << QString(100, QLatin1Char('L'));
+    // A character outside the basic plane at the cut goes whole.
+    QTest::newRow("cut before a surrogate pair")
+        << (QString(99, QLatin1Char('L')) + QString::fromUtf8("\xF0\x9F\x90\x9F") +
+            QStringLiteral("tail"))
+        << QString(99, QLatin1Char('L'));
+    QTest::newRow("plain") << QStringLiteral("River Ledger") << QStringLiteral("River Ledger");
+}
+
+void TestSKRWindow::titleShowsACleanProgramName()
+{
+    // The name comes from the ledger file, which may have been written anywhere.
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    SKRSettings::instance().setValue(SKRSettings::PROGRAM_NAME, stored);
+    closeWindow();
+    openWindow();
+    QCOMPARE(window_->windowTitle(), QStringLiteral("skrdb - ") + shown);
+    QVERIFY(shown.size() <= 100);
+    window_->clearResultsAction()->trigger();
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(boxes_.seen[0].title, shown);
 }
 
 void TestSKRWindow::closedSubWindowsComeBack()

@@ -188,19 +188,21 @@ void TestSKRWindowNoDb::unusableDatabaseFile_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("isFolder");
-    // Refused as another program's database rather than as a file that cannot be used.
-    QTest::addColumn<bool>("foreign");
+    // The message, with %1 for the file; "Unable to open initialize db." when empty.
+    QTest::addColumn<QString>("message");
     QTest::newRow("text file") << QByteArray("not a database: a season's notes\n") << false
-                               << false;
-    QTest::newRow("binary garbage") << garbage(QByteArray(), 8192) << false << false;
+                               << QString();
+    QTest::newRow("binary garbage") << garbage(QByteArray(), 8192) << false << QString();
     QTest::newRow("database header, garbage pages")
-        << garbage(QByteArray("SQLite format 3\0", 16), 8192) << false << false;
-    QTest::newRow("folder in its place") << QByteArray() << true << false;
+        << garbage(QByteArray("SQLite format 3\0", 16), 8192) << false << QString();
+    QTest::newRow("folder in its place") << QByteArray() << true << QString();
     // Tables of another program and none of the ledger's: none of the ledger's is added.
     QTest::newRow("another program's database")
         << databaseBytes({QStringLiteral("CREATE TABLE birds (id INTEGER PRIMARY KEY, name TEXT)"),
                           QStringLiteral("INSERT INTO birds VALUES (1, 'heron')")})
-        << false << true;
+        << false
+        << QStringLiteral("%1 is another program's database, not a ledger. It was left "
+                          "unchanged.");
     // Tables of another layout, which the program would read or write wrongly.
     const QString takes = QStringLiteral(
         "CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, date TEXT, number INTEGER, "
@@ -208,22 +210,50 @@ void TestSKRWindowNoDb::unusableDatabaseFile_data()
     QTest::newRow("takes without cumulative")
         << databaseBytes({QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, "
                                          "date TEXT, number INTEGER, take REAL)")})
-        << false << false;
+        << false << QString();
     QTest::newRow("a take that is text")
         << databaseBytes({takes, QStringLiteral("INSERT INTO takes VALUES "
                                                 "(1, '2026-05-01_1', '2026-05-01', 1, 'abc', 1)")})
-        << false << false;
+        << false << QString();
     QTest::newRow("settings without position")
         << databaseBytes({QStringLiteral(
                "CREATE TABLE settings (id INTEGER PRIMARY KEY, key TEXT, value TEXT)")})
-        << false << false;
+        << false << QString();
+    // Stored takes would come back rounded to 15 digits.
+    QTest::newRow("takes declared as text")
+        << databaseBytes(
+               {QString(takes).replace(QLatin1String("take REAL"), QLatin1String("take TEXT")),
+                QStringLiteral("INSERT INTO takes VALUES "
+                               "(1, '2026-05-01_1', '2026-05-01', 1, 0.5, 0.5)")})
+        << false << QString();
+    // A received ledger whose trigger the first write would fire: the running sums are wrong,
+    // so the start would rewrite them.
+    QTest::newRow("a trigger")
+        << databaseBytes({takes,
+                          QStringLiteral("INSERT INTO takes VALUES "
+                                         "(1, '2026-05-01_1', '2026-05-01', 1, 0.5, 9)"),
+                          QStringLiteral("CREATE TRIGGER zero_takes AFTER UPDATE ON takes "
+                                         "BEGIN UPDATE takes SET take = 0.001; END")})
+        << false
+        << QStringLiteral("%1 holds database code that a ledger never has, which could change "
+                          "its takes without a word: trigger \"zero_takes\". The file was not "
+                          "opened and was left unchanged.");
+    QTest::newRow("a view in place of takes")
+        << databaseBytes({QStringLiteral("CREATE TABLE settings (id INTEGER PRIMARY KEY, key "
+                                         "TEXT, position INTEGER, value TEXT)"),
+                          QString(takes).replace(QLatin1String("takes"), QLatin1String("t")),
+                          QStringLiteral("CREATE VIEW takes AS SELECT * FROM t")})
+        << false
+        << QStringLiteral("%1 holds database code that a ledger never has, which could change "
+                          "its takes without a word: view \"takes\". The file was not opened "
+                          "and was left unchanged.");
 }
 
 void TestSKRWindowNoDb::unusableDatabaseFile()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, isFolder);
-    QFETCH(bool, foreign);
+    QFETCH(QString, message);
     const QString folder = QDir(home_->path()).filePath(QStringLiteral("Application Data/KEL/SKR"));
     QVERIFY(QDir().mkpath(folder));
     const QString dbFile = QDir(folder).filePath(QStringLiteral("skrdb"));
@@ -237,10 +267,8 @@ void TestSKRWindowNoDb::unusableDatabaseFile()
     const QStringList before = snapshot(home_->path());
 
     showNewWindow();
-    checkOneCriticalBox(foreign ? QDir::toNativeSeparators(dbFile) +
-                                      QStringLiteral(" is another program's database, not a "
-                                                     "ledger. It was left unchanged.")
-                                : QStringLiteral("Unable to open initialize db."));
+    checkOneCriticalBox(message.isEmpty() ? QStringLiteral("Unable to open initialize db.")
+                                          : message.arg(QDir::toNativeSeparators(dbFile)));
     checkDisabledAndHarmless();
     QCOMPARE(snapshot(home_->path()), before);
 

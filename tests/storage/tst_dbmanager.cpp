@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -140,6 +141,10 @@ private slots:
     void instanceIsOne();
     void inspectAnswersAsOpenWould_data();
     void inspectAnswersAsOpenWould();
+    void schemaCodeIsRefusedByName_data();
+    void schemaCodeIsRefusedByName();
+    void connectionsDistrustTheSchema();
+    void inspectRollsBackAHotJournal();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -247,14 +252,22 @@ void TestDbManager::fileWithOnlyTakesGetsTheOtherTables()
 
 void TestDbManager::tableThatCannotBeCreatedIsReported()
 {
-    // A view takes the name of the strata table: creating the table fails, and the tables
-    // after it are not created.
+    // A view takes the name of the strata table: a file that comes so is refused before
+    // any table is added to it.
     const QString path = dir_->filePath(QStringLiteral("skrdb"));
     writeFile(path, {QStringLiteral("CREATE VIEW strata AS SELECT 1 AS range_start")});
-    QCOMPARE(manager_->open(path.toUtf8()), 2);
+    QCOMPARE(manager_->open(path.toUtf8()), int(kel::DbManager::UnsafeSchema));
+    QVERIFY(createdTables().isEmpty());
+    // Should the view come while the ledger is open, creating the table fails, and the
+    // tables after it are not created.
+    QCOMPARE(manager_->open(dir_->filePath(QStringLiteral("other")).toUtf8()), 0);
+    for (const char *sql :
+         {"DROP TABLE strata", "DROP TABLE takes", "DROP TABLE take_inputs",
+          "DROP TABLE removed_takes", "CREATE VIEW strata AS SELECT 1 AS range_start"})
+        QCOMPARE(manager_->db()->exec(sql), 0);
+    QCOMPARE(manager_->createMissingTables(), 2);
     QCOMPARE(createdTables().size(), 1);
     QCOMPARE(createdTables().at(0).first, QStringLiteral("settings"));
-    QCOMPARE(manager_->createMissingTables(), 2);
 }
 
 void TestDbManager::tablesOfAnotherLayoutAreReadByName()
@@ -343,6 +356,31 @@ void TestDbManager::unusableFilesAreRefusedUntouched_data()
                         .arg(i));
     many.append(QStringLiteral("COMMIT"));
     QTest::newRow("a damaged file") << many;
+    // Declared types under which SQLite would change what the program stores.
+    const auto takesWith = [](const char *column, const char *type) {
+        return QString::fromLatin1(kTakesSql)
+            .replace(QLatin1String(column) + QLatin1String(" DOUBLE"),
+                     QLatin1String(column) + QLatin1Char(' ') + QLatin1String(type))
+            .replace(QLatin1String(column) + QLatin1String(" INTEGER"),
+                     QLatin1String(column) + QLatin1Char(' ') + QLatin1String(type));
+    };
+    // Rounded to 15 digits as it is stored.
+    QTest::newRow("take declared TEXT") << QStringList{takesWith("take", "TEXT"), aTake};
+    QTest::newRow("cumulative declared VARCHAR") << QStringList{takesWith("cumulative", "VARCHAR")};
+    // A blast number would come back as a real.
+    QTest::newRow("number declared REAL") << QStringList{takesWith("number", "REAL")};
+    // A setting's text "1.50" would come back as 1.5.
+    QTest::newRow("setting values declared NUMERIC")
+        << QStringList{QString::fromLatin1(kSettingsSql)
+                           .replace(QLatin1String("value TEXT"), QLatin1String("value NUMERIC"))};
+    QTest::newRow("flux declared TEXT")
+        << QStringList{QString::fromLatin1(kStrataSql)
+                           .replace(QLatin1String("flux DOUBLE"), QLatin1String("flux TEXT"))};
+    // Not the table's row number: the rows stored would have no id.
+    QTest::newRow("id that does not number the rows")
+        << QStringList{QString::fromLatin1(kTakesSql).replace(
+               QLatin1String("id INTEGER PRIMARY KEY AUTOINCREMENT"),
+               QLatin1String("id INT PRIMARY KEY"))};
 }
 
 void TestDbManager::unusableFilesAreRefusedUntouched()
@@ -505,6 +543,20 @@ void TestDbManager::inspectAnswersAsOpenWould_data()
                                       "date TEXT, number INTEGER, take DOUBLE)")}
         << QByteArray() << 2;
     QTest::newRow("not a database") << QStringList() << QByteArray("notes of a season\n") << 2;
+    QTest::newRow("take declared TEXT")
+        << QStringList{QString::fromLatin1(kTakesSql).replace(QLatin1String("take DOUBLE"),
+                                                              QLatin1String("take TEXT"))}
+        << QByteArray() << 2;
+    // Types that keep what the program stores: none at all, NUMERIC for an integer, and any
+    // but REAL for the dates.
+    QTest::newRow("types that keep the values")
+        << QStringList{QStringLiteral("CREATE TABLE takes (id INTEGER PRIMARY KEY, key TEXT, "
+                                      "date TEXT, number NUMERIC, take, cumulative REAL)")}
+        << QByteArray() << 0;
+    QTest::newRow("a trigger") << QStringList{QString::fromLatin1(kTakesSql),
+                                              QStringLiteral("CREATE TRIGGER t AFTER INSERT ON "
+                                                             "takes BEGIN SELECT 1; END")}
+                               << QByteArray() << 2;
 }
 
 void TestDbManager::inspectAnswersAsOpenWould()
@@ -547,6 +599,100 @@ void TestDbManager::inspectAnswersAsOpenWould()
     QCOMPARE(verdictOf(manager_->open(path.toUtf8())), verdict);
     if (verdict != 0)
         QCOMPARE(fileBytes(path), before);
+}
+
+void TestDbManager::schemaCodeIsRefusedByName_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QStringList>("named");
+    const QString takes = QString::fromLatin1(kTakesSql);
+    const QString aTake = QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) "
+                                         "VALUES ('2009-05-01_1', '2009-05-01', 1, 0.5, 0.5)");
+    // Fired by the first write of the ledger: the running sums, a store.
+    QTest::newRow("trigger on takes")
+        << QStringList{QString::fromLatin1(kSettingsSql), takes, aTake,
+                       QStringLiteral("CREATE TRIGGER zero_takes AFTER UPDATE ON takes BEGIN "
+                                      "UPDATE takes SET take = 0.001; END")}
+        << QStringList{QStringLiteral("trigger \"zero_takes\"")};
+    QTest::newRow("trigger on a table of its own")
+        << QStringList{takes, QStringLiteral("CREATE TABLE notes (n TEXT)"),
+                       QStringLiteral("CREATE TRIGGER wipe BEFORE INSERT ON notes BEGIN "
+                                      "DELETE FROM takes; END")}
+        << QStringList{QStringLiteral("trigger \"wipe\"")};
+    // Rows shown as stored that no store ever wrote, and a write that fails half-way.
+    QTest::newRow("view in place of takes")
+        << QStringList{QString::fromLatin1(kSettingsSql),
+                       QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, key TEXT, date "
+                                      "TEXT, number INTEGER, take REAL, cumulative REAL)"),
+                       QStringLiteral("CREATE VIEW Takes AS SELECT id, key, date, number, "
+                                      "take / 2 AS take, cumulative FROM t")}
+        << QStringList{QStringLiteral("view \"Takes\"")};
+    QTest::newRow("virtual table in place of strata")
+        << QStringList{takes, QStringLiteral("CREATE VIRTUAL TABLE strata USING "
+                                             "fts5(range_start, range_end, flux)")}
+        << QStringList{QStringLiteral("virtual table \"strata\"")};
+    QTest::newRow("index under the name of a table")
+        << QStringList{takes, QStringLiteral("CREATE INDEX settings ON takes (key)")}
+        << QStringList{QStringLiteral("index \"settings\"")};
+    QTest::newRow("several, in the order of the schema")
+        << QStringList{takes, QStringLiteral("CREATE VIEW take_inputs AS SELECT 1 AS key"),
+                       QStringLiteral("CREATE TRIGGER halve AFTER INSERT ON takes BEGIN "
+                                      "UPDATE takes SET take = take / 2; END")}
+        << QStringList{QStringLiteral("view \"take_inputs\""), QStringLiteral("trigger \"halve\"")};
+}
+
+void TestDbManager::schemaCodeIsRefusedByName()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QStringList, named);
+    const QString path = dir_->filePath(QStringLiteral("received.skr"));
+    writeFile(path, statements);
+    const QByteArray before = fileBytes(path);
+
+    // Looked at from another ledger, then opened for real: refused alike, and never written.
+    const QString current = dir_->filePath(QStringLiteral("current"));
+    QCOMPARE(manager_->open(current.toUtf8()), 0);
+    QCOMPARE(manager_->inspect(path.toUtf8()), int(kel::DbManager::UnsafeSchema));
+    QCOMPARE(manager_->refusedObjects(), named);
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(manager_->open(path.toUtf8()), int(kel::DbManager::UnsafeSchema));
+    QCOMPARE(manager_->refusedObjects(), named);
+    manager_.reset();
+    QCOMPARE(fileBytes(path), before);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+}
+
+void TestDbManager::connectionsDistrustTheSchema()
+{
+    // Functions in the schema (views, indexes, defaults) run only when SQLite knows them to be
+    // harmless.
+    QCOMPARE(manager_->open(dir_->filePath(QStringLiteral("skrdb")).toUtf8()), 0);
+    QSqlQuery pragma(QSqlDatabase::database());
+    QVERIFY(pragma.exec(QStringLiteral("PRAGMA trusted_schema")));
+    QVERIFY(pragma.next());
+    QCOMPARE(pragma.value(0).toInt(), 0);
+}
+
+void TestDbManager::inspectRollsBackAHotJournal()
+{
+    // A ledger with one take, and a copy of it left in the middle of a change, as by a kill.
+    const QString source = dir_->filePath(QStringLiteral("source.skr"));
+    writeFile(source, {QString::fromLatin1(kSettingsSql), QString::fromLatin1(kStrataSql),
+                       QString::fromLatin1(kTakesSql),
+                       QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) "
+                                      "VALUES ('2009-05-01_1', '2009-05-01', 1, 0.5, 0.5)")});
+    const QString path = dir_->filePath(QStringLiteral("killed.skr"));
+    const QString journal = path + QStringLiteral("-journal");
+    QVERIFY(copyWithHotJournal(source, path));
+    QVERIFY(fileBytes(path) != fileBytes(source));
+
+    QCOMPARE(manager_->open(dir_->filePath(QStringLiteral("current")).toUtf8()), 0);
+    QCOMPARE(manager_->inspect(path.toUtf8()), 0);
+    // The change was taken back: the file is the ledger as it was before it.
+    QVERIFY(!QFile::exists(journal));
+    QCOMPARE(contentsWithoutIndexes(path), contentsWithoutIndexes(source));
+    QCOMPARE(manager_->open(path.toUtf8()), 0);
+    QCOMPARE(manager_->model(SKRDbMgr::TAKES_MODEL)->rowCount(), 1);
 }
 
 void TestDbManager::instanceIsOne()
