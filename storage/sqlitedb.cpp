@@ -4,6 +4,8 @@
 #include "storage/sqlitestatement.h"
 #include "storage/tabledata.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -76,13 +78,31 @@ int SqliteDb::open(const QByteArray &path, bool checkContents)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         // A statement that meets another program's lock waits for it this long, then fails.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+        if (readOnly_)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        db.setConnectOptions(options);
         db.setDatabaseName(QString::fromUtf8(path));
     }
     const int status = lastErrorType();
     if (status != 0)
         return status;
     return checkOpened(QSqlDatabase::database(connection, false), checkContents);
+}
+
+bool SqliteDb::canWrite(const QString &path)
+{
+    // Mode bits alone do not tell: root writes a file without write permission, and nobody
+    // writes to a read-only mount. Opening for writing without truncating changes nothing.
+    const QFileInfo info(path);
+    if (info.exists()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+            return false;
+        file.close();
+    }
+    // The folder must take new files: SQLite's journal goes beside the database.
+    return QFileInfo(info.absolutePath()).isWritable();
 }
 
 int SqliteDb::checkOpened(const QSqlDatabase &db, bool checkContents)

@@ -73,7 +73,9 @@ void TestLedgerLock::secondCopyLeavesTheLedgerAlone()
     QCOMPARE(boxes.seen.at(0).icon, QMessageBox::Critical);
     QCOMPARE(boxes.seen.at(0).text,
              QStringLiteral("Shock Ledger is already running with this ledger."));
-    QCOMPARE(boxes.seen.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    // Open Ledger..., New Ledger... and Quit: the recorder's answer, OK, is none of the first
+    // two, which quits.
+    QCOMPARE(boxes.seen.at(0).buttons, QMessageBox::Open | QMessageBox::Save | QMessageBox::Close);
     QVERIFY(!window->takesModel());
     // Leaving as the program does: the window goes without being closed.
     delete window;
