@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -242,6 +243,14 @@ void TestReadOnlyLedger::readOnlyLedgerStoresNothing()
     // What reads the ledger still works.
     QVERIFY(window_->verifyResultsAction()->isEnabled());
     QVERIFY(window_->exportWithInputsAction()->isEnabled());
+
+    // An export reads the ledger, with the sums as they add up; the folder it remembers is
+    // not written into the ledger.
+    const QString exported = file(QStringLiteral("export.csv"));
+    kel::DialogSeam::setFileDialogHandler([&](QFileDialog &) { return exported; });
+    window_->onExportWithInputs();
+    kel::DialogSeam::setFileDialogHandler(nullptr);
+    QVERIFY(contents(exported).contains("2026-05-03,1,2.3100000000000001,142.31,"));
 
     // Called all the same, they store nothing and say why.
     QCOMPARE(window_->recordResult(QDate(2026, 6, 1), 1, 5.0), SKRWindow::FAILED);
