@@ -231,7 +231,7 @@ bool SKRWindow::openDatabase()
     }
     bool defaultAdded = false;
     QStringList skipped;
-    QString heldPath;
+    bool anyHeld = false;
     LedgerOpening opening = LEDGER_REFUSED;
     QString path;
     for (int i = 0;; ++i) {
@@ -256,8 +256,7 @@ bool SKRWindow::openDatabase()
         opening = attachDatabase(path);
         if (opening == LEDGER_OPENED)
             break;
-        if (opening == LEDGER_IN_USE && heldPath.isEmpty())
-            heldPath = path;
+        anyHeld = anyHeld || opening == LEDGER_IN_USE;
         skipped.append(skippedLedgerText(opening, path));
     }
 
@@ -271,7 +270,7 @@ bool SKRWindow::openDatabase()
         }
         return true;
     }
-    if (!heldPath.isEmpty())
+    if (anyHeld)
         return offerAnotherLedger(skipped);
     if (skipped.size() == 1)
         reportLedgerOpening(opening, path);

@@ -163,6 +163,9 @@ void TestLedgerStart::unusableLastLedgerGivesWay()
     QFETCH(QString, spoilB);
     QFETCH(QString, opened);
     QFETCH(QStringList, reasons);
+    // Root reads a file without read permission.
+    if (spoilA == QLatin1String("unreadable") && ranAsNobody())
+        return;
     makeLedgers();
     const QString a = file(QStringLiteral("a.skr"));
     const QString b = file(QStringLiteral("b.skr"));

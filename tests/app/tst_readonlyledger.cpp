@@ -25,12 +25,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
-
-#include <unistd.h>
 
 namespace {
 
@@ -55,9 +52,6 @@ private slots:
 private:
     QString file(const QString &name) const { return QDir(home_->path()).filePath(name); }
     void stop();
-    // As root, runs this test's current row again as user nobody; false when the row is to
-    // run here.
-    bool ranAsNobody();
     QString readOnlyFolder_;
 };
 
@@ -89,43 +83,6 @@ void TestReadOnlyLedger::stop()
         delete window_.data();
     }
     kel::Singletons::destroyAll();
-}
-
-bool TestReadOnlyLedger::ranAsNobody()
-{
-    if (geteuid() != 0)
-        return false;
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("setpriv"),
-                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                 QStringLiteral("--clear-groups"), QStringLiteral("--"),
-                 QCoreApplication::applicationFilePath(),
-                 QStringLiteral("%1:%2").arg(QString::fromLatin1(QTest::currentTestFunction()),
-                                             QString::fromLatin1(QTest::currentDataTag()))});
-    if (!child.waitForStarted()) {
-        QTest::qSkip("running as root and setpriv is not available to become another user",
-                     __FILE__, __LINE__);
-        return true;
-    }
-    if (!child.waitForFinished(120000)) {
-        QTest::qFail("the run as user nobody did not finish", __FILE__, __LINE__);
-        return true;
-    }
-    const QByteArray output = child.readAll();
-    // setpriv's own exit codes when the program cannot be run as that user.
-    if (child.exitCode() == 126 || child.exitCode() == 127) {
-        QTest::qSkip("running as root, and user nobody cannot run this test program", __FILE__,
-                     __LINE__);
-        return true;
-    }
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        QTest::qFail(output.constData(), __FILE__, __LINE__);
-    return true;
 }
 
 void TestReadOnlyLedger::readOnlyLedgerStoresNothing_data()
