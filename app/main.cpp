@@ -17,7 +17,8 @@ int main(int argc, char *argv[])
     // The window deletes itself when it is closed; closing it ends the event loop.
     auto *window = new SKRWindow;
     if (window->ledgerInUseElsewhere()) {
-        // Another copy has the ledger: leave without showing or saving anything.
+        // Another copy has the ledger and the user chose to quit rather than open or start
+        // another one: leave without showing or saving anything.
         delete window;
         kel::Singletons::destroyAll();
         return 1;

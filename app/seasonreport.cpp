@@ -121,7 +121,9 @@ bool SeasonReport::read(const TakeModel &ledger, const QList<int> &rows, Content
                                             QString::fromLatin1(kDateFormat));
             result.number = record.value(TakeModel::NUMBER).toInt();
             result.take = record.value(TakeModel::TAKE).toDouble();
-            result.cumulative = record.value(TakeModel::CUMULATIVE).toDouble();
+            // As the table shows it: a ledger opened read-only computes its sums on read.
+            result.cumulative =
+                ledger.data(ledger.index(row, TakeModel::CUMULATIVE), Qt::EditRole).toDouble();
             result.key = record.value(TakeModel::KEY).toString();
             reported.append(result);
         }

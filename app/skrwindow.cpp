@@ -25,6 +25,7 @@
 #include "storage/filelock.h"
 #include "storage/fileseal.h"
 #include "storage/skrdbmgr.h"
+#include "storage/sqlitedb.h"
 #include "storage/transaction.h"
 
 #include <QAction>
@@ -43,6 +44,7 @@
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -161,6 +163,13 @@ QRect fitInto(QRect place, const QRect &area)
     return place;
 }
 
+// Whether the two paths name one file: the same text, or the same file found through links.
+bool sameFile(const QString &a, const QString &b)
+{
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return a == b || (!canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath());
+}
+
 } // namespace
 
 SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
@@ -220,7 +229,8 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
     createRemovalCommands();
     createExportCommand();
     createReportCommands();
-    updateActions();
+    // The commands made after the ledger was attached follow whether it is read-only too.
+    applyReadOnly();
 
     geometryIds_ = {{SUBWINDOW_RESULTS, SKRSettings::GEOM_RESULTS},
                     {SUBWINDOW_INPUT, SKRSettings::GEOM_INPUT}};
@@ -235,26 +245,146 @@ SKRWindow::~SKRWindow()
 bool SKRWindow::openDatabase()
 {
     SKRSettings &settings = SKRSettings::instance();
-    // The ledger opened last, while its file is there; otherwise the ledger in its own
-    // folder, as at the first start.
+    // The ledger opened last, while its file is there; a ledger that cannot be opened (held
+    // by another copy of the program, another program's database, damaged or unreadable)
+    // gives way to the next recent ledger, and those to the ledger in its own folder, as at
+    // the first start. A start never stays stuck on one bad entry of the list.
+    QStringList candidates;
+    const auto add = [&candidates](const QString &path) {
+        for (const QString &earlier : std::as_const(candidates)) {
+            if (sameFile(earlier, path))
+                return;
+        }
+        candidates.append(path);
+    };
     const QStringList recent = settings.recentLedgers();
-    QString path =
-        !recent.isEmpty() && QFileInfo(recent.first()).isFile() ? recent.first() : QString();
-    if (path.isEmpty()) {
-        path = settings.dbPath();
-        if (path.isEmpty()) {
-            DialogSeam::critical(this, programName_, settings.lastError);
+    for (const QString &path : recent) {
+        if (QFileInfo(path).isFile())
+            add(path);
+    }
+    bool defaultAdded = false;
+    QStringList skipped;
+    bool anyHeld = false;
+    LedgerOpening opening = LEDGER_REFUSED;
+    QString path;
+    for (int i = 0;; ++i) {
+        if (i == candidates.size()) {
+            // The default ledger comes last, its folder made only when it is needed.
+            if (defaultAdded)
+                break;
+            defaultAdded = true;
+            const QString fallback = settings.dbPath();
+            if (fallback.isEmpty()) {
+                if (candidates.isEmpty()) {
+                    DialogSeam::critical(this, programName_, settings.lastError);
+                    return false;
+                }
+                break;
+            }
+            add(fallback);
+            if (i == candidates.size())
+                break;
+        }
+        path = candidates.at(i);
+        opening = attachDatabase(path);
+        if (opening == LEDGER_OPENED)
+            break;
+        anyHeld = anyHeld || opening == LEDGER_IN_USE;
+        skipped.append(skippedLedgerText(opening, path));
+    }
+
+    if (opening == LEDGER_OPENED) {
+        if (!skipped.isEmpty()) {
+            // Say which ledger is open instead of the one the user may expect, and why.
+            skipped.append(tr("Opened %1 instead.").arg(QDir::toNativeSeparators(path)));
+            QMessageBox box(QMessageBox::Warning, programName_, skipped.join(QLatin1Char('\n')),
+                            QMessageBox::Ok, this);
+            DialogSeam::execMessageBox(box);
+        }
+        return true;
+    }
+    if (anyHeld)
+        return offerAnotherLedger(skipped);
+    if (skipped.size() == 1)
+        reportLedgerOpening(opening, path);
+    else
+        DialogSeam::critical(this, programName_,
+                             skipped.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                                 tr("No ledger could be opened."));
+    return false;
+}
+
+QString SKRWindow::skippedLedgerText(LedgerOpening opening, const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    switch (opening) {
+    case LEDGER_IN_USE:
+        return tr("%1 is in use by another copy of Shock Ledger.").arg(shown);
+    case LEDGER_FOREIGN:
+        return tr("%1 is another program's database, not a ledger.").arg(shown);
+    case LEDGER_UNSAFE:
+        return tr("%1 holds database code that a ledger never has: %2.")
+            .arg(shown, SKRDbMgr::instance().refusedObjects().join(QStringLiteral(", ")));
+    case LEDGER_UNFINISHED:
+        return tr("%1 was left in the middle of a change that cannot be taken back here.")
+            .arg(shown);
+    case LEDGER_OPENED:
+    case LEDGER_REFUSED:
+        break;
+    }
+    return tr("%1 cannot be opened: it is unreadable, damaged or not a ledger.").arg(shown);
+}
+
+bool SKRWindow::offerAnotherLedger(const QStringList &skipped)
+{
+    // Every ledger this copy could start with is held by another copy: the user may open or
+    // start another one; only when they decline does this copy leave.
+    for (;;) {
+        QMessageBox box(QMessageBox::Critical, programName_,
+                        tr("Shock Ledger is already running with this ledger."),
+                        QMessageBox::Open | QMessageBox::Save | QMessageBox::Close, this);
+        QStringList details;
+        if (skipped.size() > 1)
+            details = skipped;
+        details.append(tr("Open another ledger, start a new one, or quit."));
+        box.setInformativeText(details.join(QLatin1Char('\n')));
+        box.button(QMessageBox::Open)->setText(tr("Open Ledger\u2026"));
+        box.button(QMessageBox::Save)->setText(tr("New Ledger\u2026"));
+        box.button(QMessageBox::Close)->setText(tr("Quit"));
+        box.setDefaultButton(QMessageBox::Close);
+        const int answer = DialogSeam::execMessageBox(box);
+        if (answer != QMessageBox::Open && answer != QMessageBox::Save) {
+            ledgerInUseElsewhere_ = true;
             return false;
         }
-    }
-    const LedgerOpening opening = attachDatabase(path);
-    if (opening == LEDGER_IN_USE)
-        ledgerInUseElsewhere_ = true;
-    if (opening != LEDGER_OPENED) {
+        const bool create = answer == QMessageBox::Save;
+        QFileDialog dialog(this, create ? tr("New Ledger") : tr("Open Ledger"), QDir::homePath(),
+                           ledgerFileFilter());
+        dialog.setAcceptMode(create ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(create ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (create) {
+            dialog.selectFile(QStringLiteral("ledger.skr"));
+            dialog.setDefaultSuffix(QStringLiteral("skr"));
+            dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        }
+        const QString chosen = DialogSeam::execFileDialog(dialog);
+        if (chosen.isEmpty())
+            continue;
+        const QString path = QFileInfo(chosen).absoluteFilePath();
+        // A new ledger starts as an empty file; an existing file is opened, never replaced,
+        // and refused as at any other open when it is not a ledger.
+        bool created = false;
+        if (create && !QFileInfo::exists(path)) {
+            QFile newFile(path);
+            created = newFile.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        }
+        const LedgerOpening opening = attachDatabase(path);
+        if (opening == LEDGER_OPENED)
+            return true;
+        if (created)
+            QFile::remove(path);
         reportLedgerOpening(opening, path);
-        return false;
     }
-    return true;
 }
 
 SKRWindow::LedgerOpening SKRWindow::attachDatabase(const QString &path)
@@ -271,6 +401,12 @@ SKRWindow::LedgerOpening SKRWindow::attachDatabase(const QString &path)
     // are for files that something else has written since.
     const bool sealed = ledgerSealMatches(path);
     SKRDbMgr &manager = SKRDbMgr::instance();
+    // A file this process cannot write (its rights, a read-only folder or mount), or one the
+    // user asked to see only, is opened read-only: SQLite then refuses every write, and the
+    // window stores nothing rather than fail at every command.
+    const bool readOnly = (!readOnlyRequest_.isEmpty() && sameFile(path, readOnlyRequest_)) ||
+                          !kel::SqliteDb::canWrite(path);
+    manager.db()->setReadOnly(readOnly);
     const int status = manager.open(path.toUtf8(), !sealed);
     if (status != 0 || !manager.model(SKRDbMgr::SETTINGS_MODEL) ||
         !dynamic_cast<TakeModel *>(manager.model(SKRDbMgr::TAKES_MODEL))) {
@@ -283,6 +419,7 @@ SKRWindow::LedgerOpening SKRWindow::attachDatabase(const QString &path)
     ledgerLock_ = std::move(lock);
     ledgerPath_ = path;
     ledgerWasSealed_ = sealed;
+    ledgerReadOnly_ = readOnly;
     return LEDGER_OPENED;
 }
 
@@ -415,6 +552,65 @@ bool SKRWindow::openLedger(const QString &file)
     return opening == LEDGER_OPENED && ledgerPath_ == path;
 }
 
+bool SKRWindow::openLedgerReadOnly(const QString &path)
+{
+    readOnlyRequest_ = QFileInfo(path).absoluteFilePath();
+    const bool opened = openLedger(path);
+    readOnlyRequest_.clear();
+    return opened;
+}
+
+QString SKRWindow::readOnlyReason()
+{
+    return tr("The ledger is read-only: nothing can be stored in it.");
+}
+
+bool SKRWindow::refusedAsReadOnly()
+{
+    if (!ledgerReadOnly_)
+        return false;
+    showStatus(readOnlyReason());
+    return true;
+}
+
+void SKRWindow::applyReadOnly()
+{
+    const bool readOnly = ledgerReadOnly_ && takesModel_;
+    const QString reason = readOnly ? readOnlyReason() : QString();
+    if (!readOnlyLabel_) {
+        readOnlyLabel_ = new QLabel(tr("read-only"));
+        readOnlyLabel_->setObjectName(QStringLiteral("readOnlyLabel"));
+        statusBar()->addPermanentWidget(readOnlyLabel_);
+    }
+    readOnlyLabel_->setVisible(readOnly);
+    readOnlyLabel_->setToolTip(reason);
+    if (takesModel_) {
+        if (kel::NavPanelItem *run = getNavItem(NAV_ITEM_RUN_ANALYSIS)) {
+            run->setItemEnabled(!readOnly);
+            run->setToolTip(reason);
+        }
+        updateNav();
+    }
+    // The form and the permit show the ledger's values; edits of them would be writes.
+    if (configWidget_) {
+        configWidget_->setEnabled(!readOnly);
+        configWidget_->setToolTip(reason);
+    }
+    if (permitBar_) {
+        permitBar_->limitEdit()->setReadOnly(readOnly);
+        permitBar_->limitEdit()->setToolTip(reason);
+    }
+    for (QAction *action : {resetInputAction_, clearResultsAction_, getAction(ACTION_DELETE_ROWS),
+                            loadInputsAction_, undoAction_, redoAction_}) {
+        if (action)
+            action->setToolTip(reason);
+    }
+    if (readOnly)
+        showStatus(tr("%1 is open read-only: nothing can be stored in it.")
+                       .arg(QDir::toNativeSeparators(ledgerPath_)));
+    updateActions();
+}
+
 bool SKRWindow::newLedger(const QString &file)
 {
     if (file.isEmpty() || ledgerInUseElsewhere_)
@@ -503,6 +699,7 @@ void SKRWindow::detachLedger()
     ledgerLock_.reset();
     ledgerPath_.clear();
     ledgerWasSealed_ = false;
+    ledgerReadOnly_ = false;
     ledgerChecked_ = false;
 }
 
@@ -528,8 +725,14 @@ void SKRWindow::attachLedgerWidgets()
     }
 
     takesModel_ = dynamic_cast<TakeModel *>(manager.model(SKRDbMgr::TAKES_MODEL));
-    // The sums of a file written elsewhere may be stale: bring them up to date once.
-    ledgerChecked_ = ledgerWasSealed_ || takesModel_->updateCumulative();
+    // The sums of a file written elsewhere may be stale: bring them up to date once. Those
+    // of a file that cannot be written are computed as the table is read, never trusted.
+    if (ledgerReadOnly_) {
+        takesModel_->setSumsComputedOnRead(true);
+        ledgerChecked_ = false;
+    } else {
+        ledgerChecked_ = ledgerWasSealed_ || takesModel_->updateCumulative();
+    }
 
     const bool firstLedger = takesView_ == nullptr;
     if (firstLedger) {
@@ -625,7 +828,7 @@ void SKRWindow::attachLedgerWidgets()
         guide->setHtml(userGuideHtml());
     settings.addRecentLedger(ledgerPath_);
     updateRecentLedgersMenu();
-    updateActions();
+    applyReadOnly();
     onShowSelectedInputs();
 }
 
@@ -633,6 +836,9 @@ void SKRWindow::updateTitle()
 {
     if (ledgerPath_.isEmpty())
         setWindowTitle(programName_);
+    else if (ledgerReadOnly_)
+        setWindowTitle(
+            tr("%1 (read-only) - %2").arg(QFileInfo(ledgerPath_).fileName(), programName_));
     else
         setWindowTitle(tr("%1 - %2").arg(QFileInfo(ledgerPath_).fileName(), programName_));
 }
@@ -775,15 +981,16 @@ void SKRWindow::updateActions()
         if (action)
             action->setEnabled(enabled);
     };
-    enable(resetInputAction_, configWidget_ != nullptr);
-    enable(clearResultsAction_, database);
+    // A read-only ledger takes no change.
+    enable(resetInputAction_, configWidget_ != nullptr && !ledgerReadOnly_);
+    enable(clearResultsAction_, database && !ledgerReadOnly_);
     enable(getAction(ACTION_SAVE), resultsActive);
     // The season report needs results, whichever sub-window is active.
     const bool hasResults = database && takesModel_->rowCount() > 0;
     enable(getAction(ACTION_PRINT), hasResults);
     enable(printPreviewAction_, hasResults);
     enable(exportReportAction_, hasResults);
-    enable(getAction(ACTION_DELETE_ROWS), rowsSelected);
+    enable(getAction(ACTION_DELETE_ROWS), rowsSelected && !ledgerReadOnly_);
     enable(copyRowsAction_, rowsSelected);
     enable(selectAllRowsAction_, database);
 }
@@ -847,10 +1054,13 @@ void SKRWindow::closeEvent(QCloseEvent *event)
         if (QMdiSubWindow *subWindow = getSubWindow(subWindowId))
             settings.setValue(settingId, subWindow->saveGeometry());
     }
-    const QDockWidget *nav = getDockWidget(DOCK_NAV);
-    settings.setValue(SKRSettings::SHOW_NAV, nav && !nav->isHidden());
-    const QDockWidget *output = getDockWidget(DOCK_OUTPUT);
-    settings.setValue(SKRSettings::SHOW_OUTPUT, output && !output->isHidden());
+    // The docks' visibility is kept in the ledger, which a read-only one cannot take.
+    if (!ledgerReadOnly_) {
+        const QDockWidget *nav = getDockWidget(DOCK_NAV);
+        settings.setValue(SKRSettings::SHOW_NAV, nav && !nav->isHidden());
+        const QDockWidget *output = getDockWidget(DOCK_OUTPUT);
+        settings.setValue(SKRSettings::SHOW_OUTPUT, output && !output->isHidden());
+    }
     // Edits that another program's lock held back get a last chance; the user decides what
     // becomes of those that still cannot be written.
     if (!settleHeldEdits(tr("Quit Anyway"))) {
@@ -906,7 +1116,8 @@ void SKRWindow::sealLedger()
 {
     // Only a ledger this window opened and holds: its rows were checked at open or came
     // sealed, and every write since was this program's own.
-    if (ledgerPath_.isEmpty() || !ledgerLock_ || !ledgerLock_->isLocked() || !takesModel_)
+    if (ledgerPath_.isEmpty() || !ledgerLock_ || !ledgerLock_->isLocked() || !takesModel_ ||
+        ledgerReadOnly_)
         return;
     const QString key = QString::fromLatin1(kLedgerSealKey);
     const QString othersKey = QString::fromLatin1(kOtherSealsKey);
@@ -947,7 +1158,7 @@ void SKRWindow::onShowInput()
 
 void SKRWindow::onCompute()
 {
-    if (!configWidget_ || !takesModel_)
+    if (!configWidget_ || !takesModel_ || refusedAsReadOnly())
         return;
     // A field still being typed in is read as leaving it would leave it.
     configWidget_->finishEditing();
@@ -1042,7 +1253,7 @@ TakeInputs SKRWindow::runInputs(const AnalysisInputs &inputs) const
 SKRWindow::StoreOutcome SKRWindow::recordResult(const QDate &blastDate, int blastNumber,
                                                 double take, const TakeInputs *inputs)
 {
-    if (!takesModel_)
+    if (!takesModel_ || refusedAsReadOnly())
         return FAILED;
     // The question comes first: nothing is written while it is open.
     const QString dateText = blastDate.toString(QString::fromLatin1(kDateFormat));
@@ -1134,7 +1345,7 @@ void SKRWindow::onShowResults()
 
 void SKRWindow::onClearResults(bool verify)
 {
-    if (!takesModel_)
+    if (!takesModel_ || refusedAsReadOnly())
         return;
     if (verify && !DialogSeam::askYesNo(this, programName_, tr("Delete all results?")))
         return;
@@ -1154,7 +1365,7 @@ void SKRWindow::onClearResults()
 
 void SKRWindow::onResetSettings(bool verify)
 {
-    if (!configWidget_)
+    if (!configWidget_ || refusedAsReadOnly())
         return;
     if (verify &&
         !DialogSeam::askYesNo(this, programName_,
@@ -1256,7 +1467,7 @@ void SKRWindow::onExportReport()
 
 void SKRWindow::onDeleteRows()
 {
-    if (!takesModel_ || !takesView_)
+    if (!takesModel_ || !takesView_ || refusedAsReadOnly())
         return;
     QList<int> rows;
     const QModelIndexList selected = takesView_->selectionModel()->selectedRows(0);
@@ -1308,8 +1519,9 @@ QList<int> SKRWindow::selectedResultRows() const
 void SKRWindow::onShowSelectedInputs()
 {
     const QList<int> rows = selectedResultRows();
+    // Loading inputs writes them into the form, which a read-only ledger keeps as it is.
     if (loadInputsAction_)
-        loadInputsAction_->setEnabled(rows.size() == 1);
+        loadInputsAction_->setEnabled(rows.size() == 1 && !ledgerReadOnly_);
     if (verifyResultsAction_)
         verifyResultsAction_->setEnabled(!rows.isEmpty());
     if (!inputsPane_ || !takesModel_)
@@ -1335,7 +1547,7 @@ void SKRWindow::onShowSelectedInputs()
 void SKRWindow::onLoadSelectedInputs()
 {
     const QList<int> rows = selectedResultRows();
-    if (!configWidget_ || !takesModel_ || rows.size() != 1)
+    if (!configWidget_ || !takesModel_ || rows.size() != 1 || refusedAsReadOnly())
         return;
     const QSqlRecord result = takesModel_->record(rows.first());
     const QDate date = result.value(TakeModel::DATE).toDate();

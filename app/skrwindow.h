@@ -22,6 +22,7 @@ class SeasonChart;
 class QResizeEvent;
 class QShowEvent;
 class ResultInputsPane;
+class QLabel;
 class QMdiSubWindow;
 class QMenu;
 class QPoint;
@@ -126,6 +127,16 @@ public:
     // message and the current ledger stays open, untouched. True when the file is the
     // ledger in use afterwards.
     bool openLedger(const QString &path);
+    // The same, read-only: nothing is ever written to the file (its results, its inputs and
+    // its settings are shown as they are, the running sums computed as the table is read),
+    // and every command that would store something is off, saying why. A ledger whose file
+    // this process cannot write opens so by itself.
+    bool openLedgerReadOnly(const QString &path);
+    // Whether the ledger in use is open read-only.
+    bool ledgerReadOnly() const { return ledgerReadOnly_; }
+    // Why nothing can be stored: the tooltip of the commands that are off, and the message of
+    // a store that is refused.
+    static QString readOnlyReason();
     // Creates a new, empty ledger file at the path and opens it. An existing file is never
     // overwritten: a ledger is opened after a question, any other file refused.
     bool newLedger(const QString &path);
@@ -248,6 +259,12 @@ private:
     LedgerOpening attachDatabase(const QString &path);
     // Tells the user why a ledger file was not opened.
     void reportLedgerOpening(LedgerOpening opening, const QString &path);
+    // Why a ledger was passed over at start, naming its file.
+    static QString skippedLedgerText(LedgerOpening opening, const QString &path);
+    // At start, when every ledger to start with is held by another copy of the program:
+    // offers to open another ledger or to start a new one. False, with the window marked as
+    // in use elsewhere, when the user quits instead.
+    bool offerAnotherLedger(const QStringList &skipped);
     // Lets go of the ledger in use before another one is opened: edits still held back are
     // written, the file is sealed, and everything that reads or writes it (the undo, the
     // form with its strata, the views' models, the settings' database store, the lock) is
@@ -264,6 +281,12 @@ private:
     void updateRecentLedgersMenu();
     // The title: the ledger's file name and the program's name.
     void updateTitle();
+    // Shows whether the ledger in use is read-only (status bar, form, permit, Run Analysis)
+    // and switches the commands that store something off or on after it.
+    void applyReadOnly();
+    // Says, in the status bar, that a command was refused because the ledger is read-only.
+    // True when it is.
+    bool refusedAsReadOnly();
     // The mortality curve redraws after the form's fields and strata.
     void connectMortalityToForm();
     void disableDatabaseCommands();
@@ -339,6 +362,11 @@ private:
     // open it beside this one.
     std::unique_ptr<kel::FileLock> ledgerLock_;
     bool ledgerInUseElsewhere_ = false;
+    // The ledger in use is open read-only; a path asked for read-only by
+    // openLedgerReadOnly() while it is being opened; the status bar's word for it.
+    bool ledgerReadOnly_ = false;
+    QString readOnlyRequest_;
+    QLabel *readOnlyLabel_ = nullptr;
     // The ledger file in use, and whether it was unchanged since this program last closed it
     // (its contents were trusted rather than checked at open).
     QString ledgerPath_;

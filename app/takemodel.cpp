@@ -120,6 +120,12 @@ QVariant TakeModel::data(const QModelIndex &index, int role) const
     if (role == Qt::TextAlignmentRole &&
         (index.column() == NUMBER || index.column() == TAKE || index.column() == CUMULATIVE))
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    if (sumsOnRead_ && index.column() == CUMULATIVE &&
+        (role == Qt::DisplayRole || role == Qt::EditRole)) {
+        const std::size_t row = std::size_t(index.row());
+        const double sum = row < sums_.size() ? sums_[row] : 0.0;
+        return role == Qt::DisplayRole ? QVariant(QString::number(sum, 'f', 8)) : QVariant(sum);
+    }
     if (role == Qt::DisplayRole) {
         if (index.column() == TAKE || index.column() == CUMULATIVE)
             return QString::number(value.toDouble(), 'f', 8);
@@ -131,8 +137,47 @@ QVariant TakeModel::data(const QModelIndex &index, int role) const
 
 bool TakeModel::select()
 {
+    // The sums go first: the view asks for them as soon as the rows are there.
+    if (sumsOnRead_ && !readSums())
+        return false;
     // QSqlTableModel reads the first rows; views fetch more as they scroll.
     return QSqlTableModel::select();
+}
+
+void TakeModel::setSumsComputedOnRead(bool computed)
+{
+    sumsOnRead_ = computed;
+    sums_.clear();
+    select();
+}
+
+bool TakeModel::readSums()
+{
+    // The same additions in the same order as the running-sum pass that stores them.
+    sums_.clear();
+    QSqlQuery rows(database());
+    if (!run(rows, "SELECT `" + columnName(TAKE) + "` FROM `" + tableName_ + "` ORDER BY " +
+                       orderList(false)))
+        return false;
+    double running = 0;
+    while (rows.next()) {
+        running = rows.value(0).toDouble() + running;
+        sums_.push_back(running);
+    }
+    if (rows.lastError().isValid()) {
+        lastError_ = rows.lastError();
+        sums_.clear();
+        return false;
+    }
+    return true;
+}
+
+double TakeModel::sumOf(const QSqlQuery &rows, int takeColumn, int sumColumn, double *running) const
+{
+    if (!sumsOnRead_)
+        return rows.value(sumColumn).toDouble();
+    *running = rows.value(takeColumn).toDouble() + *running;
+    return *running;
 }
 
 QList<QByteArray> TakeModel::indexSql() const
@@ -784,11 +829,12 @@ QString TakeModel::csvTextWithInputs(bool *ok) const
     QSqlQuery rows(database());
     if (!run(rows, sql))
         return QString();
+    double running = 0;
     while (rows.next()) {
         text += rows.value(0).toDate().toString(QString::fromLatin1(kDateFormat));
         text += QLatin1Char(',') + QString::number(rows.value(1).toLongLong());
         text += QLatin1Char(',') + TakeInputs::digits17(rows.value(2).toDouble());
-        text += QLatin1Char(',') + TakeInputs::digits17(rows.value(3).toDouble());
+        text += QLatin1Char(',') + TakeInputs::digits17(sumOf(rows, 2, 3, &running));
         for (int i = 0; i < inputNames.size(); ++i)
             text += QLatin1Char(',') + csvValue(rows.value(4 + i));
         text += QLatin1String("\r\n");
@@ -812,6 +858,7 @@ QString TakeModel::csvText(bool *ok) const
                        columnName(TAKE) + "`, `" + columnName(CUMULATIVE) + "` FROM `" +
                        tableName_ + "` ORDER BY " + orderList(false)))
         return QString();
+    double running = 0;
     while (rows.next()) {
         text += rows.value(0).toDate().toString(QString::fromLatin1(kDateFormat));
         text += QLatin1Char(',');
@@ -819,7 +866,7 @@ QString TakeModel::csvText(bool *ok) const
         text += QLatin1Char(',');
         appendG10(text, rows.value(2).toDouble());
         text += QLatin1Char(',');
-        appendG10(text, rows.value(3).toDouble());
+        appendG10(text, sumOf(rows, 2, 3, &running));
         text += QLatin1Char('\n');
     }
     // A read that stops early (the database became unreadable) is not the whole ledger.
@@ -906,6 +953,16 @@ double TakeModel::cumulativeTotal(bool *ok) const
 {
     if (ok)
         *ok = false;
+    if (sumsOnRead_) {
+        // The last running sum is that of every take: the whole ledger is read.
+        bool read = false;
+        const QList<LedgerRow> rows = ledgerRows(&read);
+        if (ok)
+            *ok = read;
+        if (!read)
+            return std::numeric_limits<double>::quiet_NaN();
+        return rows.isEmpty() ? 0.0 : rows.last().cumulative;
+    }
     QSqlQuery last(database());
     last.setForwardOnly(true);
     if (!run(last, "SELECT `" + columnName(CUMULATIVE) + "` FROM `" + tableName_ + "` ORDER BY " +
@@ -934,12 +991,13 @@ QList<TakeModel::LedgerRow> TakeModel::ledgerRows(bool *ok, bool withKeys) const
         sql += ", `" + columnName(KEY) + '`';
     if (!run(rows, sql + " FROM `" + tableName_ + "` ORDER BY " + orderList(false)))
         return {};
+    double running = 0;
     while (rows.next()) {
         LedgerRow row;
         row.date = rows.value(0).toDate();
         row.number = rows.value(1).toInt();
         row.take = rows.value(2).toDouble();
-        row.cumulative = rows.value(3).toDouble();
+        row.cumulative = sumOf(rows, 2, 3, &running);
         if (withKeys)
             row.key = rows.value(4).toString();
         ledger.append(row);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantList>
 #include <string>
+#include <vector>
 
 class QDate;
 struct LedgerChange;
@@ -136,6 +137,13 @@ public:
     // ledger. NaN (and *ok false) when the table cannot be read.
     double cumulativeTotal(bool *ok = nullptr) const;
 
+    // A ledger whose stored sums cannot be brought up to date (a file opened read-only) is
+    // shown with the running sums computed as it is read, in ledger order, from the takes:
+    // the table's cumulative column is then never trusted, neither by the view nor by the
+    // totals, exports and reports.
+    void setSumsComputedOnRead(bool computed);
+    bool sumsComputedOnRead() const { return sumsOnRead_; }
+
     // Whether the last operation that failed was refused because another program holds a
     // lock on the database (it may succeed once the lock is gone).
     bool lastFailureWasLock() const;
@@ -182,7 +190,15 @@ private:
     bool recordRemoval(const QByteArray &condition, const QVariantList &values,
                        const QString &reason, LedgerChange *change);
 
+    // The running sum of the row read from the query, when the sums are computed on read:
+    // the take in `takeColumn` added to *running; otherwise the stored sum in `sumColumn`.
+    double sumOf(const QSqlQuery &rows, int takeColumn, int sumColumn, double *running) const;
+    // The running sums of every row, in ledger order, for the view (sums computed on read).
+    bool readSums();
+
     mutable QSqlError lastError_;
+    bool sumsOnRead_ = false;
+    std::vector<double> sums_;
     QByteArray inputsTable_;
     QByteArray removedTable_;
 };

@@ -86,6 +86,9 @@ void SKRSettings::initDbSettings(kel::SqliteDb *db, kel::DbModel *settingsModel)
     addSetting(STRATA_COUNT, QStringLiteral("strata_count"), 1);
     addSetting(AUTHORIZED_TAKE, QStringLiteral("authorized_take"), 0.0);
 
+    // A ledger opened read-only keeps what it has: nothing is written to it.
+    if (db->isReadOnly())
+        return;
     // Whatever an earlier version stored, the database now carries this program's versions.
     // Both rows are rewritten at every start, even when they hold these versions already,
     // and together: one transaction, rolled back unless both rows read back as written.

@@ -72,8 +72,8 @@ public:
 
     // Adds the database store (db and the settings table's model, neither owned) and declares
     // the settings kept there; writes the program and database versions, both in one
-    // transaction. Called again for another database, the new store takes the place of the
-    // earlier one.
+    // transaction (not into a database opened read-only). Called again for another database,
+    // the new store takes the place of the earlier one.
     void initDbSettings(kel::SqliteDb *db, kel::DbModel *settingsModel);
     // Removes the database store, before its database is closed: the settings kept there
     // are undeclared again until initDbSettings() runs for the next database.

@@ -97,7 +97,8 @@ void SettingsController::setValue(const QString &key, const QVariant &value)
 {
     const QString k = fullKey(key, writingArray_);
     lastWriteWasLocked_ = false;
-    if (!acceptsKey(k))
+    // A database opened read-only keeps what it has; nothing is even tried.
+    if (!acceptsKey(k) || db_->isReadOnly())
         return;
 
     // Delete and insert together or not at all: a failure in between must not leave the
@@ -213,7 +214,7 @@ void SettingsController::endArray()
 
 void SettingsController::remove(const QString &key)
 {
-    if (!acceptsKey(key))
+    if (!acceptsKey(key) || db_->isReadOnly())
         return;
     db_->exec(removeSql(key));
 }

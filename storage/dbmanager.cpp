@@ -56,6 +56,14 @@ int DbManager::open(const QByteArray &path, bool checkContents)
     const int usableStatus = checkExistingTables(checkContents);
     if (usableStatus != 0)
         return usableStatus;
+    // A file opened read-only cannot be given what it lacks: it must have every table.
+    if (db_->isReadOnly()) {
+        for (auto &entry : models_) {
+            if (entry.second && !db_->tableExistsInAnyCase(entry.second))
+                return int(QSqlError::UnknownError);
+        }
+        return 0;
+    }
     const int tablesStatus = createMissingTables();
     if (tablesStatus != 0)
         return tablesStatus;

@@ -33,6 +33,9 @@ public:
     //
     // An SQLite file that holds tables but none of the models' is another program's
     // database: it is refused with ForeignDatabase and nothing is added to it.
+    //
+    // With the access object set read-only (SqliteDb::setReadOnly) nothing is written at all:
+    // no table or index is added, and a file that lacks one of the models' tables is refused.
     int open(const QByteArray &path, bool checkContents = true);
     // Whether open() would take the file at the path, found out on a connection of its own
     // that only reads (a missing file is refused, not created), so that the database open

@@ -4,6 +4,8 @@
 #include "storage/sqlitestatement.h"
 #include "storage/tabledata.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QPair>
 #include <QSqlDatabase>
@@ -108,7 +110,10 @@ int SqliteDb::open(const QByteArray &path, bool checkContents)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         // A statement that meets another program's lock waits for it this long, then fails.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
+        if (readOnly_)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        db.setConnectOptions(options);
         db.setDatabaseName(QString::fromUtf8(path));
     }
     const int status = lastErrorType();
@@ -176,6 +181,21 @@ bool SqliteDb::columnTypeFits(const QByteArray &modelType, const QString &fileTy
     if (wanted == Affinity::Numeric)
         return declared != Affinity::Real;
     return false;
+}
+
+bool SqliteDb::canWrite(const QString &path)
+{
+    // Mode bits alone do not tell: root writes a file without write permission, and nobody
+    // writes to a read-only mount. Opening for writing without truncating changes nothing.
+    const QFileInfo info(path);
+    if (info.exists()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+            return false;
+        file.close();
+    }
+    // The folder must take new files: SQLite's journal goes beside the database.
+    return QFileInfo(info.absolutePath()).isWritable();
 }
 
 int SqliteDb::checkOpened(const QSqlDatabase &db, bool checkContents)

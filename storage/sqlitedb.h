@@ -50,6 +50,15 @@ public:
     // file is not written. Without checkContents the quick check, which reads every page, is
     // left out: for a file known to be unchanged since it was last checked (FileSeal).
     int open(const QByteArray &path, bool checkContents = true);
+    // Whether the next open() opens the file read-only: SQLite then refuses every write, so
+    // nothing this program does can change the file.
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool isReadOnly() const { return readOnly_; }
+    // Whether this process can write the database file at the path (or, for a missing file,
+    // create it): the file opens for writing and its folder takes the journal SQLite writes
+    // beside it. Both are tried for real, so that a read-only mount or missing rights count,
+    // and the file is left untouched.
+    static bool canWrite(const QString &path);
     // Runs a statement that returns no rows; the status of that statement.
     int exec(const QByteArray &sql);
     // The same with the placeholders ("?") bound to the values, in order.
@@ -127,6 +136,7 @@ public:
 
 private:
     QSqlError lastExecError_;
+    bool readOnly_ = false;
 };
 
 } // namespace kel

@@ -499,8 +499,9 @@ void TestLedgerFiles::recentLedgersAndNextStart()
         QVERIFY(QFile::remove(expected.first()));
     start();
     QVERIFY(boxes_.seen.isEmpty());
-    // The ledger opened last, or the default ledger when its file is gone.
-    const QString startedWith = lastIsGone ? defaultLedger_ : expected.first();
+    // The ledger opened last, or, when its file is gone, the next recent ledger that is
+    // there, without a word: the list shows the one that is gone as such.
+    const QString startedWith = lastIsGone ? expected.at(1) : expected.first();
     QCOMPARE(window_->ledgerPath(), startedWith);
     QCOMPARE(window_->windowTitle(),
              QFileInfo(startedWith).fileName() + QStringLiteral(" - Shock Ledger"));

@@ -80,7 +80,9 @@ void TestLedgerLock::secondCopyLeavesTheLedgerAlone()
     QCOMPARE(boxes.seen.at(0).icon, QMessageBox::Critical);
     QCOMPARE(boxes.seen.at(0).text,
              QStringLiteral("Shock Ledger is already running with this ledger."));
-    QCOMPARE(boxes.seen.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    // Open Ledger..., New Ledger... and Quit: the recorder's answer, OK, is none of the first
+    // two, which quits.
+    QCOMPARE(boxes.seen.at(0).buttons, QMessageBox::Open | QMessageBox::Save | QMessageBox::Close);
     QVERIFY(!window->takesModel());
     // Leaving as the program does: the window goes without being closed.
     delete window;
@@ -152,11 +154,16 @@ void TestLedgerLock::secondCopyThroughALinkIsRefused()
     BoxRecorder boxes;
     boxes.install();
     auto *window = new RecordingWindow;
-    QVERIFY(window->ledgerInUseElsewhere());
+    // The link is the ledger in use: this copy passes it by, says so and works on the
+    // default ledger instead, never on the first copy's file.
     QCOMPARE(boxes.seen.size(), 1);
-    QCOMPARE(boxes.seen.at(0).text,
-             QStringLiteral("Shock Ledger is already running with this ledger."));
-    QVERIFY(!window->takesModel());
+    QVERIFY2(boxes.seen.at(0).text.startsWith(
+                 QDir::toNativeSeparators(link) +
+                 QStringLiteral(" is in use by another copy of Shock Ledger.")),
+             qPrintable(boxes.seen.at(0).text));
+    QVERIFY(window->takesModel());
+    QCOMPARE(QFileInfo(window->ledgerPath()).canonicalFilePath(),
+             QFileInfo(SKRSettings::instance().dbPath()).canonicalFilePath());
     delete window;
     QCOMPARE(snapshot(dir.path()), before);
     QVERIFY(firstCopy.isLocked());

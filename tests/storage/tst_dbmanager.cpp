@@ -145,6 +145,8 @@ private slots:
     void schemaCodeIsRefusedByName();
     void connectionsDistrustTheSchema();
     void inspectRollsBackAHotJournal();
+    void readOnlyOpenWritesNothing_data();
+    void readOnlyOpenWritesNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -699,6 +701,46 @@ void TestDbManager::instanceIsOne()
 {
     QCOMPARE(&SKRDbMgr::instance(), &SKRDbMgr::instance());
     QCOMPARE(SKRDbMgr::instance().model(0), nullptr);
+}
+
+void TestDbManager::readOnlyOpenWritesNothing_data()
+{
+    QTest::addColumn<QStringList>("tables");
+    QTest::addColumn<int>("status");
+    const QStringList all = {QString::fromLatin1(kSettingsSql), QString::fromLatin1(kStrataSql),
+                             QString::fromLatin1(kTakesSql), QString::fromLatin1(kTakeInputsSql),
+                             QString::fromLatin1(kRemovedTakesSql)};
+    QTest::newRow("every table") << all << 0;
+    // An older ledger would get the tables it lacks, which a read-only file cannot take.
+    QTest::newRow("tables missing") << all.mid(0, 3) << int(QSqlError::UnknownError);
+}
+
+void TestDbManager::readOnlyOpenWritesNothing()
+{
+    QFETCH(QStringList, tables);
+    QFETCH(int, status);
+    const QString path = dir_->filePath(QStringLiteral("skrdb"));
+    QStringList statements = tables;
+    statements << QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) VALUES "
+                                 "('2009-05-01_1', '2009-05-01', 1, 0.5, 7)");
+    writeFile(path, statements);
+    const QByteArray before = fileBytes(path);
+    // The file and its folder can be written; the manager is told to write nothing all the
+    // same.
+    QVERIFY(kel::SqliteDb::canWrite(path));
+    QVERIFY(kel::SqliteDb::canWrite(dir_->filePath(QStringLiteral("new.skr"))));
+    QVERIFY(!kel::SqliteDb::canWrite(dir_->filePath(QStringLiteral("no/such/folder/skrdb"))));
+    manager_->db()->setReadOnly(true);
+    QCOMPARE(manager_->open(path.toUtf8()), status);
+    if (status == 0) {
+        // No index was added, and the connection itself refuses a write.
+        QVERIFY(indexNames().isEmpty());
+        QCOMPARE(manager_->model(SKRDbMgr::TAKES_MODEL)->rowCount(), 1);
+        QVERIFY(manager_->db()->exec("DELETE FROM takes") != 0);
+    }
+    manager_.reset();
+    QCOMPARE(fileBytes(path), before);
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("new.skr"))));
 }
 
 SKR_TEST_MAIN(TestDbManager)
