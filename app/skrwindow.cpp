@@ -513,7 +513,14 @@ bool SKRWindow::openLedger(const QString &file)
     // connection of its own that only reads, so that neither file is touched.
     SKRDbMgr &manager = SKRDbMgr::instance();
     const int status = manager.inspect(path.toUtf8(), !ledgerSealMatches(path));
-    if (status != 0) {
+    const bool readOnlyAsked = !readOnlyRequest_.isEmpty();
+    if (status == kel::DbManager::UnsafeSchema &&
+        kel::DbManager::onlyTriggers(manager.refusedObjects())) {
+        // Triggers run only when something is written: read-only, the ledger can be looked
+        // at safely.
+        if (!readOnlyAsked)
+            return offerReadOnly(path, manager.refusedObjects());
+    } else if (status != 0) {
         reportLedgerOpening(refusalOf(status), path);
         return false;
     }
@@ -550,6 +557,18 @@ bool SKRWindow::openLedger(const QString &file)
         updateActions();
     }
     return opening == LEDGER_OPENED && ledgerPath_ == path;
+}
+
+bool SKRWindow::offerReadOnly(const QString &path, const QStringList &objects)
+{
+    if (!DialogSeam::askYesNo(
+            this, programName_,
+            tr("%1 holds database code that a ledger never has, which could change its takes "
+               "without a word: %2. The file was left unchanged. Open it read-only? Nothing can "
+               "be stored in it then, and the code never runs.")
+                .arg(QDir::toNativeSeparators(path), objects.join(QStringLiteral(", ")))))
+        return false;
+    return openLedgerReadOnly(path);
 }
 
 bool SKRWindow::openLedgerReadOnly(const QString &path)

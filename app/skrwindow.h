@@ -132,6 +132,9 @@ public:
     // and every command that would store something is off, saying why. A ledger whose file
     // this process cannot write opens so by itself.
     bool openLedgerReadOnly(const QString &path);
+    // For a ledger refused only for its triggers: asks whether to open it read-only (where
+    // they never run), and does so on Yes. True when it is the ledger in use afterwards.
+    bool offerReadOnly(const QString &path, const QStringList &objects);
     // Whether the ledger in use is open read-only.
     bool ledgerReadOnly() const { return ledgerReadOnly_; }
     // Why nothing can be stored: the tooltip of the commands that are off, and the message of

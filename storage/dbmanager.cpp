@@ -9,6 +9,8 @@
 #include <QSqlRecord>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace kel {
 
 namespace {
@@ -34,6 +36,13 @@ void DbManager::deleteModels()
     models_.clear();
 }
 
+bool DbManager::onlyTriggers(const QStringList &objects)
+{
+    return std::all_of(objects.cbegin(), objects.cend(), [](const QString &object) {
+        return object.startsWith(QLatin1String("trigger "));
+    });
+}
+
 int DbManager::open(const QByteArray &path, bool checkContents)
 {
     if (!db_)
@@ -50,8 +59,10 @@ int DbManager::open(const QByteArray &path, bool checkContents)
         return ForeignDatabase;
     // A trigger would run with this program's rights at its first write; a view in place of
     // a table would show rows that are not stored. Nothing is written to such a file.
+    // Read-only, a trigger never runs (nothing is written); objects in place of the ledger's
+    // own tables are refused all the same.
     refusedObjects_ = SqliteDb::foreignSchemaObjects(db_->database(), tableNames());
-    if (!refusedObjects_.isEmpty())
+    if (!refusedObjects_.isEmpty() && !(db_->isReadOnly() && onlyTriggers(refusedObjects_)))
         return UnsafeSchema;
     const int usableStatus = checkExistingTables(checkContents);
     if (usableStatus != 0)

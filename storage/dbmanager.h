@@ -62,6 +62,9 @@ public:
     // What made the last open() or inspect() refuse the file with UnsafeSchema, each as its
     // kind and name (trigger "halve_takes"); empty after any other outcome.
     QStringList refusedObjects() const { return refusedObjects_; }
+    // Whether every object named is a trigger: a file opened read-only never runs them, so
+    // such a file may be opened read-only.
+    static bool onlyTriggers(const QStringList &objects);
     virtual int createModels() = 0;
     int createMissingTables();
     // 0 when every existing table of the models can be used, else a nonzero status.

@@ -99,6 +99,7 @@ private slots:
     void switchSealsAndForgetsTheOldLedger();
     void refusedStartCanOpenAnotherLedger();
     void ledgerLeftInTheMiddleOfAChangeOpens();
+    void ledgerWithTriggersOpensReadOnly();
 
 private:
     void start();
@@ -328,8 +329,9 @@ void TestLedgerFiles::refusedFileLeavesLedgerWorking_data()
                                        "UPDATE takes SET take = take / 2; END")})
         << QByteArray()
         << QStringLiteral("%1 holds database code that a ledger never has, which could change "
-                          "its takes without a word: trigger \"halve\". The file was not opened "
-                          "and was left unchanged.");
+                          "its takes without a word: trigger \"halve\". The file was left "
+                          "unchanged. Open it read-only? Nothing can be stored in it then, and "
+                          "the code never runs.");
     QTest::newRow("open: takes declared as text")
         << "open"
         << "text.skr"
@@ -430,7 +432,11 @@ void TestLedgerFiles::refusedFileLeavesLedgerWorking()
                                                  : window_->openLedgerAction(),
                  path);
     QCOMPARE(boxes_.seen.size(), 1);
-    QCOMPARE(boxes_.seen[0].icon, QMessageBox::Critical);
+    // A ledger refused only for its triggers may be opened read-only: the question, answered
+    // No here.
+    QCOMPARE(boxes_.seen[0].icon, message.contains(QLatin1String("Open it read-only?"))
+                                      ? QMessageBox::Question
+                                      : QMessageBox::Critical);
     QCOMPARE(boxes_.seen[0].text, message.contains(QLatin1String("%1"))
                                       ? message.arg(QDir::toNativeSeparators(path))
                                       : message);
@@ -596,6 +602,34 @@ void TestLedgerFiles::ledgerLeftInTheMiddleOfAChangeOpens()
     QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
     QCOMPARE(rowsOf(path, QStringLiteral("SELECT key FROM takes")),
              QStringList({QStringLiteral("2026-05-01_1")}));
+}
+
+// A received ledger with a trigger, opened read-only on the user's word: shown as it is,
+// nothing written, so the trigger never runs.
+void TestLedgerFiles::ledgerWithTriggersOpensReadOnly()
+{
+    run(1, QStringLiteral("25"));
+    const QString received = file(QStringLiteral("received.skr"));
+    QVERIFY(QFile::copy(defaultLedger_, received));
+    QVERIFY(execOnFile(received, {QStringLiteral("CREATE TRIGGER zero AFTER UPDATE ON settings "
+                                                 "BEGIN UPDATE takes SET take = 0; END")}));
+    const QByteArray before = contents(received);
+
+    boxes_.answers = {QMessageBox::Yes};
+    chooseLedger(window_->openLedgerAction(), received);
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(boxes_.seen[0].icon, QMessageBox::Question);
+    QVERIFY(boxes_.seen[0].text.contains(QStringLiteral("trigger \"zero\"")));
+    QCOMPARE(window_->ledgerPath(), received);
+    QVERIFY(window_->ledgerReadOnly());
+    QVERIFY(window_->windowTitle().contains(QStringLiteral("read-only")));
+    QCOMPARE(window_->takesModel()->rowCount(), 1);
+    QVERIFY(!window_->clearResultsAction()->isEnabled());
+
+    // Back to the first ledger: the received file was never written.
+    chooseLedger(window_->openLedgerAction(), defaultLedger_);
+    QCOMPARE(window_->ledgerPath(), defaultLedger_);
+    QCOMPARE(contents(received), before);
 }
 
 SKR_TEST_MAIN(TestLedgerFiles)
