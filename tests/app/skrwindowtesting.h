@@ -119,6 +119,10 @@ inline bool ranAsNobody()
 {
     if (geteuid() != 0)
         return false;
+    // The function, and its row when it has rows.
+    QString selection = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        selection += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
@@ -128,9 +132,7 @@ inline bool ranAsNobody()
     child.start(QStringLiteral("setpriv"),
                 {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                  QStringLiteral("--clear-groups"), QStringLiteral("--"),
-                 QCoreApplication::applicationFilePath(),
-                 QStringLiteral("%1:%2").arg(QString::fromLatin1(QTest::currentTestFunction()),
-                                             QString::fromLatin1(QTest::currentDataTag()))});
+                 QCoreApplication::applicationFilePath(), selection});
     if (!child.waitForStarted()) {
         QTest::qSkip("running as root and setpriv is not available to become another user",
                      __FILE__, __LINE__);

@@ -13,11 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <unistd.h>
 
 class TestExportFallback : public QObject
 {
@@ -29,32 +26,9 @@ private slots:
 
 void TestExportFallback::exportOverFileInReadOnlyFolder()
 {
-    if (geteuid() == 0) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QStringLiteral("setpriv"),
-                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                     QStringLiteral("--clear-groups"), QStringLiteral("--"),
-                     QCoreApplication::applicationFilePath(),
-                     QStringLiteral("exportOverFileInReadOnlyFolder")});
-        if (!child.waitForStarted())
-            QSKIP("running as root and setpriv is not available to become another user");
-        QVERIFY(child.waitForFinished(120000));
-        const QByteArray output = child.readAll();
-        // setpriv's own exit codes when the program cannot be run as that user.
-        if (child.exitCode() == 126 || child.exitCode() == 127)
-            QSKIP(qPrintable(QStringLiteral("running as root, and user nobody cannot run this "
-                                            "test program (its folder is closed to other "
-                                            "users): ") +
-                             QString::fromLocal8Bit(output).trimmed()));
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 output.constData());
+    // As root the folder's permissions keep nobody out: the test runs as user nobody.
+    if (ranAsNobody())
         return;
-    }
 
     BoxRecorder boxes;
     boxes.install();
