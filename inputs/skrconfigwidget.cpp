@@ -15,6 +15,8 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSqlRecord>
 #include <QStyle>
@@ -489,6 +491,50 @@ void SKRConfigWidget::resetInputs()
     if (const Field *strata = field(SKRSettings::STRATA_COUNT))
         showSetting(*strata);
     updateStrata();
+}
+
+void SKRConfigWidget::loadInputs(const StoredInputs &inputs)
+{
+    for (const auto &[setting, text] : inputs.numbers) {
+        if (const Field *entry = field(setting)) {
+            if (auto *edit = qobject_cast<QLineEdit *>(fieldWidget(*entry)))
+                edit->setText(text);
+        }
+    }
+    const std::pair<SKRSettings::SettingId, int> wholes[] = {
+        {SKRSettings::BINS_COUNT, inputs.binsCount},
+        {SKRSettings::DOWNRIVER_BINS_COUNT, inputs.downriverBinsCount},
+        {SKRSettings::STRATA_COUNT, int(inputs.strata.size())}};
+    for (const auto &[setting, value] : wholes) {
+        if (const Field *entry = field(setting)) {
+            if (auto *spin = qobject_cast<QSpinBox *>(fieldWidget(*entry)))
+                spin->setValue(value);
+        }
+    }
+    if (StratumModel *model = strataModel_) {
+        for (int row = 0; row < model->rowCount() && row < int(inputs.strata.size()); ++row) {
+            const StoredInputs::Stratum &stratum = inputs.strata[std::size_t(row)];
+            model->setData(model->index(row, 1), stratum.start);
+            model->setData(model->index(row, 2), stratum.end);
+            model->setData(model->index(row, 3), stratum.flux);
+        }
+    }
+    blastDateEdit_->setDate(inputs.blastDate);
+    blastNumberSpin_->setValue(inputs.blastNumber);
+}
+
+int SKRConfigWidget::preferredHeight() const
+{
+    // The form's own height with the whole height of the fields in place of their scroll
+    // area's.
+    return sizeHint().height() - formScrollArea_->sizeHint().height() +
+           2 * formScrollArea_->frameWidth() + formContents_->sizeHint().height();
+}
+
+int SKRConfigWidget::fieldsScrollBarWidth() const
+{
+    return formScrollArea_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                 formScrollArea_->verticalScrollBar());
 }
 
 void SKRConfigWidget::createStrataModel()

@@ -5,10 +5,12 @@
 #include "inputs/skrsettings.h"
 #include "ui_skrconfigwidget.h"
 
+#include <QDate>
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -79,6 +81,36 @@ public:
     // Shows the settings' current values again and rebuilds the strata from scratch (an even
     // split of the bins). Called after the settings were reset to their defaults.
     void resetInputs();
+
+    // The inputs of a stored result, to be put back into the form.
+    struct StoredInputs
+    {
+        // A stratum: cross-river bins start to end (1-based, inclusive) share one flux.
+        struct Stratum
+        {
+            qint64 start = 0;
+            qint64 end = 0;
+            double flux = 0;
+        };
+        // The text of each line edit, by the setting it is bound to: for a stored double, the
+        // text that reads back as the same double.
+        std::vector<std::pair<SKRSettings::SettingId, QString>> numbers;
+        int binsCount = 0;
+        int downriverBinsCount = 0;
+        std::vector<Stratum> strata;
+        QDate blastDate;
+        int blastNumber = 0;
+    };
+    // Puts the stored inputs into the form so that the run can be repeated: each field as the
+    // user would type it, so that the form stores and checks it as usual, the number of
+    // strata last (its rows follow the number of bins), then the strata rows' ranges and
+    // flux, and the blast's date and number.
+    void loadInputs(const StoredInputs &inputs);
+
+    // The height the form needs to show all of its fields without scrolling them, and the
+    // width the scroll bar of the fields takes when it is lower than that.
+    int preferredHeight() const;
+    int fieldsScrollBarWidth() const;
 
     // What a failed strata check does to the strata table: ShowProblem selects the cell
     // behind the refusal, makes it current and scrolls to it, for a run the user asked for;
