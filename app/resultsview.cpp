@@ -1,8 +1,8 @@
 #include "app/resultsview.h"
 
 #include "app/permitbar.h"
-#include "app/takemodel.h"
 #include "inputs/skrsettings.h"
+#include "ledger/takemodel.h"
 
 #include <QAction>
 #include <QClipboard>

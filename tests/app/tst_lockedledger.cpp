@@ -3,14 +3,14 @@
 // Clear All say that they failed; once the lock is gone everything works again.
 
 #include "app/skrwindow.h"
-#include "app/takemodel.h"
+#include "ledger/takemodel.h"
 #include "bitcompare.h"
 #include "frame/kelmainwindow.h"
 #include "frame/navpanelitem.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
-#include "inputs/stratummodel.h"
+#include "ledger/stratummodel.h"
 #include "skrwindowtesting.h"
 #include "storage/sqlitedb.h"
 

@@ -3,9 +3,9 @@
 // yet, the permit that follows the ledger, and the table's menu.
 #include "app/permitbar.h"
 #include "app/resultsview.h"
-#include "app/takemodel.h"
 #include "inputs/skrsettings.h"
-#include "storage/skrdbmgr.h"
+#include "ledger/skrdbmgr.h"
+#include "ledger/takemodel.h"
 #include "storage/transaction.h"
 
 #include "bitcompare.h"
