@@ -1,31 +1,31 @@
 #include "app/skrwindow.h"
 
-#include "ledger/ledgerchange.h"
-#include "ledger/ledgerundocommand.h"
 #include "app/mortalitywidget.h"
 #include "app/outputfile.h"
 #include "app/permitbar.h"
-#include "ledger/removedtakesmodel.h"
 #include "app/reportcommands.h"
 #include "app/resultinputspane.h"
 #include "app/resultsview.h"
 #include "app/seasonchart.h"
 #include "app/skrinfo.h"
-#include "ledger/takecalculator.h"
-#include "ledger/takeinputs.h"
-#include "ledger/takemodel.h"
 #include "frame/dialogseam.h"
 #include "frame/frameresources.h"
 #include "frame/navpanelitem.h"
 #include "frame/navpanelview.h"
-#include "ledger/analysisinputs.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "ledger/analysisinputs.h"
+#include "ledger/ledgerchange.h"
+#include "ledger/ledgerundocommand.h"
+#include "ledger/removedtakesmodel.h"
+#include "ledger/skrdbmgr.h"
 #include "ledger/stratummodel.h"
+#include "ledger/takecalculator.h"
+#include "ledger/takeinputs.h"
+#include "ledger/takemodel.h"
 #include "settings/kelsettingsproxy.h"
 #include "storage/filelock.h"
 #include "storage/fileseal.h"
-#include "ledger/skrdbmgr.h"
 #include "storage/sqlitedb.h"
 #include "storage/transaction.h"
 
@@ -1521,29 +1521,11 @@ void SKRWindow::onLoadSelectedInputs()
     bool ok = false;
     const bool recorded =
         takesModel_->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
-    std::vector<TakeInputs::Stratum> strata;
-    if (!ok || !recorded || !TakeInputs::parseStrata(inputs.strata, &strata) || strata.empty()) {
+    // The form takes nothing when the stored strata cannot be read.
+    if (!ok || !recorded || !configWidget_->loadInputs(inputs, date, number)) {
         DialogSeam::critical(this, programName_, tr("The inputs of this result are not recorded."));
         return;
     }
-
-    // Each number as the text that reads back as the stored double.
-    SKRConfigWidget::StoredInputs stored;
-    stored.numbers = {
-        {SKRSettings::PRESSURE_LOAD, TakeInputs::exactText(inputs.pressureLoad)},
-        {SKRSettings::PRESSURE_DISTANCE, TakeInputs::exactText(inputs.pressureDistance)},
-        {SKRSettings::MORT_PROB_INTERCEPT, TakeInputs::exactText(inputs.mortProbIntercept)},
-        {SKRSettings::MORT_PROB_SLOPE, TakeInputs::exactText(inputs.mortProbSlope)},
-        {SKRSettings::SPECIES_PROPORTION, TakeInputs::exactText(inputs.speciesProportion)},
-        {SKRSettings::FISH_SPEED, TakeInputs::exactText(inputs.fishSpeed)},
-        {SKRSettings::BIN_SIZE, TakeInputs::exactText(inputs.binSize)}};
-    stored.binsCount = inputs.binsCount;
-    stored.downriverBinsCount = inputs.downriverBinsCount;
-    for (const TakeInputs::Stratum &stratum : strata)
-        stored.strata.push_back({stratum.start, stratum.end, stratum.flux});
-    stored.blastDate = date;
-    stored.blastNumber = number;
-    configWidget_->loadInputs(stored);
 
     onShowInput();
     if (QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT))

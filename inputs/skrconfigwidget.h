@@ -1,20 +1,20 @@
 #ifndef SKRCONFIGWIDGET_H
 #define SKRCONFIGWIDGET_H
 
-#include "ledger/analysisinputs.h"
 #include "inputs/skrsettings.h"
+#include "ledger/analysisinputs.h"
 #include "ui_skrconfigwidget.h"
 
-#include <QDate>
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QWidget>
 
-#include <utility>
 #include <vector>
 
+class QDate;
 class QLabel;
 class StratumModel;
+struct TakeInputs;
 
 // The input form of one blast: its date and number, the pressure, the fish, the mortality
 // curve, the bin grid of one quadrant and the strata. Every field but the date and number is
@@ -82,30 +82,13 @@ public:
     // split of the bins). Called after the settings were reset to their defaults.
     void resetInputs();
 
-    // The inputs of a stored result, to be put back into the form.
-    struct StoredInputs
-    {
-        // A stratum: cross-river bins start to end (1-based, inclusive) share one flux.
-        struct Stratum
-        {
-            qint64 start = 0;
-            qint64 end = 0;
-            double flux = 0;
-        };
-        // The text of each line edit, by the setting it is bound to: for a stored double, the
-        // text that reads back as the same double.
-        std::vector<std::pair<SKRSettings::SettingId, QString>> numbers;
-        int binsCount = 0;
-        int downriverBinsCount = 0;
-        std::vector<Stratum> strata;
-        QDate blastDate;
-        int blastNumber = 0;
-    };
-    // Puts the stored inputs into the form so that the run can be repeated: each field as the
-    // user would type it, so that the form stores and checks it as usual, the number of
-    // strata last (its rows follow the number of bins), then the strata rows' ranges and
-    // flux, and the blast's date and number.
-    void loadInputs(const StoredInputs &inputs);
+    // Puts the inputs stored with a result back into the form, with the result's blast date
+    // and number, so that the run can be repeated: each field as the user would type it (a
+    // number as the text that reads back as the stored double), so that the form stores and
+    // checks it as usual, the number of strata last (its rows follow the number of bins),
+    // then the strata rows' ranges and flux. False, with the form left as it was, when the
+    // stored strata cannot be read or there are none.
+    bool loadInputs(const TakeInputs &inputs, const QDate &blastDate, int blastNumber);
 
     // The height the form needs to show all of its fields without scrolling them, and the
     // width the scroll bar of the fields takes when it is lower than that.

@@ -1,8 +1,9 @@
 #include "inputs/numbervalidator.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
-#include "ledger/stratummodel.h"
 #include "ledger/skrdbmgr.h"
+#include "ledger/stratummodel.h"
+#include "ledger/takeinputs.h"
 
 #include "bitcompare.h"
 #include "freshhome.h"
@@ -1821,22 +1822,37 @@ void TestSKRConfigWidget::loadInputsFillsTheForm()
     form.binsCountSpinBox_->setValue(10);
     setStrata(form, before);
 
-    SKRConfigWidget::StoredInputs stored;
-    stored.numbers = {{SKRSettings::PRESSURE_LOAD, QStringLiteral("31.0625")},
-                      {SKRSettings::PRESSURE_DISTANCE, QStringLiteral("150")},
-                      {SKRSettings::MORT_PROB_INTERCEPT, QStringLiteral("-12.5")},
-                      {SKRSettings::MORT_PROB_SLOPE, QStringLiteral("0.123457")},
-                      {SKRSettings::SPECIES_PROPORTION, QStringLiteral("0.0125")},
-                      {SKRSettings::FISH_SPEED, QStringLiteral("0.1")},
-                      {SKRSettings::BIN_SIZE, QStringLiteral("2.5")}};
+    TakeInputs stored;
+    stored.pressureLoad = 31.0625;
+    stored.pressureDistance = 150;
+    stored.mortProbIntercept = -12.5;
+    stored.mortProbSlope = 0.123457;
+    stored.speciesProportion = 0.0125;
+    stored.fishSpeed = 0.1;
+    stored.binSize = 2.5;
     stored.binsCount = bins;
     stored.downriverBinsCount = 7;
-    stored.strata = {{1, 3, 0.7}, {4, 6, 0.1}, {7, bins, 1.0 / 3}};
-    stored.blastDate = QDate(2009, 5, 1);
-    stored.blastNumber = 7;
-    form.loadInputs(stored);
+    stored.strata = TakeInputs::strataText({{1, 3, 0.7}, {4, 6, 0.1}, {7, bins, 1.0 / 3}});
 
-    for (const auto &[setting, text] : stored.numbers) {
+    // Strata that cannot be read leave the form as it was.
+    TakeInputs unreadable = stored;
+    unreadable.strata = QStringLiteral("1-3:x");
+    const QString loadBefore = form.pressureLoadEdit_->text();
+    QVERIFY(!form.loadInputs(unreadable, QDate(2009, 5, 1), 7));
+    QCOMPARE(form.pressureLoadEdit_->text(), loadBefore);
+    QCOMPARE(form.blastNumberSpin_->value(), 1);
+    QCOMPARE(rangesOf(form.strataModel()), before);
+
+    QVERIFY(form.loadInputs(stored, QDate(2009, 5, 1), 7));
+    const QList<QPair<SKRSettings::SettingId, QString>> texts = {
+        {SKRSettings::PRESSURE_LOAD, "31.0625"},
+        {SKRSettings::PRESSURE_DISTANCE, "150"},
+        {SKRSettings::MORT_PROB_INTERCEPT, "-12.5"},
+        {SKRSettings::MORT_PROB_SLOPE, "0.123457"},
+        {SKRSettings::SPECIES_PROPORTION, "0.0125"},
+        {SKRSettings::FISH_SPEED, "0.1"},
+        {SKRSettings::BIN_SIZE, "2.5"}};
+    for (const auto &[setting, text] : texts) {
         const SKRConfigWidget::Field *entry = SKRConfigWidget::field(setting);
         QVERIFY(entry);
         QCOMPARE(qobject_cast<QLineEdit *>(form.fieldWidget(*entry))->text(), text);
