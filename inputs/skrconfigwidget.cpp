@@ -16,8 +16,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSqlRecord>
 #include <QStyle>
@@ -535,20 +533,6 @@ bool SKRConfigWidget::loadInputs(const TakeInputs &inputs, const QDate &blastDat
     blastDateEdit_->setDate(blastDate);
     blastNumberSpin_->setValue(blastNumber);
     return true;
-}
-
-int SKRConfigWidget::preferredHeight() const
-{
-    // The form's own height with the whole height of the fields in place of their scroll
-    // area's.
-    return sizeHint().height() - formScrollArea_->sizeHint().height() +
-           2 * formScrollArea_->frameWidth() + formContents_->sizeHint().height();
-}
-
-int SKRConfigWidget::fieldsScrollBarWidth() const
-{
-    return formScrollArea_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
-                                                 formScrollArea_->verticalScrollBar());
 }
 
 void SKRConfigWidget::createStrataModel()

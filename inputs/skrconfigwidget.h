@@ -90,10 +90,10 @@ public:
     // stored strata cannot be read or there are none.
     bool loadInputs(const TakeInputs &inputs, const QDate &blastDate, int blastNumber);
 
-    // The height the form needs to show all of its fields without scrolling them, and the
-    // width the scroll bar of the fields takes when it is lower than that.
-    int preferredHeight() const;
-    int fieldsScrollBarWidth() const;
+    // The scroll area of the fields above the strata, and the widget in it that holds them:
+    // how high the fields are tells where the form is placed at the first start.
+    QScrollArea *fieldsScrollArea() const { return formScrollArea_; }
+    QWidget *fieldsContents() const { return formContents_; }
 
     // What a failed strata check does to the strata table: ShowProblem selects the cell
     // behind the refusal, makes it current and scrolls to it, for a run the user asked for;

@@ -3,7 +3,6 @@
 // Clear All say that they failed; once the lock is gone everything works again.
 
 #include "app/skrwindow.h"
-#include "ledger/takemodel.h"
 #include "bitcompare.h"
 #include "frame/kelmainwindow.h"
 #include "frame/navpanelitem.h"
@@ -11,6 +10,7 @@
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
 #include "ledger/stratummodel.h"
+#include "ledger/takemodel.h"
 #include "skrwindowtesting.h"
 #include "storage/sqlitedb.h"
 

@@ -1,9 +1,9 @@
+#include "ledger/skrdbmgr.h"
+#include "ledger/stratummodel.h"
 #include "ledger/takeinputs.h"
 #include "ledger/takemodel.h"
-#include "ledger/stratummodel.h"
 #include "settings/settingmodel.h"
 #include "storage/dbmodel.h"
-#include "ledger/skrdbmgr.h"
 #include "storage/sqlitedb.h"
 
 #include "freshhome.h"

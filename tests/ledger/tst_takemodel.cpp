@@ -1,10 +1,10 @@
+#include "ledger/analysisinputs.h"
 #include "ledger/ledgerchange.h"
+#include "ledger/skrdbmgr.h"
+#include "ledger/stratummodel.h"
 #include "ledger/takecalculator.h"
 #include "ledger/takeinputs.h"
 #include "ledger/takemodel.h"
-#include "ledger/analysisinputs.h"
-#include "ledger/stratummodel.h"
-#include "ledger/skrdbmgr.h"
 #include "storage/sqlitedb.h"
 #include "storage/transaction.h"
 
