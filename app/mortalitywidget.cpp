@@ -1,7 +1,7 @@
 #include "app/mortalitywidget.h"
 
 #include "app/quadrantmap.h"
-#include "app/takecalculator.h"
+#include "ledger/takecalculator.h"
 #include "inputs/numbervalidator.h"
 
 #include <QChart>

@@ -1,7 +1,7 @@
 #ifndef MORTALITYWIDGET_H
 #define MORTALITYWIDGET_H
 
-#include "inputs/analysisinputs.h"
+#include "ledger/analysisinputs.h"
 
 #include <QString>
 #include <QTimer>

@@ -1,5 +1,7 @@
 #include "app/permitbar.h"
 
+#include "ledger/permittext.h"
+
 #include "inputs/numbervalidator.h"
 #include "inputs/skrsettings.h"
 
@@ -46,7 +48,7 @@ PermitBar::PermitBar(QWidget *parent) : QWidget(parent)
 
 QString PermitBar::takeText(double take)
 {
-    return QString::number(take, 'g', 8);
+    return PermitText::take(take);
 }
 
 double PermitBar::limit()
@@ -84,16 +86,12 @@ QString PermitBar::remainingText() const
 
 QString PermitBar::usedText(double total, double allowed)
 {
-    if (!(allowed > 0))
-        return tr("Used: %1").arg(takeText(total));
-    return tr("Used: %1 (%2 %)").arg(takeText(total)).arg(100.0 * total / allowed, 0, 'f', 1);
+    return PermitText::used(total, allowed);
 }
 
 QString PermitBar::remainingText(double total, double allowed)
 {
-    if (!(allowed > 0))
-        return tr("Remaining: no limit set");
-    return tr("Remaining: %1").arg(takeText(allowed - total));
+    return PermitText::remaining(total, allowed);
 }
 
 void PermitBar::updateTexts()

@@ -3,7 +3,7 @@
 #include "app/outputfile.h"
 #include "app/permitbar.h"
 #include "app/seasonreport.h"
-#include "app/takemodel.h"
+#include "ledger/takemodel.h"
 #include "frame/dialogseam.h"
 #include "inputs/skrsettings.h"
 

@@ -1,6 +1,6 @@
 #include "app/resultinputspane.h"
 
-#include "app/takeinputs.h"
+#include "ledger/takeinputs.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #ifndef SEASONCHART_H
 #define SEASONCHART_H
 
-#include "app/takemodel.h"
+#include "ledger/takemodel.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/seasonreport.h"
 
-#include "app/permitbar.h"
+#include "ledger/permittext.h"
 #include "app/resultinputspane.h"
 #include "app/seasonchart.h"
 
@@ -212,8 +212,8 @@ void SeasonReport::build()
     line(cursor, contents_.authorizedTake > 0
                      ? tr("Authorized take: %1").arg(number(contents_.authorizedTake))
                      : tr("Authorized take: no limit set"));
-    line(cursor, PermitBar::usedText(contents_.ledgerTotal, contents_.authorizedTake));
-    line(cursor, PermitBar::remainingText(contents_.ledgerTotal, contents_.authorizedTake));
+    line(cursor, PermitText::used(contents_.ledgerTotal, contents_.authorizedTake));
+    line(cursor, PermitText::remaining(contents_.ledgerTotal, contents_.authorizedTake));
 
     heading(cursor, tr("Season chart"));
     cursor.insertBlock();

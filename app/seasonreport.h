@@ -1,8 +1,8 @@
 #ifndef SEASONREPORT_H
 #define SEASONREPORT_H
 
-#include "app/takeinputs.h"
-#include "app/takemodel.h"
+#include "ledger/takeinputs.h"
+#include "ledger/takemodel.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -5,7 +5,7 @@
 //
 //   bench_mortality [--pairs=N] [--min-sample-ms=M]
 #include "app/mortalitywidget.h"
-#include "app/takecalculator.h"
+#include "ledger/takecalculator.h"
 #include "defaultinputs.h"
 #include "interleave.h"
 

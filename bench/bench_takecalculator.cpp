@@ -2,7 +2,7 @@
 // two are timed in interleaved pairs (interleave.h), so their ratio repeats from run to run.
 //
 //   bench_takecalculator [--pairs=N] [--min-sample-ms=M]
-#include "app/takecalculator.h"
+#include "ledger/takecalculator.h"
 #include "interleave.h"
 
 #include <cmath>

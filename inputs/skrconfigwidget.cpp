@@ -2,7 +2,7 @@
 
 #include "inputs/numbervalidator.h"
 #include "inputs/skrsettings.h"
-#include "inputs/stratummodel.h"
+#include "ledger/stratummodel.h"
 #include "settings/kelsettings.h"
 #include "storage/sqlitedb.h"
 #include "storage/transaction.h"

@@ -1,7 +1,7 @@
 #ifndef SKRCONFIGWIDGET_H
 #define SKRCONFIGWIDGET_H
 
-#include "inputs/analysisinputs.h"
+#include "ledger/analysisinputs.h"
 #include "inputs/skrsettings.h"
 #include "ui_skrconfigwidget.h"
 

@@ -1,11 +1,11 @@
 #include "ledger/ledgersession.h"
 
-#include "app/takemodel.h"
 #include "ledger/ledgersettings.h"
+#include "ledger/skrdbmgr.h"
+#include "ledger/takemodel.h"
 #include "settings/kelsettingsproxy.h"
 #include "storage/filelock.h"
 #include "storage/fileseal.h"
-#include "storage/skrdbmgr.h"
 #include "storage/sqlitedb.h"
 #include "storage/transaction.h"
 

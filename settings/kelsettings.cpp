@@ -2,13 +2,10 @@
 
 #include "settings/kelqtsettingsproxy.h"
 
-#include <QAbstractButton>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
+#include <QMetaMethod>
 #include <QSignalMapper>
-#include <QSpinBox>
 #include <QTimer>
 
 #include <limits>
@@ -55,6 +52,33 @@ WidgetKind kindOf(const QObject *widget)
     if (name == "QSpinBox")
         return WidgetKind::SpinBox;
     return WidgetKind::Other;
+}
+
+// The property that holds a bound widget's value and the signal that tells it changed. The
+// class name picks the kind; inherits() makes sure the object really is one of those classes
+// before a property of theirs is touched.
+struct WidgetAccess
+{
+    const char *base;
+    const char *property;
+    const char *changed;
+};
+
+WidgetAccess accessOf(WidgetKind kind)
+{
+    switch (kind) {
+    case WidgetKind::LineEdit:
+        return {"QLineEdit", "text", "textChanged(QString)"};
+    case WidgetKind::Button:
+        return {"QAbstractButton", "checked", "toggled(bool)"};
+    case WidgetKind::ComboBox:
+        return {"QComboBox", "currentIndex", "currentIndexChanged(int)"};
+    case WidgetKind::SpinBox:
+        return {"QSpinBox", "value", "valueChanged(int)"};
+    case WidgetKind::Other:
+        break;
+    }
+    return {nullptr, nullptr, nullptr};
 }
 
 } // namespace
@@ -299,7 +323,7 @@ void KelSettings::resetToDefaults()
     }
 }
 
-void KelSettings::bindListWidget(QWidget *widget, int id, int position, bool disconnectFirst)
+void KelSettings::bindListWidget(QObject *widget, int id, int position, bool disconnectFirst)
 {
     // The mapping number must stay an int and split back into this id and position.
     if (id < 1 || id >= listMultiplier_ || position < 0 || position >= listMultiplier_)
@@ -310,7 +334,7 @@ void KelSettings::bindListWidget(QWidget *widget, int id, int position, bool dis
     connectWidget(widget, int(mapping), value(id, position), disconnectFirst);
 }
 
-void KelSettings::connectWidget(QWidget *widget, int mapping, const QVariant &value,
+void KelSettings::connectWidget(QObject *widget, int mapping, const QVariant &value,
                                 bool disconnectFirst)
 {
     if (!widget)
@@ -321,50 +345,40 @@ void KelSettings::connectWidget(QWidget *widget, int mapping, const QVariant &va
         widget->disconnect();
     mapper_->setMapping(widget, mapping);
 
-    auto map = qOverload<>(&QSignalMapper::map);
-    switch (kindOf(widget)) {
-    case WidgetKind::LineEdit: {
-        auto *edit = qobject_cast<QLineEdit *>(widget);
-        if (!edit)
-            break;
-        connect(edit, &QLineEdit::textChanged, mapper_, map);
-        edit->setText(value.toString());
+    const WidgetKind kind = kindOf(widget);
+    const WidgetAccess access = accessOf(kind);
+    if (!access.base || !widget->inherits(access.base))
+        return;
+    const QMetaObject *meta = widget->metaObject();
+    const QMetaMethod changed =
+        meta->method(meta->indexOfSignal(QMetaObject::normalizedSignature(access.changed)));
+    const QMetaMethod map = mapper_->metaObject()->method(
+        mapper_->metaObject()->indexOfSlot(QMetaObject::normalizedSignature("map()")));
+    connect(widget, changed, mapper_, map);
+    switch (kind) {
+    case WidgetKind::LineEdit:
+        widget->setProperty(access.property, value.toString());
         break;
-    }
-    case WidgetKind::Button: {
-        auto *button = qobject_cast<QAbstractButton *>(widget);
-        if (!button)
-            break;
-        connect(button, &QAbstractButton::toggled, mapper_, map);
-        button->setChecked(value.toBool());
+    case WidgetKind::Button:
+        widget->setProperty(access.property, value.toBool());
         break;
-    }
     case WidgetKind::ComboBox: {
-        auto *combo = qobject_cast<QComboBox *>(widget);
-        if (!combo)
-            break;
-        connect(combo, &QComboBox::currentIndexChanged, mapper_, map);
         // An index beyond the items is ignored (the combo box would otherwise clear itself
         // and write -1 back to the setting).
         const int index = value.toInt();
-        if (index >= -1 && index < combo->count())
-            combo->setCurrentIndex(index);
+        if (index >= -1 && index < widget->property("count").toInt())
+            widget->setProperty(access.property, index);
         break;
     }
-    case WidgetKind::SpinBox: {
-        auto *spin = qobject_cast<QSpinBox *>(widget);
-        if (!spin)
-            break;
-        connect(spin, &QSpinBox::valueChanged, mapper_, map);
-        spin->setValue(value.toInt());
+    case WidgetKind::SpinBox:
+        widget->setProperty(access.property, value.toInt());
         break;
-    }
     case WidgetKind::Other:
         break;
     }
 }
 
-void KelSettings::bindWidget(QWidget *widget, int id, bool disconnectFirst)
+void KelSettings::bindWidget(QObject *widget, int id, bool disconnectFirst)
 {
     // Larger numbers would be read back as list elements.
     if (id < 0 || id >= listMultiplier_)
@@ -390,28 +404,11 @@ void KelSettings::settingChanged(int mapping)
     if (!widget)
         return;
 
-    // The class name chooses how to read the widget; the casts make sure it really is one.
-    QVariant content;
-    switch (kindOf(widget)) {
-    case WidgetKind::LineEdit:
-        if (auto *edit = qobject_cast<QLineEdit *>(widget))
-            content = edit->text();
-        break;
-    case WidgetKind::Button:
-        if (auto *button = qobject_cast<QAbstractButton *>(widget))
-            content = button->isChecked();
-        break;
-    case WidgetKind::ComboBox:
-        if (auto *combo = qobject_cast<QComboBox *>(widget))
-            content = combo->currentIndex();
-        break;
-    case WidgetKind::SpinBox:
-        if (auto *spin = qobject_cast<QSpinBox *>(widget))
-            content = spin->value();
-        break;
-    case WidgetKind::Other:
-        break;
-    }
+    // The class name chooses how to read the widget; inherits() makes sure it really is one.
+    const WidgetAccess access = accessOf(kindOf(widget));
+    if (!access.base || !widget->inherits(access.base))
+        return;
+    const QVariant content = widget->property(access.property);
     if (!content.isValid())
         return;
     setValue(id, position, content);

@@ -72,14 +72,16 @@ public:
     // Removes every declared setting from its store, so that all read as their defaults.
     // Edits still waiting to be written are dropped.
     virtual void resetToDefaults();
-    virtual void bindListWidget(QWidget *widget, int id, int position,
+    virtual void bindListWidget(QObject *widget, int id, int position,
                                 bool disconnectFirst = false);
     // Registers the widget under the mapping number, connects its change signal and shows
     // the value. Recognised classes: QLineEdit, QCheckBox, QRadioButton, QComboBox, QSpinBox
     // and RangeLineEdit (a line edit); others are registered but neither shown nor written.
-    virtual void connectWidget(QWidget *widget, int mapping, const QVariant &value,
+    // Widgets are reached through their meta-objects (class, property, signal), so the
+    // settings need no widget library of their own.
+    virtual void connectWidget(QObject *widget, int mapping, const QVariant &value,
                                bool disconnectFirst);
-    virtual void bindWidget(QWidget *widget, int id, bool disconnectFirst = false);
+    virtual void bindWidget(QObject *widget, int id, bool disconnectFirst = false);
     // Forgets the widget's mapping; its changes no longer reach a setting.
     virtual void unbindWidget(QObject *widget);
 

@@ -4,7 +4,7 @@
 // through, one goes through in part, the rest fail. The file the user chose must keep its
 // old contents byte for byte, and the user must be told.
 #include "app/skrwindow.h"
-#include "app/takeinputs.h"
+#include "ledger/takeinputs.h"
 #include "frame/kelmainwindow.h"
 #include "freshhome.h"
 #include "inputs/skrsettings.h"

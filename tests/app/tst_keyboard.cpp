@@ -3,7 +3,7 @@
 // the Window menu's list of them, and the help key's user guide.
 
 #include "app/skrwindow.h"
-#include "app/takemodel.h"
+#include "ledger/takemodel.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"

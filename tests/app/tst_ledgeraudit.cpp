@@ -1,16 +1,16 @@
 // The ledger as a regulator audits it, driven through the main window: the inputs stored with
 // every take and what the window does with them.
-#include "app/removedtakesmodel.h"
+#include "ledger/removedtakesmodel.h"
 #include "app/resultinputspane.h"
 #include "app/skrwindow.h"
-#include "app/takeinputs.h"
-#include "app/takemodel.h"
+#include "ledger/takeinputs.h"
+#include "ledger/takemodel.h"
 #include "bitcompare.h"
 #include "frame/navpanelitem.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
-#include "inputs/stratummodel.h"
+#include "ledger/stratummodel.h"
 #include "skrwindowtesting.h"
 
 #include <QAction>

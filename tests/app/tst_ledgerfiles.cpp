@@ -2,10 +2,10 @@
 // with its own results, inputs and settings; files that cannot be used are refused and the
 // ledger in use goes on working; the ledger opened last comes back at the next start.
 #include "app/permitbar.h"
-#include "app/removedtakesmodel.h"
+#include "ledger/removedtakesmodel.h"
 #include "app/seasonchart.h"
 #include "app/skrwindow.h"
-#include "app/takemodel.h"
+#include "ledger/takemodel.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
@@ -14,7 +14,7 @@
 #include "sqlfile.h"
 #include "storage/fileseal.h"
 #include "storage/singletons.h"
-#include "storage/skrdbmgr.h"
+#include "ledger/skrdbmgr.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // so and leaves without writing anything; the lock of a copy that was killed is taken over.
 
 #include "app/skrwindow.h"
-#include "app/takemodel.h"
+#include "ledger/takemodel.h"
 #include "freshhome.h"
 #include "inputs/skrsettings.h"
 #include "skrwindowtesting.h"

@@ -2,7 +2,7 @@
 // trusts an unchanged file instead of reading all of it; a file that anything else has
 // written since, or that was cut short, is checked in full again.
 #include "app/skrwindow.h"
-#include "app/takemodel.h"
+#include "ledger/takemodel.h"
 #include "freshhome.h"
 #include "inputs/skrsettings.h"
 #include "settings/kelsettingsproxy.h"

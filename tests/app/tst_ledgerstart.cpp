@@ -4,7 +4,7 @@
 // another copy holds every ledger there is to start with, the user may open or start another
 // one; only when they quit does this copy leave without a ledger.
 #include "app/skrwindow.h"
-#include "app/takemodel.h"
+#include "ledger/takemodel.h"
 #include "freshhome.h"
 #include "inputs/skrsettings.h"
 #include "settings/kelsettingsproxy.h"

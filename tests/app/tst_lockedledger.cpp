@@ -3,15 +3,15 @@
 // Clear All say that they failed; once the lock is gone everything works again.
 
 #include "app/skrwindow.h"
-#include "app/takemodel.h"
 #include "bitcompare.h"
 #include "frame/kelmainwindow.h"
 #include "frame/navpanelitem.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
-#include "inputs/stratummodel.h"
 #include "ledger/ledgersession.h"
+#include "ledger/stratummodel.h"
+#include "ledger/takemodel.h"
 #include "skrwindowtesting.h"
 
 #include <QAction>

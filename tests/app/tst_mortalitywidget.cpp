@@ -2,7 +2,7 @@
 // deaths, and the largest pressure load within a take budget, all for the inputs given.
 #include "app/mortalitywidget.h"
 #include "app/quadrantmap.h"
-#include "app/takecalculator.h"
+#include "ledger/takecalculator.h"
 
 #include "bitcompare.h"
 #include "defaultinputs.h"

@@ -5,7 +5,7 @@
 #include "app/permitbar.h"
 #include "app/seasonchart.h"
 #include "app/skrwindow.h"
-#include "app/takemodel.h"
+#include "ledger/takemodel.h"
 #include "bitcompare.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"

@@ -4,7 +4,7 @@
 #include "app/quadrantmap.h"
 #include "app/seasonchart.h"
 #include "app/skrwindow.h"
-#include "app/takemodel.h"
+#include "ledger/takemodel.h"
 #include "frame/navpanelitem.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"

@@ -6,7 +6,7 @@
 
 #include "app/permitbar.h"
 #include "app/skrwindow.h"
-#include "app/takemodel.h"
+#include "ledger/takemodel.h"
 #include "bitcompare.h"
 #include "frame/navpanelitem.h"
 #include "freshhome.h"

@@ -2,8 +2,8 @@
 // the printer and the preview, driven through the main window.
 #include "app/seasonreport.h"
 #include "app/skrwindow.h"
-#include "app/takeinputs.h"
-#include "app/takemodel.h"
+#include "ledger/takeinputs.h"
+#include "ledger/takemodel.h"
 #include "frame/kelmainwindow.h"
 #include "freshhome.h"
 #include "inputs/skrsettings.h"

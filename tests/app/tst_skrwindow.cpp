@@ -6,15 +6,15 @@
 #include "app/permitbar.h"
 #include "app/skrinfo.h"
 #include "app/skrwindow.h"
-#include "app/takecalculator.h"
-#include "app/takemodel.h"
+#include "ledger/takecalculator.h"
+#include "ledger/takemodel.h"
 #include "bitcompare.h"
 #include "frame/navpanelmodel.h"
 #include "frame/navpanelview.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
-#include "inputs/stratummodel.h"
+#include "ledger/stratummodel.h"
 #include "skrwindowtesting.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // the user changes is still written at once.
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
-#include "storage/skrdbmgr.h"
+#include "ledger/skrdbmgr.h"
 
 #include "freshhome.h"
 

@@ -1,5 +1,5 @@
-#include "app/takemodel.h"
-#include "inputs/stratummodel.h"
+#include "ledger/takemodel.h"
+#include "ledger/stratummodel.h"
 #include "settings/settingmodel.h"
 #include "storage/dbcontroller.h"
 #include "storage/dbmodel.h"
@@ -11,7 +11,7 @@
 
 #include "freshhome.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -679,5 +679,5 @@ void TestStorage::noSealWithoutTheWholeStateInTheFile()
     QCOMPARE(kel::FileSeal::of(path_), QString());
 }
 
-SKR_TEST_MAIN(TestStorage)
+SKR_CORE_TEST_MAIN(TestStorage)
 #include "tst_storage.moc"

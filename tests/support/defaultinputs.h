@@ -1,7 +1,7 @@
 #ifndef DEFAULTINPUTS_H
 #define DEFAULTINPUTS_H
 
-#include "inputs/analysisinputs.h"
+#include "ledger/analysisinputs.h"
 
 // The inputs a new ledger's form hands out (one stratum of flux 5 fish/(ft*s) over every
 // cross-river bin, blast 1 of 1 May 2009), for tests and benchmarks that need a valid run

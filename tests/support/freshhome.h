@@ -36,17 +36,19 @@ private:
 
 } // namespace testsupport
 
-// Replaces QTEST_MAIN: gives the process a fresh home before the QApplication exists and
-// runs the test headless unless a platform was chosen explicitly. After the test object, the
-// process-wide objects (SKRSettings::instance(), SKRDbMgr::instance()) are destroyed while the
-// QApplication still exists, as the program's main() does.
-#define SKR_TEST_MAIN(TestObject)                                                                  \
+// Replaces QTEST_MAIN: gives the process a fresh home before the application object exists
+// and runs the test headless unless a platform was chosen explicitly. After the test object,
+// the process-wide objects (SKRSettings::instance(), SKRDbMgr::instance()) are destroyed while
+// the application object still exists, as the program's main() does. SKR_TEST_MAIN makes a
+// QApplication (the test includes <QApplication>); SKR_CORE_TEST_MAIN a QCoreApplication, for
+// the tests of libraries that link no widgets.
+#define SKR_TEST_MAIN_WITH(TestObject, Application)                                                \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
         testsupport::FreshHome freshHome;                                                          \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                        \
             qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
-        QApplication app(argc, argv);                                                              \
+        Application app(argc, argv);                                                               \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         int status = 0;                                                                            \
         {                                                                                          \
@@ -57,5 +59,7 @@ private:
         kel::Singletons::destroyAll();                                                             \
         return status;                                                                             \
     }
+#define SKR_TEST_MAIN(TestObject) SKR_TEST_MAIN_WITH(TestObject, QApplication)
+#define SKR_CORE_TEST_MAIN(TestObject) SKR_TEST_MAIN_WITH(TestObject, QCoreApplication)
 
 #endif // TESTSUPPORT_FRESHHOME_H

@@ -1,9 +1,9 @@
-#include "app/takecalculator.h"
+#include "ledger/takecalculator.h"
 
 #include "bitcompare.h"
 #include "freshhome.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTest>
 #include <cmath>
 #include <limits>
@@ -337,5 +337,5 @@ private slots:
     }
 };
 
-SKR_TEST_MAIN(TestTakeCalculator)
+SKR_CORE_TEST_MAIN(TestTakeCalculator)
 #include "tst_takecalculator.moc"

@@ -1,7 +1,7 @@
 #ifndef LEDGERUNDOCOMMAND_H
 #define LEDGERUNDOCOMMAND_H
 
-#include "app/ledgerchange.h"
+#include "ledger/ledgerchange.h"
 
 #include <QPointer>
 #include <QUndoCommand>

@@ -1,6 +1,6 @@
-#include "app/removedtakesmodel.h"
+#include "ledger/removedtakesmodel.h"
 
-#include "app/takeinputs.h"
+#include "ledger/takeinputs.h"
 
 #include <QCoreApplication>
 #include <QDate>

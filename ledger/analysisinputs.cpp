@@ -1,4 +1,4 @@
-#include "inputs/analysisinputs.h"
+#include "ledger/analysisinputs.h"
 
 #include <charconv>
 #include <string>

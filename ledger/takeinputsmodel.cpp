@@ -1,6 +1,6 @@
-#include "app/takeinputsmodel.h"
+#include "ledger/takeinputsmodel.h"
 
-#include "app/takeinputs.h"
+#include "ledger/takeinputs.h"
 
 TakeInputsModel::TakeInputsModel(const std::string &tableName)
     : kel::DbModel(QByteArray::fromStdString(tableName), COLUMN_COUNT)

@@ -4,10 +4,10 @@
 // a file is opened read-only when asked or when it cannot be written, and whoever shows the
 // ledger hears of each switch in order.
 
-#include "app/takemodel.h"
 #include "freshhome.h"
 #include "ledger/ledgersession.h"
 #include "ledger/ledgersettings.h"
+#include "ledger/takemodel.h"
 #include "ranasnobody.h"
 #include "settings/kelqtsettingsproxy.h"
 #include "sqlfile.h"
@@ -413,5 +413,5 @@ void TestLedgerSession::busyTimeoutAtEveryOpen()
     kel::SqliteDb::setBusyTimeout(kel::SqliteDb::kDefaultBusyTimeoutMs);
 }
 
-SKR_TEST_MAIN(TestLedgerSession)
+SKR_CORE_TEST_MAIN(TestLedgerSession)
 #include "tst_ledgersession.moc"

@@ -1,7 +1,7 @@
-#include "app/takeinputs.h"
+#include "ledger/takeinputs.h"
 
-#include "app/takecalculator.h"
-#include "inputs/analysisinputs.h"
+#include "ledger/takecalculator.h"
+#include "ledger/analysisinputs.h"
 
 #include <QSqlRecord>
 #include <QStringList>

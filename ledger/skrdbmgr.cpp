@@ -1,9 +1,9 @@
-#include "storage/skrdbmgr.h"
+#include "ledger/skrdbmgr.h"
 
-#include "app/removedtakesmodel.h"
-#include "app/takeinputsmodel.h"
-#include "app/takemodel.h"
-#include "inputs/stratummodel.h"
+#include "ledger/removedtakesmodel.h"
+#include "ledger/takeinputsmodel.h"
+#include "ledger/takemodel.h"
+#include "ledger/stratummodel.h"
 #include "settings/settingmodel.h"
 #include "storage/singletons.h"
 

@@ -1,17 +1,17 @@
-#include "app/ledgerchange.h"
-#include "app/takecalculator.h"
-#include "app/takeinputs.h"
-#include "app/takemodel.h"
-#include "inputs/analysisinputs.h"
-#include "inputs/stratummodel.h"
-#include "storage/skrdbmgr.h"
+#include "ledger/analysisinputs.h"
+#include "ledger/ledgerchange.h"
+#include "ledger/skrdbmgr.h"
+#include "ledger/stratummodel.h"
+#include "ledger/takecalculator.h"
+#include "ledger/takeinputs.h"
+#include "ledger/takemodel.h"
 #include "storage/sqlitedb.h"
 #include "storage/transaction.h"
 
 #include "bitcompare.h"
 #include "freshhome.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -1297,5 +1297,5 @@ void TestTakeModel::strataEditsAreWrittenAtOnce()
     QCOMPARE(strata.data(strata.index(0, 2)).toInt(), 100);
 }
 
-SKR_TEST_MAIN(TestTakeModel)
+SKR_CORE_TEST_MAIN(TestTakeModel)
 #include "tst_takemodel.moc"

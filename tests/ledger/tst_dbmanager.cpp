@@ -1,15 +1,15 @@
-#include "app/takeinputs.h"
-#include "app/takemodel.h"
-#include "inputs/stratummodel.h"
+#include "ledger/skrdbmgr.h"
+#include "ledger/stratummodel.h"
+#include "ledger/takeinputs.h"
+#include "ledger/takemodel.h"
 #include "settings/settingmodel.h"
 #include "storage/dbmodel.h"
-#include "storage/skrdbmgr.h"
 #include "storage/sqlitedb.h"
 
 #include "freshhome.h"
 #include "sqlfile.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -743,5 +743,5 @@ void TestDbManager::readOnlyOpenWritesNothing()
     QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("new.skr"))));
 }
 
-SKR_TEST_MAIN(TestDbManager)
+SKR_CORE_TEST_MAIN(TestDbManager)
 #include "tst_dbmanager.moc"

@@ -1,7 +1,7 @@
-#include "app/takemodel.h"
+#include "ledger/takemodel.h"
 
-#include "app/ledgerchange.h"
-#include "app/takeinputs.h"
+#include "ledger/ledgerchange.h"
+#include "ledger/takeinputs.h"
 #include "storage/transaction.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
-#include "inputs/analysisinputs.h"
+#include "ledger/analysisinputs.h"
 
 #include "defaultinputs.h"
 #include "freshhome.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -149,5 +149,5 @@ private slots:
     }
 };
 
-SKR_TEST_MAIN(TestAnalysisInputs)
+SKR_CORE_TEST_MAIN(TestAnalysisInputs)
 #include "tst_analysisinputs.moc"

@@ -1,6 +1,6 @@
-#include "app/ledgerundocommand.h"
+#include "ledger/ledgerundocommand.h"
 
-#include "app/takemodel.h"
+#include "ledger/takemodel.h"
 
 #include <QUndoStack>
 

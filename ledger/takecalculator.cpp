@@ -1,4 +1,4 @@
-#include "takecalculator.h"
+#include "ledger/takecalculator.h"
 
 #include <cmath>
 #include <cstddef>

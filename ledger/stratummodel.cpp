@@ -1,4 +1,4 @@
-#include "inputs/stratummodel.h"
+#include "ledger/stratummodel.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #ifndef LEDGERCHANGE_H
 #define LEDGERCHANGE_H
 
-#include "app/takeinputs.h"
+#include "ledger/takeinputs.h"
 
 #include <QDate>
 #include <QList>
