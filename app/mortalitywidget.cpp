@@ -1,8 +1,8 @@
 #include "app/mortalitywidget.h"
 
 #include "app/quadrantmap.h"
-#include "ledger/takecalculator.h"
 #include "inputs/numbervalidator.h"
+#include "ledger/takecalculator.h"
 
 #include <QChart>
 #include <QChartView>

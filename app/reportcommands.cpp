@@ -3,9 +3,9 @@
 #include "app/outputfile.h"
 #include "app/permitbar.h"
 #include "app/seasonreport.h"
-#include "ledger/takemodel.h"
 #include "frame/dialogseam.h"
 #include "inputs/skrsettings.h"
+#include "ledger/takemodel.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

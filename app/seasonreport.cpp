@@ -1,8 +1,8 @@
 #include "app/seasonreport.h"
 
-#include "ledger/permittext.h"
 #include "app/resultinputspane.h"
 #include "app/seasonchart.h"
+#include "ledger/permittext.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QChart>

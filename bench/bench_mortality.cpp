@@ -5,9 +5,9 @@
 //
 //   bench_mortality [--pairs=N] [--min-sample-ms=M]
 #include "app/mortalitywidget.h"
-#include "ledger/takecalculator.h"
 #include "defaultinputs.h"
 #include "interleave.h"
+#include "ledger/takecalculator.h"
 
 #include <QApplication>
 #include <QPixmap>

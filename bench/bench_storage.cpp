@@ -8,9 +8,9 @@
 // machine's speed touches both alike; the figure is the median of the per-pair ratios.
 //
 //   bench_storage [--pairs=N]        (default 11; TMPDIR chooses the disk)
-#include "ledger/takemodel.h"
 #include "interleave.h"
 #include "ledger/skrdbmgr.h"
+#include "ledger/takemodel.h"
 #include "storage/sqlitedb.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 // two are timed in interleaved pairs (interleave.h), so their ratio repeats from run to run.
 //
 //   bench_takecalculator [--pairs=N] [--min-sample-ms=M]
-#include "ledger/takecalculator.h"
 #include "interleave.h"
+#include "ledger/takecalculator.h"
 
 #include <cmath>
 #include <cstdio>

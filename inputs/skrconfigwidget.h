@@ -1,8 +1,8 @@
 #ifndef SKRCONFIGWIDGET_H
 #define SKRCONFIGWIDGET_H
 
-#include "ledger/analysisinputs.h"
 #include "inputs/skrsettings.h"
+#include "ledger/analysisinputs.h"
 #include "ui_skrconfigwidget.h"
 
 #include <QPersistentModelIndex>

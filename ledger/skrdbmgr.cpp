@@ -1,9 +1,9 @@
 #include "ledger/skrdbmgr.h"
 
 #include "ledger/removedtakesmodel.h"
+#include "ledger/stratummodel.h"
 #include "ledger/takeinputsmodel.h"
 #include "ledger/takemodel.h"
-#include "ledger/stratummodel.h"
 #include "settings/settingmodel.h"
 #include "storage/singletons.h"
 

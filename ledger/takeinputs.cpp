@@ -1,7 +1,7 @@
 #include "ledger/takeinputs.h"
 
-#include "ledger/takecalculator.h"
 #include "ledger/analysisinputs.h"
+#include "ledger/takecalculator.h"
 
 #include <QSqlRecord>
 #include <QStringList>

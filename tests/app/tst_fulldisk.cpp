@@ -4,10 +4,10 @@
 // through, one goes through in part, the rest fail. The file the user chose must keep its
 // old contents byte for byte, and the user must be told.
 #include "app/skrwindow.h"
-#include "ledger/takeinputs.h"
 #include "frame/kelmainwindow.h"
 #include "freshhome.h"
 #include "inputs/skrsettings.h"
+#include "ledger/takeinputs.h"
 #include "skrwindowtesting.h"
 
 #include <QAction>

@@ -3,10 +3,10 @@
 // the Window menu's list of them, and the help key's user guide.
 
 #include "app/skrwindow.h"
-#include "ledger/takemodel.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "ledger/takemodel.h"
 #include "skrwindowtesting.h"
 
 #include <QAbstractSpinBox>

@@ -1,16 +1,16 @@
 // The ledger as a regulator audits it, driven through the main window: the inputs stored with
 // every take and what the window does with them.
-#include "ledger/removedtakesmodel.h"
 #include "app/resultinputspane.h"
 #include "app/skrwindow.h"
-#include "ledger/takeinputs.h"
-#include "ledger/takemodel.h"
 #include "bitcompare.h"
 #include "frame/navpanelitem.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "ledger/removedtakesmodel.h"
 #include "ledger/stratummodel.h"
+#include "ledger/takeinputs.h"
+#include "ledger/takemodel.h"
 #include "skrwindowtesting.h"
 
 #include <QAction>

@@ -2,19 +2,19 @@
 // with its own results, inputs and settings; files that cannot be used are refused and the
 // ledger in use goes on working; the ledger opened last comes back at the next start.
 #include "app/permitbar.h"
-#include "ledger/removedtakesmodel.h"
 #include "app/seasonchart.h"
 #include "app/skrwindow.h"
-#include "ledger/takemodel.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "ledger/removedtakesmodel.h"
+#include "ledger/skrdbmgr.h"
+#include "ledger/takemodel.h"
 #include "settings/kelsettingsproxy.h"
 #include "skrwindowtesting.h"
 #include "sqlfile.h"
 #include "storage/fileseal.h"
 #include "storage/singletons.h"
-#include "ledger/skrdbmgr.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,9 +2,9 @@
 // so and leaves without writing anything; the lock of a copy that was killed is taken over.
 
 #include "app/skrwindow.h"
-#include "ledger/takemodel.h"
 #include "freshhome.h"
 #include "inputs/skrsettings.h"
+#include "ledger/takemodel.h"
 #include "skrwindowtesting.h"
 #include "sqlfile.h"
 #include "storage/filelock.h"

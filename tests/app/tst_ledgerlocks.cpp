@@ -4,12 +4,12 @@
 // seeded sequence of stores, deletions, clears, undos and redos under random lock windows
 // leaves the file equal to a model of the ledger after every step.
 
-#include "ledger/ledgerchange.h"
-#include "ledger/ledgerundocommand.h"
-#include "ledger/takemodel.h"
 #include "bitcompare.h"
 #include "freshhome.h"
+#include "ledger/ledgerchange.h"
+#include "ledger/ledgerundocommand.h"
 #include "ledger/skrdbmgr.h"
+#include "ledger/takemodel.h"
 #include "storage/sqlitedb.h"
 
 #include <QDate>

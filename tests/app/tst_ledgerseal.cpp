@@ -2,9 +2,9 @@
 // trusts an unchanged file instead of reading all of it; a file that anything else has
 // written since, or that was cut short, is checked in full again.
 #include "app/skrwindow.h"
-#include "ledger/takemodel.h"
 #include "freshhome.h"
 #include "inputs/skrsettings.h"
+#include "ledger/takemodel.h"
 #include "settings/kelsettingsproxy.h"
 #include "skrwindowtesting.h"
 #include "sqlfile.h"

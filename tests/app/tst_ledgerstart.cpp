@@ -4,9 +4,9 @@
 // another copy holds every ledger there is to start with, the user may open or start another
 // one; only when they quit does this copy leave without a ledger.
 #include "app/skrwindow.h"
-#include "ledger/takemodel.h"
 #include "freshhome.h"
 #include "inputs/skrsettings.h"
+#include "ledger/takemodel.h"
 #include "settings/kelsettingsproxy.h"
 #include "skrwindowtesting.h"
 #include "sqlfile.h"

@@ -1,9 +1,9 @@
 // The permit above the results: the authorized take (stored in the ledger), the take used
 // and what remains, red once above; and the ledger's total after a store, known before it.
 #include "app/permitbar.h"
-#include "ledger/takemodel.h"
 #include "inputs/skrsettings.h"
 #include "ledger/skrdbmgr.h"
+#include "ledger/takemodel.h"
 
 #include "bitcompare.h"
 #include "freshhome.h"

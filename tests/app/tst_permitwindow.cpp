@@ -5,11 +5,11 @@
 #include "app/permitbar.h"
 #include "app/seasonchart.h"
 #include "app/skrwindow.h"
-#include "ledger/takemodel.h"
 #include "bitcompare.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "ledger/takemodel.h"
 #include "skrwindowtesting.h"
 
 #include <QApplication>

@@ -4,11 +4,11 @@
 #include "app/quadrantmap.h"
 #include "app/seasonchart.h"
 #include "app/skrwindow.h"
-#include "ledger/takemodel.h"
 #include "frame/navpanelitem.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "ledger/takemodel.h"
 #include "skrwindowtesting.h"
 
 #include <QFileDialog>

@@ -6,12 +6,12 @@
 
 #include "app/permitbar.h"
 #include "app/skrwindow.h"
-#include "ledger/takemodel.h"
 #include "bitcompare.h"
 #include "frame/navpanelitem.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "ledger/takemodel.h"
 #include "settings/kelsettingsproxy.h"
 #include "skrwindowtesting.h"
 #include "sqlfile.h"

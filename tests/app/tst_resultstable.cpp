@@ -4,10 +4,10 @@
 // and the unit of the takes on their headers.
 
 #include "app/skrwindow.h"
-#include "ledger/takemodel.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "ledger/takemodel.h"
 #include "skrwindowtesting.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 // as a bar, the authorized take as a line; it follows a store, a delete and a clear, and
 // exports as PNG and SVG.
 #include "app/seasonchart.h"
-#include "ledger/takemodel.h"
 #include "ledger/skrdbmgr.h"
+#include "ledger/takemodel.h"
 
 #include "bitcompare.h"
 #include "freshhome.h"

@@ -2,11 +2,11 @@
 // the printer and the preview, driven through the main window.
 #include "app/seasonreport.h"
 #include "app/skrwindow.h"
-#include "ledger/takeinputs.h"
-#include "ledger/takemodel.h"
 #include "frame/kelmainwindow.h"
 #include "freshhome.h"
 #include "inputs/skrsettings.h"
+#include "ledger/takeinputs.h"
+#include "ledger/takemodel.h"
 #include "skrwindowtesting.h"
 
 #include <QAbstractButton>

@@ -6,8 +6,6 @@
 #include "app/permitbar.h"
 #include "app/skrinfo.h"
 #include "app/skrwindow.h"
-#include "ledger/takecalculator.h"
-#include "ledger/takemodel.h"
 #include "bitcompare.h"
 #include "frame/navpanelmodel.h"
 #include "frame/navpanelview.h"
@@ -15,6 +13,8 @@
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
 #include "ledger/stratummodel.h"
+#include "ledger/takecalculator.h"
+#include "ledger/takemodel.h"
 #include "skrwindowtesting.h"
 
 #include <QApplication>

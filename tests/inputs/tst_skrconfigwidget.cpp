@@ -1,8 +1,8 @@
 #include "inputs/numbervalidator.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
-#include "ledger/stratummodel.h"
 #include "ledger/skrdbmgr.h"
+#include "ledger/stratummodel.h"
 
 #include "bitcompare.h"
 #include "freshhome.h"

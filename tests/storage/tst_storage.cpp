@@ -1,5 +1,5 @@
-#include "ledger/takemodel.h"
 #include "ledger/stratummodel.h"
+#include "ledger/takemodel.h"
 #include "settings/settingmodel.h"
 #include "storage/dbcontroller.h"
 #include "storage/dbmodel.h"
