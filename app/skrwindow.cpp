@@ -12,6 +12,7 @@
 #include "frame/frameresources.h"
 #include "frame/navpanelitem.h"
 #include "frame/navpanelview.h"
+#include "frame/windowplacement.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
 #include "ledger/analysisinputs.h"
@@ -31,7 +32,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDataStream>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -56,12 +56,10 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QSqlRecord>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTextStream>
@@ -91,29 +89,6 @@ enum NavId
 };
 
 const char *const kDateFormat = "yyyy-MM-dd";
-
-// What QWidget::saveGeometry() recorded (its format 3, written since Qt 5.12): the widget's
-// geometry() and whether it was maximized. False for anything else.
-bool readSavedGeometry(const QByteArray &saved, QRect *geometry, bool *maximized)
-{
-    QDataStream stream(saved);
-    stream.setVersion(QDataStream::Qt_4_0);
-    quint32 magic = 0;
-    quint16 major = 0;
-    quint16 minor = 0;
-    stream >> magic >> major >> minor;
-    if (magic != 0x1D9D0CB || major < 3)
-        return false;
-    QRect frame;
-    QRect normal;
-    qint32 screen = 0;
-    quint8 wasMaximized = 0;
-    quint8 fullScreen = 0;
-    qint32 screenWidth = 0;
-    stream >> frame >> normal >> screen >> wasMaximized >> fullScreen >> screenWidth >> *geometry;
-    *maximized = wasMaximized != 0;
-    return stream.status() == QDataStream::Ok && geometry->isValid();
-}
 
 // The program's name as the window and its message boxes show it. The name is stored in the
 // ledger, and a ledger may come from anyone: control characters (line breaks, terminal escapes,
@@ -147,16 +122,10 @@ QString shownProgramName(const QString &stored)
     return name;
 }
 
-// The place moved, and shrunk if it is larger, so that it lies inside the area.
-QRect fitInto(QRect place, const QRect &area)
-{
-    if (area.contains(place))
-        return place;
-    place.setSize(place.size().boundedTo(area.size()));
-    place.moveLeft(std::clamp(place.left(), area.left(), area.right() - place.width() + 1));
-    place.moveTop(std::clamp(place.top(), area.top(), area.bottom() - place.height() + 1));
-    return place;
-}
+// Sub-window id -> id of the setting that keeps its geometry, in the order they are restored.
+const std::pair<int, int> kGeometryIds[] = {
+    {SKRWindow::SUBWINDOW_INPUT, SKRSettings::GEOM_INPUT},
+    {SKRWindow::SUBWINDOW_RESULTS, SKRSettings::GEOM_RESULTS}};
 
 } // namespace
 
@@ -212,7 +181,7 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
 
     setUpShortcuts();
     setUpLedgerLocation();
-    setUpScreenFit();
+    placement_.setUpScreenFit();
     createLedgerCommands();
 
     createInputsCommands();
@@ -226,8 +195,6 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
     // The commands made after the ledger was attached follow whether it is read-only too.
     applyReadOnly();
 
-    geometryIds_ = {{SUBWINDOW_RESULTS, SKRSettings::GEOM_RESULTS},
-                    {SUBWINDOW_INPUT, SKRSettings::GEOM_INPUT}};
     restoreLayout();
 }
 
@@ -881,44 +848,11 @@ void SKRWindow::updateActions()
 void SKRWindow::restoreLayout()
 {
     SKRSettings &settings = SKRSettings::instance();
-    const QByteArray geometry = settings.value(SKRSettings::GEOM_MAIN).toByteArray();
-    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
-        // First start: the whole work area of the screen. A window manager makes a maximized
-        // window of it; without one (or one that does not maximize) the window still covers
-        // the work area instead of opening at the small size its contents ask for.
-        QScreen *screen = this->screen();
-        if (!screen)
-            screen = QGuiApplication::primaryScreen();
-        if (screen)
-            setGeometry(screen->availableGeometry());
-        setWindowState(windowState() | Qt::WindowMaximized);
-    } else {
-        // restoreGeometry() keeps a title bar's height between the window and the top of the
-        // screen; the place recorded is put back as it was, then kept on the screen.
-        QRect place;
-        bool maximized = false;
-        if (readSavedGeometry(geometry, &place, &maximized) && !maximized && !isMaximized() &&
-            !isFullScreen())
-            setGeometry(place);
-        moveOntoScreen();
-    }
-
-    // Sub-windows that have no place of their own yet are placed once the window is shown.
-    placeSubWindows_ = true;
-    for (const auto &[subWindowId, settingId] : geometryIds_) {
-        QMdiSubWindow *subWindow = getSubWindow(subWindowId);
-        const QByteArray saved = settings.value(settingId).toByteArray();
-        if (subWindow && !saved.isEmpty())
-            placeSubWindows_ = false;
-        if (!subWindow || saved.isEmpty())
-            continue;
-        // A sub-window saved maximized comes back maximized, and that shows it; one that
-        // was hidden stays hidden until it is asked for.
-        const bool hidden = subWindow->isHidden();
-        restoreSubWindowGeometry(subWindow, saved);
-        if (hidden)
-            subWindow->hide();
-    }
+    placement_.restoreWindow(settings.value(SKRSettings::GEOM_MAIN).toByteArray());
+    std::vector<std::pair<QMdiSubWindow *, QByteArray>> saved;
+    for (const auto &[subWindowId, settingId] : kGeometryIds)
+        saved.emplace_back(getSubWindow(subWindowId), settings.value(settingId).toByteArray());
+    placement_.restoreSubWindows(saved);
 
     // The docks' visibility is kept in the database; without it both docks stay shown.
     if (!takesModel_)
@@ -933,7 +867,7 @@ void SKRWindow::closeEvent(QCloseEvent *event)
 {
     SKRSettings &settings = SKRSettings::instance();
     settings.setValue(SKRSettings::GEOM_MAIN, saveGeometry());
-    for (const auto &[subWindowId, settingId] : geometryIds_) {
+    for (const auto &[subWindowId, settingId] : kGeometryIds) {
         if (QMdiSubWindow *subWindow = getSubWindow(subWindowId))
             settings.setValue(settingId, subWindow->saveGeometry());
     }
@@ -1792,130 +1726,30 @@ void SKRWindow::onOpenLedgerFolder()
             tr("Unable to open the folder %1.").arg(QDir::toNativeSeparators(folder)));
 }
 
-void SKRWindow::setUpScreenFit()
-{
-    // The work area scrolls to a sub-window larger than itself instead of making the whole
-    // window as large as that sub-window (the form scrolls inside its own sub-window too).
-    mdiArea()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    mdiArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-}
-
-void SKRWindow::restoreSubWindowGeometry(QMdiSubWindow *subWindow, const QByteArray &saved)
-{
-    // restoreGeometry() brings back a maximized sub-window as such, but takes the place of
-    // one in the work area for a place on the screen and moves it below the height of a
-    // title bar. The place it recorded is put back as it was.
-    subWindow->restoreGeometry(saved);
-    QRect geometry;
-    bool maximized = false;
-    if (readSavedGeometry(saved, &geometry, &maximized) && !maximized &&
-        !subWindow->isMaximized()) {
-        subWindow->setGeometry(geometry);
-        // Kept inside the work area once the window is shown (keepSubWindowsInView()).
-        restoredPlaces_.push_back({subWindow, geometry, geometry});
-    }
-}
-
-void SKRWindow::keepSubWindowsInView()
-{
-    // A restored sub-window that lies partly or wholly outside the work area (settings
-    // written on a larger screen, or damaged) is moved, and shrunk if need be, into it. The
-    // work area has its final size only after the window manager has placed the window
-    // (maximized it, say): each new size fits the saved place again, so a place that fits
-    // the final work area comes back to the pixel. A sub-window the user has moved or
-    // resized since is left where they put it.
-    if (restoredPlaces_.empty())
-        return;
-    if (QLayout *layout = this->layout())
-        layout->activate();
-    // The work area without scroll bars: a sub-window outside it shows them only until it
-    // is moved in.
-    const QRect area(QPoint(0, 0), mdiArea()->contentsRect().size());
-    if (area.isEmpty())
-        return;
-    for (auto place = restoredPlaces_.begin(); place != restoredPlaces_.end();) {
-        QMdiSubWindow *subWindow = place->subWindow;
-        if (!subWindow || subWindow->isMaximized() || subWindow->geometry() != place->given) {
-            place = restoredPlaces_.erase(place);
-            continue;
-        }
-        const QRect fitted = fitInto(place->saved, area);
-        if (fitted != subWindow->geometry())
-            subWindow->setGeometry(fitted);
-        place->given = subWindow->geometry();
-        ++place;
-    }
-}
-
-void SKRWindow::sizeDocks()
-{
-    // The docks around the work area get what they need, not a share of the window: the
-    // form and the results table come first. Their sizes are not kept, so every start gives
-    // them these. The inputs pane needs the width of a line such as "Pressure Distance (ft):
-    // 140"; the output panel some lines of a report, at most a quarter of the window's
-    // height.
-    if (inputsDock_ && !inputsDock_->isHidden() && !inputsDock_->isFloating()) {
-        const int text = inputsDock_->fontMetrics().averageCharWidth() * 32;
-        const int width =
-            std::max(inputsDock_->minimumSizeHint().width(), std::min(text, this->width() / 5));
-        resizeDocks({inputsDock_}, {width}, Qt::Horizontal);
-    }
-    QDockWidget *output = getDockWidget(DOCK_OUTPUT);
-    if (output && !output->isHidden() && !output->isFloating() &&
-        output->height() > this->height() / 4) {
-        const int height = std::max(output->minimumSizeHint().height(), this->height() / 4);
-        resizeDocks({output}, {height}, Qt::Vertical);
-    }
-}
-
-void SKRWindow::moveOntoScreen()
-{
-    // A window left on a monitor that is gone, or a damaged setting, would come back out of
-    // reach: it is moved, and shrunk if need be, frame and all, onto the screen nearest to it.
-    // Before the window is shown its frame is not known yet; showEvent() checks again.
-    if (isMaximized() || isFullScreen())
-        return;
-    const QRect inner = geometry();
-    QRect place = frameGeometry();
-    const QMargins frame(inner.left() - place.left(), inner.top() - place.top(),
-                         place.right() - inner.right(), place.bottom() - inner.bottom());
-    QScreen *screen = QGuiApplication::screenAt(place.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect available = screen->availableGeometry();
-    if (available.contains(place))
-        return;
-    setGeometry(fitInto(place, available).marginsRemoved(frame));
-}
-
 void SKRWindow::showEvent(QShowEvent *event)
 {
     kel::KelMainWindow::showEvent(event);
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        moveOntoScreen();
-        sizeDocks();
-        if (placeSubWindows_)
-            placeSideBySide();
-        keepSubWindowsInView();
-    }
+    placement_.shown(placementParts());
 }
 
 void SKRWindow::resizeEvent(QResizeEvent *event)
 {
-    // The work area has its new size here. Until the results table is first shown, the
-    // first start's places follow it (a window manager maximizes the window after it is
-    // shown).
     kel::KelMainWindow::resizeEvent(event);
-    QMdiSubWindow *results = getSubWindow(SUBWINDOW_RESULTS);
-    if (results && !results->isHidden())
-        placeSubWindows_ = false;
-    if (placeSubWindows_ && shownOnce_)
-        placeSideBySide();
-    if (shownOnce_)
-        keepSubWindowsInView();
+    placement_.resized(placementParts());
+}
+
+kel::WindowPlacement::Parts SKRWindow::placementParts() const
+{
+    kel::WindowPlacement::Parts parts;
+    parts.sideDock = inputsDock_;
+    parts.bottomDock = getDockWidget(DOCK_OUTPUT);
+    parts.input = getSubWindow(SUBWINDOW_INPUT);
+    if (configWidget_) {
+        parts.formScroll = configWidget_->formScrollArea_;
+        parts.formContents = configWidget_->formContents_;
+    }
+    parts.results = getSubWindow(SUBWINDOW_RESULTS);
+    return parts;
 }
 
 void SKRWindow::onUserGuide()
@@ -2019,45 +1853,6 @@ QString SKRWindow::userGuideHtml() const
                "opened at the next start. A file of another program is never changed.</p>");
     html += tr("<p>Exports and saved reports go where you choose to save them.</p>");
     return html;
-}
-
-void SKRWindow::placeSideBySide()
-{
-    // First start: the form on the left at its natural width and the full height of the work
-    // area, the results table beside it in the width that is left, when that is enough for
-    // its columns; otherwise the table keeps its own size and goes on top, at the right edge
-    // of the work area, when shown. Either way both lie inside the work area: left to the
-    // work area's own placement the table could open partly outside it.
-    QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT);
-    QMdiSubWindow *results = getSubWindow(SUBWINDOW_RESULTS);
-    if (!input || !results)
-        return;
-    if (QLayout *layout = this->layout())
-        layout->activate();
-    const QSize area = mdiArea()->viewport()->size();
-    if (area.isEmpty())
-        return;
-    int naturalWidth = input->sizeHint().width();
-    if (configWidget_) {
-        // A form lower than its fields scrolls: its natural width then includes the scroll
-        // bar, or a second one would appear to scroll sideways.
-        const QScrollArea *scroll = configWidget_->formScrollArea_;
-        const int around = input->sizeHint().height() - scroll->sizeHint().height();
-        const int needed =
-            around + 2 * scroll->frameWidth() + configWidget_->formContents_->sizeHint().height();
-        if (needed > area.height())
-            naturalWidth += scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
-                                                         scroll->verticalScrollBar());
-    }
-    const int inputWidth = std::min(naturalWidth, area.width());
-    input->setGeometry(0, 0, inputWidth, area.height());
-    const int rest = area.width() - inputWidth;
-    if (rest >= results->sizeHint().width()) {
-        results->setGeometry(inputWidth, 0, rest, area.height());
-    } else {
-        const QSize size = results->size().boundedTo(area);
-        results->setGeometry(QRect(QPoint(area.width() - size.width(), 0), size));
-    }
 }
 
 void SKRWindow::onShowSeasonChart()

@@ -2,6 +2,7 @@
 #define SKRWINDOW_H
 
 #include "frame/kelmainwindow.h"
+#include "frame/windowplacement.h"
 #include "ledger/ledgersession.h"
 
 #include <QDate>
@@ -281,19 +282,8 @@ private:
     // File > Open Ledger Folder (above Exit), and the ledger's path as the status bar's
     // tooltip.
     void setUpLedgerLocation();
-    // Lets the window shrink to small screens: the work area scrolls.
-    void setUpScreenFit();
-    // Restores a sub-window's saved geometry where it was in the work area.
-    void restoreSubWindowGeometry(QMdiSubWindow *subWindow, const QByteArray &saved);
-    // Brings a restored window that lies partly or wholly off the screens back onto one.
-    void moveOntoScreen();
-    // Brings restored sub-windows that lie partly or wholly outside the work area into it.
-    void keepSubWindowsInView();
-    // Gives the docks beside the work area their width at start.
-    void sizeDocks();
-    // Places the form and the results table side by side in the work area, without overlap
-    // when there is room for both.
-    void placeSideBySide();
+    // The docks and sub-windows that the placement sizes and places.
+    kel::WindowPlacement::Parts placementParts() const;
     // Tells what a command did in the status bar, until the next one.
     void showStatus(const QString &message);
     // Enables and disables the window's commands after the state they depend on: the
@@ -354,19 +344,8 @@ private:
     QAction *redoAction_ = nullptr;
     QUndoStack *undoStack_ = nullptr;
     QTableView *removedView_ = nullptr;
-    // Sub-window id -> id of the setting that keeps its geometry.
-    std::map<int, int> geometryIds_;
-    bool shownOnce_ = false;
-    // No sub-window had a saved place: they are placed side by side at the first show.
-    bool placeSubWindows_ = false;
-    // A sub-window restored to its saved place, and the place it was last given.
-    struct RestoredPlace
-    {
-        QPointer<QMdiSubWindow> subWindow;
-        QRect saved;
-        QRect given;
-    };
-    std::vector<RestoredPlace> restoredPlaces_;
+    // Where the window and its sub-windows go.
+    kel::WindowPlacement placement_{this};
     QWidget *userGuide_ = nullptr;
     // Built when first shown.
     SeasonChart *seasonChart_ = nullptr;
