@@ -1,5 +1,6 @@
 #include "app/resultinputspane.h"
 
+#include "ledger/dateformat.h"
 #include "ledger/takeinputs.h"
 
 #include <QDate>
@@ -36,7 +37,7 @@ QString ResultInputsPane::resultText(const QDate &date, int number, double take,
                                      const TakeInputs *inputs)
 {
     QStringList lines;
-    lines << tr("Blast: %1 #%2").arg(date.toString(QStringLiteral("MM/dd/yyyy"))).arg(number);
+    lines << tr("Blast: %1 #%2").arg(date.toString(DateFormat::shown())).arg(number);
     lines << tr("Daily Take: %1").arg(exactNumber(take));
     if (!inputs) {
         lines << tr("Inputs: not recorded");

@@ -1,6 +1,7 @@
 #include "app/seasonchart.h"
 
 #include "app/outputfile.h"
+#include "ledger/dateformat.h"
 
 #include <QAreaSeries>
 #include <QChart>
@@ -51,7 +52,7 @@ SeasonChart::SeasonChart(QWidget *parent) : QWidget(parent)
     chart_->addSeries(limit_);
 
     timeAxis_ = new QDateTimeAxis;
-    timeAxis_->setFormat(QStringLiteral("yyyy-MM-dd"));
+    timeAxis_->setFormat(DateFormat::stored());
     timeAxis_->setTitleText(tr("Blast date"));
     takeAxis_ = new QValueAxis;
     takeAxis_->setTitleText(tr("Take (fish)"));
@@ -175,7 +176,7 @@ QString SeasonChart::blastText(int index) const
         return QString();
     const TakeModel::LedgerRow &blast = blasts_[index];
     return tr("%1, blast %2\nTake: %3 fish\nCumulative take: %4 fish")
-        .arg(blast.date.toString(QStringLiteral("yyyy-MM-dd")))
+        .arg(blast.date.toString(DateFormat::stored()))
         .arg(blast.number)
         .arg(number(blast.take))
         .arg(number(blast.cumulative));

@@ -2,6 +2,7 @@
 
 #include "app/resultinputspane.h"
 #include "app/seasonchart.h"
+#include "ledger/dateformat.h"
 #include "ledger/permittext.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -34,7 +35,6 @@ namespace {
 constexpr int kChartObjectType = QTextFormat::UserObject + 1;
 // The chart's own size on screen, from which it is scaled to the page.
 const QSizeF kChartSceneSize(880, 440);
-const char *const kDateFormat = "yyyy-MM-dd";
 // Paper margins and the band at the foot of each page for its number.
 constexpr qreal kMarginMm = 15;
 constexpr qreal kFooterMm = 8;
@@ -117,8 +117,8 @@ bool SeasonReport::read(const TakeModel &ledger, const QList<int> &rows, Content
             if (record.isEmpty())
                 return false;
             TakeModel::LedgerRow result;
-            result.date = QDate::fromString(record.value(TakeModel::DATE).toString(),
-                                            QString::fromLatin1(kDateFormat));
+            result.date =
+                QDate::fromString(record.value(TakeModel::DATE).toString(), DateFormat::stored());
             result.number = record.value(TakeModel::NUMBER).toInt();
             result.take = record.value(TakeModel::TAKE).toDouble();
             // As the table shows it: a ledger opened read-only computes its sums on read.
@@ -197,10 +197,10 @@ void SeasonReport::build()
     else
         line(cursor, tr("Results: %1").arg(count));
     if (!results.isEmpty()) {
-        line(cursor, tr("First blast: %1")
-                         .arg(results.first().row.date.toString(QString::fromLatin1(kDateFormat))));
-        line(cursor, tr("Last blast: %1")
-                         .arg(results.last().row.date.toString(QString::fromLatin1(kDateFormat))));
+        line(cursor,
+             tr("First blast: %1").arg(results.first().row.date.toString(DateFormat::stored())));
+        line(cursor,
+             tr("Last blast: %1").arg(results.last().row.date.toString(DateFormat::stored())));
     }
     if (contents_.selection) {
         double sum = 0;
@@ -252,7 +252,7 @@ void SeasonReport::build()
     }
     for (int i = 0; i < count; ++i) {
         const TakeModel::LedgerRow &row = results.at(i).row;
-        cell(i + 1, 0, row.date.toString(QString::fromLatin1(kDateFormat)), false);
+        cell(i + 1, 0, row.date.toString(DateFormat::stored()), false);
         cell(i + 1, 1, QString::number(row.number), true);
         cell(i + 1, 2, number(row.take), true);
         cell(i + 1, 3, number(row.cumulative), true);
@@ -263,7 +263,7 @@ void SeasonReport::build()
     for (const Result &result : results) {
         const TakeModel::LedgerRow &row = result.row;
         const QString title = tr("%1, blast %2: take %3")
-                                  .arg(row.date.toString(QString::fromLatin1(kDateFormat)))
+                                  .arg(row.date.toString(DateFormat::stored()))
                                   .arg(row.number)
                                   .arg(number(row.take));
         if (!result.hasInputs) {

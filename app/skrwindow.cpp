@@ -8,6 +8,8 @@
 #include "app/resultsview.h"
 #include "app/seasonchart.h"
 #include "app/skrinfo.h"
+#include "app/skrledgersettings.h"
+#include "app/userguide.h"
 #include "frame/dialogseam.h"
 #include "frame/frameresources.h"
 #include "frame/navpanelitem.h"
@@ -17,6 +19,7 @@
 #include "inputs/skrsettings.h"
 #include "ledger/analysisinputs.h"
 #include "ledger/ledgerchange.h"
+#include "ledger/ledgersession.h"
 #include "ledger/ledgerundocommand.h"
 #include "ledger/removedtakesmodel.h"
 #include "ledger/skrdbmgr.h"
@@ -26,9 +29,6 @@
 #include "ledger/takemodel.h"
 #include "settings/kelsettingsproxy.h"
 #include "storage/filelock.h"
-#include "storage/fileseal.h"
-#include "storage/sqlitedb.h"
-#include "storage/transaction.h"
 
 #include <QAction>
 #include <QApplication>
@@ -89,10 +89,6 @@ enum NavId
 };
 
 const char *const kDateFormat = "yyyy-MM-dd";
-// The per-user settings key of the ledger's seal at the last clean close.
-const char *const kLedgerSealKey = "ledger_seal";
-// The per-user settings key of the seals of the other recent ledgers.
-const char *const kOtherSealsKey = "ledger_seals";
 
 // The program's name as the window and its message boxes show it. The name is stored in the
 // ledger, and a ledger may come from anyone: control characters (line breaks, terminal escapes,
@@ -126,13 +122,6 @@ QString shownProgramName(const QString &stored)
     return name;
 }
 
-// Whether the two paths name one file: the same text, or the same file found through links.
-bool sameFile(const QString &a, const QString &b)
-{
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return a == b || (!canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath());
-}
-
 // Sub-window id -> id of the setting that keeps its geometry, in the order they are restored.
 const std::pair<int, int> kGeometryIds[] = {
     {SKRWindow::SUBWINDOW_INPUT, SKRSettings::GEOM_INPUT},
@@ -146,7 +135,13 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
     setAttribute(Qt::WA_DeleteOnClose);
     kel::initFrameResources();
 
+    ledgerSettings_ = std::make_unique<SKRLedgerSettings>();
+    session_ = std::make_unique<LedgerSession>(*ledgerSettings_);
     const bool databaseOpen = openDatabase();
+    // A ledger opened from now on is shown at once; the one of the start is shown below, once
+    // the commands exist.
+    connect(session_.get(), &LedgerSession::aboutToDetach, this, &SKRWindow::releaseLedgerWidgets);
+    connect(session_.get(), &LedgerSession::attached, this, &SKRWindow::attachLedgerWidgets);
 
     programName_ =
         shownProgramName(SKRSettings::instance().value(SKRSettings::PROGRAM_NAME).toString());
@@ -210,64 +205,30 @@ SKRWindow::~SKRWindow()
 
 bool SKRWindow::openDatabase()
 {
-    SKRSettings &settings = SKRSettings::instance();
-    // The ledger opened last, while its file is there; a ledger that cannot be opened (held
-    // by another copy of the program, another program's database, damaged or unreadable)
-    // gives way to the next recent ledger, and those to the ledger in its own folder, as at
-    // the first start. A start never stays stuck on one bad entry of the list.
-    QStringList candidates;
-    const auto add = [&candidates](const QString &path) {
-        for (const QString &earlier : std::as_const(candidates)) {
-            if (sameFile(earlier, path))
-                return;
-        }
-        candidates.append(path);
-    };
-    const QStringList recent = settings.recentLedgers();
-    for (const QString &path : recent) {
-        if (QFileInfo(path).isFile())
-            add(path);
-    }
-    bool defaultAdded = false;
     QStringList skipped;
     bool anyHeld = false;
-    LedgerOpening opening = LEDGER_REFUSED;
     QString path;
-    for (int i = 0;; ++i) {
-        if (i == candidates.size()) {
-            // The default ledger comes last, its folder made only when it is needed.
-            if (defaultAdded)
-                break;
-            defaultAdded = true;
-            const QString fallback = settings.dbPath();
-            if (fallback.isEmpty()) {
-                if (candidates.isEmpty()) {
-                    DialogSeam::critical(this, programName_, settings.lastError);
-                    return false;
-                }
-                break;
-            }
-            add(fallback);
-            if (i == candidates.size())
-                break;
-        }
-        path = candidates.at(i);
-        opening = attachDatabase(path);
-        if (opening == LEDGER_OPENED)
-            break;
-        anyHeld = anyHeld || opening == LEDGER_IN_USE;
-        skipped.append(skippedLedgerText(opening, path));
-    }
+    const LedgerOpening opening =
+        session_->openAtStart([&](LedgerOpening passed, const QString &passedPath) {
+            anyHeld = anyHeld || passed == LedgerSession::LEDGER_IN_USE;
+            skipped.append(skippedLedgerText(passed, passedPath));
+            path = passedPath;
+        });
 
-    if (opening == LEDGER_OPENED) {
+    if (opening == LedgerSession::LEDGER_OPENED) {
         if (!skipped.isEmpty()) {
             // Say which ledger is open instead of the one the user may expect, and why.
-            skipped.append(tr("Opened %1 instead.").arg(QDir::toNativeSeparators(path)));
+            skipped.append(tr("Opened %1 instead.").arg(QDir::toNativeSeparators(ledgerPath())));
             QMessageBox box(QMessageBox::Warning, programName_, skipped.join(QLatin1Char('\n')),
                             QMessageBox::Ok, this);
             DialogSeam::execMessageBox(box);
         }
         return true;
+    }
+    // No recent ledger, and the default one's folder cannot be made: the settings say why.
+    if (skipped.isEmpty()) {
+        DialogSeam::critical(this, programName_, SKRSettings::instance().lastError);
+        return false;
     }
     if (anyHeld)
         return offerAnotherLedger(skipped);
@@ -284,18 +245,18 @@ QString SKRWindow::skippedLedgerText(LedgerOpening opening, const QString &path)
 {
     const QString shown = QDir::toNativeSeparators(path);
     switch (opening) {
-    case LEDGER_IN_USE:
+    case LedgerSession::LEDGER_IN_USE:
         return tr("%1 is in use by another copy of Shock Ledger.").arg(shown);
-    case LEDGER_FOREIGN:
+    case LedgerSession::LEDGER_FOREIGN:
         return tr("%1 is another program's database, not a ledger.").arg(shown);
-    case LEDGER_UNSAFE:
+    case LedgerSession::LEDGER_UNSAFE:
         return tr("%1 holds database code that a ledger never has: %2.")
             .arg(shown, SKRDbMgr::instance().refusedObjects().join(QStringLiteral(", ")));
-    case LEDGER_UNFINISHED:
+    case LedgerSession::LEDGER_UNFINISHED:
         return tr("%1 was left in the middle of a change that cannot be taken back here.")
             .arg(shown);
-    case LEDGER_OPENED:
-    case LEDGER_REFUSED:
+    case LedgerSession::LEDGER_OPENED:
+    case LedgerSession::LEDGER_REFUSED:
         break;
     }
     return tr("%1 cannot be opened: it is unreadable, damaged or not a ledger.").arg(shown);
@@ -320,7 +281,7 @@ bool SKRWindow::offerAnotherLedger(const QStringList &skipped)
         box.setDefaultButton(QMessageBox::Close);
         const int answer = DialogSeam::execMessageBox(box);
         if (answer != QMessageBox::Open && answer != QMessageBox::Save) {
-            ledgerInUseElsewhere_ = true;
+            session_->setInUseElsewhere(true);
             return false;
         }
         const bool create = answer == QMessageBox::Save;
@@ -340,12 +301,10 @@ bool SKRWindow::offerAnotherLedger(const QStringList &skipped)
         // A new ledger starts as an empty file; an existing file is opened, never replaced,
         // and refused as at any other open when it is not a ledger.
         bool created = false;
-        if (create && !QFileInfo::exists(path)) {
-            QFile newFile(path);
-            created = newFile.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-        }
-        const LedgerOpening opening = attachDatabase(path);
-        if (opening == LEDGER_OPENED)
+        if (create && !QFileInfo::exists(path))
+            created = LedgerSession::createEmptyFile(path);
+        const LedgerOpening opening = session_->open(path);
+        if (opening == LedgerSession::LEDGER_OPENED)
             return true;
         if (created)
             QFile::remove(path);
@@ -353,85 +312,25 @@ bool SKRWindow::offerAnotherLedger(const QStringList &skipped)
     }
 }
 
-SKRWindow::LedgerOpening SKRWindow::attachDatabase(const QString &path)
-{
-    // One copy of the program per ledger: two copies writing one file would each keep their
-    // own view of it and undo each other's changes. The file is locked as itself, so a second
-    // copy that reaches it through a symbolic or hard link is kept off it too.
-    auto lock = std::make_unique<kel::FileLock>(path);
-    if (lock->tryLock() != kel::FileLock::Locked)
-        return LEDGER_IN_USE;
-
-    // A file this program checked and left unchanged at its last close need not be read
-    // page by page again: the damage and row-kind checks and the pass over the running sums
-    // are for files that something else has written since.
-    const bool sealed = ledgerSealMatches(path);
-    SKRDbMgr &manager = SKRDbMgr::instance();
-    // A file this process cannot write (its rights, a read-only folder or mount), or one the
-    // user asked to see only, is opened read-only: SQLite then refuses every write, and the
-    // window stores nothing rather than fail at every command.
-    const bool readOnly = (!readOnlyRequest_.isEmpty() && sameFile(path, readOnlyRequest_)) ||
-                          !kel::SqliteDb::canWrite(path);
-    manager.db()->setReadOnly(readOnly);
-    const int status = manager.open(path.toUtf8(), !sealed);
-    if (status != 0 || !manager.model(SKRDbMgr::SETTINGS_MODEL) ||
-        !dynamic_cast<TakeModel *>(manager.model(SKRDbMgr::TAKES_MODEL))) {
-        // Nothing is kept of a ledger that cannot be used, not even the lock beside it.
-        return refusalOf(status);
-    }
-    // A file the open has just created gets its lock by inode only now.
-    lock->tryLock();
-    SKRSettings::instance().initDbSettings(manager.db(), manager.model(SKRDbMgr::SETTINGS_MODEL));
-    ledgerLock_ = std::move(lock);
-    ledgerPath_ = path;
-    ledgerWasSealed_ = sealed;
-    ledgerReadOnly_ = readOnly;
-    return LEDGER_OPENED;
-}
-
-SKRWindow::LedgerOpening SKRWindow::refusalOf(int status)
-{
-    switch (status) {
-    case kel::DbManager::ForeignDatabase:
-        return LEDGER_FOREIGN;
-    case kel::DbManager::UnsafeSchema:
-        return LEDGER_UNSAFE;
-    case kel::DbManager::UnfinishedChange:
-        return LEDGER_UNFINISHED;
-    default:
-        return LEDGER_REFUSED;
-    }
-}
-
-bool SKRWindow::ledgerSealMatches(const QString &path) const
-{
-    // The seal names the file by its path, so it only ever vouches for that one file.
-    kel::KelSettingsProxy *perUser = SKRSettings::instance().storeFor(SKRSettings::DB_NAME);
-    const QString seal = kel::FileSeal::of(path);
-    return perUser && !seal.isEmpty() &&
-           (perUser->value(QString::fromLatin1(kLedgerSealKey)).toString() == seal ||
-            perUser->value(QString::fromLatin1(kOtherSealsKey)).toStringList().contains(seal));
-}
-
 void SKRWindow::reportLedgerOpening(LedgerOpening opening, const QString &path)
 {
     switch (opening) {
-    case LEDGER_OPENED:
+    case LedgerSession::LEDGER_OPENED:
         return;
-    case LEDGER_IN_USE:
+    case LedgerSession::LEDGER_IN_USE:
         DialogSeam::critical(this, programName_,
                              tr("Shock Ledger is already running with this ledger."));
         return;
-    case LEDGER_FOREIGN:
+    case LedgerSession::LEDGER_FOREIGN:
         DialogSeam::critical(this, programName_,
                              tr("%1 is another program's database, not a ledger. It was "
                                 "left unchanged.")
                                  .arg(QDir::toNativeSeparators(path)));
         return;
-    case LEDGER_REFUSED:
+    case LedgerSession::LEDGER_REFUSED:
         DialogSeam::critical(this, programName_, tr("Unable to open initialize db."));
         return;
-    case LEDGER_UNSAFE:
+    case LedgerSession::LEDGER_UNSAFE:
         // The objects are named so that the sender of the file can be asked about them.
         DialogSeam::critical(
             this, programName_,
@@ -440,7 +339,7 @@ void SKRWindow::reportLedgerOpening(LedgerOpening opening, const QString &path)
                 .arg(QDir::toNativeSeparators(path),
                      SKRDbMgr::instance().refusedObjects().join(QStringLiteral(", "))));
         return;
-    case LEDGER_UNFINISHED:
+    case LedgerSession::LEDGER_UNFINISHED:
         DialogSeam::critical(
             this, programName_,
             tr("%1 was left in the middle of a change, which is taken back only where the "
@@ -454,7 +353,7 @@ void SKRWindow::reportLedgerOpening(LedgerOpening opening, const QString &path)
 
 bool SKRWindow::openLedger(const QString &file)
 {
-    if (file.isEmpty() || ledgerInUseElsewhere_)
+    if (file.isEmpty() || ledgerInUseElsewhere())
         return false;
     const QFileInfo info(file);
     const QString path = info.absoluteFilePath();
@@ -462,7 +361,7 @@ bool SKRWindow::openLedger(const QString &file)
         return a == b || kel::FileLock::sameFile(a, b);
     };
     SKRSettings &settings = SKRSettings::instance();
-    if (!ledgerPath_.isEmpty() && samePath(path, ledgerPath_)) {
+    if (session_->isOpen() && samePath(path, ledgerPath())) {
         showStatus(tr("%1 is the ledger in use").arg(QDir::toNativeSeparators(path)));
         return true;
     }
@@ -475,43 +374,28 @@ bool SKRWindow::openLedger(const QString &file)
         return false;
     }
 
-    // Everything that refuses a file is found out while the ledger in use stays open: on a
-    // connection of its own that only reads, so that neither file is touched.
-    SKRDbMgr &manager = SKRDbMgr::instance();
-    const int status = manager.inspect(path.toUtf8(), !ledgerSealMatches(path));
-    const bool readOnlyAsked = !readOnlyRequest_.isEmpty();
-    if (status == kel::DbManager::UnsafeSchema &&
-        kel::DbManager::onlyTriggers(manager.refusedObjects())) {
+    // Everything that refuses a file is found out while the ledger in use stays open.
+    const LedgerOpening check = session_->check(path);
+    if (check == LedgerSession::LEDGER_UNSAFE &&
+        kel::DbManager::onlyTriggers(session_->refusedObjects())) {
         // Triggers run only when something is written: read-only, the ledger can be looked
         // at safely.
-        if (!readOnlyAsked)
-            return offerReadOnly(path, manager.refusedObjects());
-    } else if (status != 0) {
-        reportLedgerOpening(refusalOf(status), path);
-        return false;
+        return offerReadOnly(path, session_->refusedObjects());
     }
-    // Another copy of the program that holds the file keeps it, by whatever path it came.
-    if (kel::FileLock::isHeldElsewhere(path)) {
-        reportLedgerOpening(LEDGER_IN_USE, path);
+    if (check != LedgerSession::LEDGER_OPENED) {
+        reportLedgerOpening(check, path);
         return false;
     }
 
     // Edits of the ledger in use that a lock still holds back are written, or let go on
     // purpose, before it is closed.
-    if (!ledgerPath_.isEmpty() && !settleHeldEdits(tr("Switch Anyway")))
+    if (session_->isOpen() && !settleHeldEdits(tr("Switch Anyway")))
         return false;
-    const QString previous = ledgerPath_;
-    detachLedger();
-    LedgerOpening opening = attachDatabase(path);
-    if (opening != LEDGER_OPENED) {
-        // Refused after all (changed since it was looked at): the previous ledger comes back.
-        reportLedgerOpening(opening, path);
-        if (!previous.isEmpty())
-            opening = attachDatabase(previous);
-    }
-    if (opening == LEDGER_OPENED) {
-        attachLedgerWidgets();
-    } else {
+    // The window lets go of the ledger in use and follows the one opened through the
+    // session's signals.
+    const LedgerOpening opening = session_->switchTo(
+        path, [this, &path](LedgerOpening refused) { reportLedgerOpening(refused, path); });
+    if (!session_->isOpen()) {
         // Neither file could be opened: the sub-windows have nothing left to show.
         for (int id : {SUBWINDOW_INPUT, SUBWINDOW_RESULTS}) {
             if (QMdiSubWindow *sub = getSubWindow(id))
@@ -522,7 +406,7 @@ bool SKRWindow::openLedger(const QString &file)
         updateTitle();
         updateActions();
     }
-    return opening == LEDGER_OPENED && ledgerPath_ == path;
+    return opening == LedgerSession::LEDGER_OPENED;
 }
 
 bool SKRWindow::offerReadOnly(const QString &path, const QStringList &objects)
@@ -539,9 +423,9 @@ bool SKRWindow::offerReadOnly(const QString &path, const QStringList &objects)
 
 bool SKRWindow::openLedgerReadOnly(const QString &path)
 {
-    readOnlyRequest_ = QFileInfo(path).absoluteFilePath();
+    session_->requestReadOnly(QFileInfo(path).absoluteFilePath());
     const bool opened = openLedger(path);
-    readOnlyRequest_.clear();
+    session_->requestReadOnly(QString());
     return opened;
 }
 
@@ -552,7 +436,7 @@ QString SKRWindow::readOnlyReason()
 
 bool SKRWindow::refusedAsReadOnly()
 {
-    if (!ledgerReadOnly_)
+    if (!ledgerReadOnly())
         return false;
     showStatus(readOnlyReason());
     return true;
@@ -560,7 +444,7 @@ bool SKRWindow::refusedAsReadOnly()
 
 void SKRWindow::applyReadOnly()
 {
-    const bool readOnly = ledgerReadOnly_ && takesModel_;
+    const bool readOnly = ledgerReadOnly() && takesModel_;
     const QString reason = readOnly ? readOnlyReason() : QString();
     if (!readOnlyLabel_) {
         readOnlyLabel_ = new QLabel(tr("read-only"));
@@ -590,26 +474,26 @@ void SKRWindow::applyReadOnly()
     }
     if (readOnly)
         showStatus(tr("%1 is open read-only: nothing can be stored in it.")
-                       .arg(QDir::toNativeSeparators(ledgerPath_)));
+                       .arg(QDir::toNativeSeparators(ledgerPath())));
     updateActions();
 }
 
 bool SKRWindow::newLedger(const QString &file)
 {
-    if (file.isEmpty() || ledgerInUseElsewhere_)
+    if (file.isEmpty() || ledgerInUseElsewhere())
         return false;
     const QString path = QFileInfo(file).absoluteFilePath();
     const QString shown = QDir::toNativeSeparators(path);
     const QFileInfo info(path);
     if (info.exists() && !(info.isFile() && info.size() == 0)) {
         // An existing file is never replaced: a ledger may be opened, anything else is left.
-        const int status = info.isFile() ? SKRDbMgr::instance().inspect(path.toUtf8(), true) : -1;
-        if (status == kel::DbManager::UnsafeSchema) {
+        const LedgerOpening existing = session_->inspect(path);
+        if (existing == LedgerSession::LEDGER_UNSAFE) {
             // A ledger all the same, but one that is not opened: say why.
-            reportLedgerOpening(LEDGER_UNSAFE, path);
+            reportLedgerOpening(LedgerSession::LEDGER_UNSAFE, path);
             return false;
         }
-        if (status != 0) {
+        if (existing != LedgerSession::LEDGER_OPENED) {
             DialogSeam::critical(this, programName_,
                                  tr("%1 exists and is not a ledger. It was left unchanged; "
                                     "choose another name for the new ledger.")
@@ -623,12 +507,10 @@ bool SKRWindow::newLedger(const QString &file)
     }
     bool created = false;
     if (!info.exists()) {
-        QFile newFile(path);
-        if (!newFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!LedgerSession::createEmptyFile(path)) {
             DialogSeam::critical(this, programName_, tr("Unable to open initialize db."));
             return false;
         }
-        newFile.close();
         created = true;
     }
     const bool opened = openLedger(path);
@@ -637,12 +519,9 @@ bool SKRWindow::newLedger(const QString &file)
     return opened;
 }
 
-void SKRWindow::detachLedger()
+void SKRWindow::releaseLedgerWidgets()
 {
     SKRSettings &settings = SKRSettings::instance();
-    // Edits that another program's lock held back get a last chance, as at a close.
-    settings.writePending(true);
-    sealLedger();
     // A change of this ledger taken back in another would bring back rows that never were
     // there.
     if (undoStack_)
@@ -670,12 +549,6 @@ void SKRWindow::detachLedger()
     if (seasonChart_)
         seasonChart_->setLedger(nullptr);
     takesModel_ = nullptr;
-    settings.dropDbSettings();
-    ledgerLock_.reset();
-    ledgerPath_.clear();
-    ledgerWasSealed_ = false;
-    ledgerReadOnly_ = false;
-    ledgerChecked_ = false;
 }
 
 void SKRWindow::attachLedgerWidgets()
@@ -699,15 +572,7 @@ void SKRWindow::attachLedgerWidgets()
         input->show();
     }
 
-    takesModel_ = dynamic_cast<TakeModel *>(manager.model(SKRDbMgr::TAKES_MODEL));
-    // The sums of a file written elsewhere may be stale: bring them up to date once. Those
-    // of a file that cannot be written are computed as the table is read, never trusted.
-    if (ledgerReadOnly_) {
-        takesModel_->setSumsComputedOnRead(true);
-        ledgerChecked_ = false;
-    } else {
-        ledgerChecked_ = ledgerWasSealed_ || takesModel_->updateCumulative();
-    }
+    takesModel_ = session_->takesModel();
 
     const bool firstLedger = resultsView_ == nullptr;
     if (firstLedger) {
@@ -772,7 +637,7 @@ void SKRWindow::attachLedgerWidgets()
 
     programName_ = shownProgramName(settings.value(SKRSettings::PROGRAM_NAME).toString());
     updateTitle();
-    statusBar()->setToolTip(tr("Ledger: %1").arg(QDir::toNativeSeparators(ledgerPath_)));
+    statusBar()->setToolTip(tr("Ledger: %1").arg(QDir::toNativeSeparators(ledgerPath())));
     if (QAction *openFolder = getAction(ACTION_OPEN_LEDGER_FOLDER))
         openFolder->setEnabled(true);
     for (QAction *action : {showRemovedAction_, exportWithInputsAction_}) {
@@ -781,7 +646,7 @@ void SKRWindow::attachLedgerWidgets()
     }
     if (auto *guide = qobject_cast<QTextBrowser *>(userGuide_))
         guide->setHtml(userGuideHtml());
-    settings.addRecentLedger(ledgerPath_);
+    settings.addRecentLedger(ledgerPath());
     updateRecentLedgersMenu();
     applyReadOnly();
     onShowSelectedInputs();
@@ -789,13 +654,13 @@ void SKRWindow::attachLedgerWidgets()
 
 void SKRWindow::updateTitle()
 {
-    if (ledgerPath_.isEmpty())
+    if (ledgerPath().isEmpty())
         setWindowTitle(programName_);
-    else if (ledgerReadOnly_)
+    else if (ledgerReadOnly())
         setWindowTitle(
-            tr("%1 (read-only) - %2").arg(QFileInfo(ledgerPath_).fileName(), programName_));
+            tr("%1 (read-only) - %2").arg(QFileInfo(ledgerPath()).fileName(), programName_));
     else
-        setWindowTitle(tr("%1 - %2").arg(QFileInfo(ledgerPath_).fileName(), programName_));
+        setWindowTitle(tr("%1 - %2").arg(QFileInfo(ledgerPath()).fileName(), programName_));
 }
 
 QString SKRWindow::ledgerFileFilter()
@@ -854,10 +719,10 @@ void SKRWindow::updateRecentLedgersMenu()
             number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(shown) : shown);
         entry->setData(path);
         entry->setCheckable(true);
-        entry->setChecked(path == ledgerPath_);
+        entry->setChecked(path == ledgerPath());
         // A ledger whose file is gone stays listed, greyed, until it is back or drops off.
         const bool there = QFileInfo(path).isFile();
-        entry->setEnabled(there && !ledgerInUseElsewhere_);
+        entry->setEnabled(there && !ledgerInUseElsewhere());
         entry->setToolTip(there ? shown : tr("%1 (no longer there)").arg(shown));
         connect(entry, &QAction::triggered, this, [this, path] { openLedger(path); });
     }
@@ -867,7 +732,7 @@ void SKRWindow::updateRecentLedgersMenu()
 void SKRWindow::onNewLedger()
 {
     const QString folder =
-        ledgerPath_.isEmpty() ? QDir::homePath() : QFileInfo(ledgerPath_).absolutePath();
+        ledgerPath().isEmpty() ? QDir::homePath() : QFileInfo(ledgerPath()).absolutePath();
     QFileDialog dialog(this, tr("New Ledger"), QDir(folder).filePath(QStringLiteral("ledger.skr")),
                        ledgerFileFilter());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -883,7 +748,7 @@ void SKRWindow::onNewLedger()
 void SKRWindow::onOpenLedger()
 {
     const QString folder =
-        ledgerPath_.isEmpty() ? QDir::homePath() : QFileInfo(ledgerPath_).absolutePath();
+        ledgerPath().isEmpty() ? QDir::homePath() : QFileInfo(ledgerPath()).absolutePath();
     QFileDialog dialog(this, tr("Open Ledger"), folder, ledgerFileFilter());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -926,15 +791,15 @@ void SKRWindow::updateActions()
             action->setEnabled(enabled);
     };
     // A read-only ledger takes no change.
-    enable(resetInputAction_, configWidget_ != nullptr && !ledgerReadOnly_);
-    enable(clearResultsAction_, database && !ledgerReadOnly_);
+    enable(resetInputAction_, configWidget_ != nullptr && !ledgerReadOnly());
+    enable(clearResultsAction_, database && !ledgerReadOnly());
     enable(getAction(ACTION_SAVE), resultsActive);
     // The season report needs results, whichever sub-window is active.
     const bool hasResults = database && takesModel_->rowCount() > 0;
     enable(getAction(ACTION_PRINT), hasResults);
     enable(printPreviewAction_, hasResults);
     enable(exportReportAction_, hasResults);
-    enable(getAction(ACTION_DELETE_ROWS), rowsSelected && !ledgerReadOnly_);
+    enable(getAction(ACTION_DELETE_ROWS), rowsSelected && !ledgerReadOnly());
     enable(copyRowsAction_, rowsSelected);
     enable(selectAllRowsAction_, database);
 }
@@ -966,7 +831,7 @@ void SKRWindow::closeEvent(QCloseEvent *event)
             settings.setValue(settingId, subWindow->saveGeometry());
     }
     // The docks' visibility is kept in the ledger, which a read-only one cannot take.
-    if (!ledgerReadOnly_) {
+    if (!ledgerReadOnly()) {
         const QDockWidget *nav = getDockWidget(DOCK_NAV);
         settings.setValue(SKRSettings::SHOW_NAV, nav && !nav->isHidden());
         const QDockWidget *output = getDockWidget(DOCK_OUTPUT);
@@ -978,7 +843,7 @@ void SKRWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    sealLedger();
+    session_->seal();
     event->accept();
 }
 
@@ -1023,45 +888,6 @@ bool SKRWindow::settleHeldEdits(const QString &goOn)
     }
 }
 
-void SKRWindow::sealLedger()
-{
-    // Only a ledger this window opened and holds: its rows were checked at open or came
-    // sealed, and every write since was this program's own.
-    if (ledgerPath_.isEmpty() || !ledgerLock_ || !ledgerLock_->isLocked() || !takesModel_ ||
-        ledgerReadOnly_)
-        return;
-    const QString key = QString::fromLatin1(kLedgerSealKey);
-    const QString othersKey = QString::fromLatin1(kOtherSealsKey);
-    kel::KelSettingsProxy *perUser = SKRSettings::instance().storeFor(SKRSettings::DB_NAME);
-    if (!perUser)
-        return;
-    // The seal of the ledger closed last stays under its own key; the seals of the other
-    // recent ledgers are kept beside it, one per file, so that going back to one of them
-    // trusts it as a start would.
-    const QString path = QFileInfo(ledgerPath_).absoluteFilePath();
-    const auto sealedPath = [](const QString &seal) { return seal.section(QLatin1Char(' '), 3); };
-    QStringList others = perUser->value(othersKey).toStringList();
-    others.removeIf([&](const QString &seal) { return sealedPath(seal) == path; });
-    const QString earlier = perUser->value(key).toString();
-    if (!earlier.isEmpty() && sealedPath(earlier) != path) {
-        others.removeIf(
-            [&](const QString &seal) { return sealedPath(seal) == sealedPath(earlier); });
-        others.prepend(earlier);
-    }
-    while (others.size() >= SKRSettings::kRecentLedgersKept)
-        others.removeLast();
-    if (others.isEmpty())
-        perUser->remove(othersKey);
-    else
-        perUser->setValue(othersKey, others);
-    // Sums that could not be brought up to date at start must be tried again next time.
-    const QString seal = ledgerChecked_ ? kel::FileSeal::of(ledgerPath_) : QString();
-    if (seal.isEmpty())
-        perUser->remove(key);
-    else
-        perUser->setValue(key, seal);
-}
-
 void SKRWindow::onShowInput()
 {
     showSubWindow(SUBWINDOW_INPUT);
@@ -1085,16 +911,15 @@ void SKRWindow::onCompute()
     // replaced by its default.
     AnalysisInputs inputs;
     TakeInputs takeInputs;
-    {
-        kel::Transaction read(takesModel_->database(), kel::Transaction::Read);
-        if (!read.isActive() || !takesModel_->holdsReadLock()) {
-            reportStoreFailure();
-            return;
-        }
+    const bool read = session_->readInOneTransaction([&] {
         // A copy: the form refills its own record on every call.
         inputs = configWidget_->analysisInputs();
         if (inputs.valid)
             takeInputs = runInputs(inputs);
+    });
+    if (!read) {
+        reportStoreFailure();
+        return;
     }
     if (!inputs.valid) {
         // The value behind the refusal is where the user goes next: its field, or its strata
@@ -1302,8 +1127,8 @@ void SKRWindow::onHelpAbout()
     const QString version = SKRSettings::instance().value(SKRSettings::PROGRAM_VERSION).toString();
     SKRInfo info(nullptr, nullptr, false, {});
     info.setVersion(version);
-    if (!ledgerPath_.isEmpty())
-        info.setLedgerPath(QDir::toNativeSeparators(ledgerPath_));
+    if (!ledgerPath().isEmpty())
+        info.setLedgerPath(QDir::toNativeSeparators(ledgerPath()));
     DialogSeam::execDialog(info);
 }
 
@@ -1359,21 +1184,21 @@ void SKRWindow::doActionPrint()
 {
     if (!takesModel_ || takesModel_->rowCount() == 0)
         return;
-    ReportCommands(this, programName_, takesModel_, ledgerPath_).print(selectedResultRows());
+    ReportCommands(this, programName_, takesModel_, ledgerPath()).print(selectedResultRows());
 }
 
 void SKRWindow::onPrintPreview()
 {
     if (!takesModel_ || takesModel_->rowCount() == 0)
         return;
-    ReportCommands(this, programName_, takesModel_, ledgerPath_).preview(selectedResultRows());
+    ReportCommands(this, programName_, takesModel_, ledgerPath()).preview(selectedResultRows());
 }
 
 void SKRWindow::onExportReport()
 {
     if (!takesModel_ || takesModel_->rowCount() == 0)
         return;
-    ReportCommands(this, programName_, takesModel_, ledgerPath_).exportPdf(selectedResultRows());
+    ReportCommands(this, programName_, takesModel_, ledgerPath()).exportPdf(selectedResultRows());
 }
 
 void SKRWindow::onDeleteRows()
@@ -1423,7 +1248,7 @@ void SKRWindow::onShowSelectedInputs()
     const QList<int> rows = selectedResultRows();
     // Loading inputs writes them into the form, which a read-only ledger keeps as it is.
     if (loadInputsAction_)
-        loadInputsAction_->setEnabled(rows.size() == 1 && !ledgerReadOnly_);
+        loadInputsAction_->setEnabled(rows.size() == 1 && !ledgerReadOnly());
     if (verifyResultsAction_)
         verifyResultsAction_->setEnabled(!rows.isEmpty());
     if (!inputsPane_ || !takesModel_)
@@ -1727,19 +1552,19 @@ void SKRWindow::setUpLedgerLocation()
     file->removeAction(openFolder);
     file->insertAction(before, openFolder);
     connect(openFolder, &QAction::triggered, this, &SKRWindow::onOpenLedgerFolder);
-    openFolder->setEnabled(!ledgerPath_.isEmpty());
+    openFolder->setEnabled(!ledgerPath().isEmpty());
 
     // The status bar is there from the start, and says where the ledger is.
     statusBar()->setSizeGripEnabled(true);
-    if (!ledgerPath_.isEmpty())
-        statusBar()->setToolTip(tr("Ledger: %1").arg(QDir::toNativeSeparators(ledgerPath_)));
+    if (!ledgerPath().isEmpty())
+        statusBar()->setToolTip(tr("Ledger: %1").arg(QDir::toNativeSeparators(ledgerPath())));
 }
 
 void SKRWindow::onOpenLedgerFolder()
 {
-    if (ledgerPath_.isEmpty())
+    if (ledgerPath().isEmpty())
         return;
-    const QString folder = QFileInfo(ledgerPath_).absolutePath();
+    const QString folder = QFileInfo(ledgerPath()).absolutePath();
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
         DialogSeam::critical(
             this, programName_,
@@ -1774,19 +1599,8 @@ kel::WindowPlacement::Parts SKRWindow::placementParts() const
 
 void SKRWindow::onUserGuide()
 {
-    if (!userGuide_) {
-        auto *guide = new QTextBrowser(this);
-        guide->setWindowFlag(Qt::Window);
-        guide->setObjectName(QStringLiteral("userGuide"));
-        guide->setWindowTitle(tr("Shock Ledger User Guide"));
-        guide->setReadOnly(true);
-        guide->setHtml(userGuideHtml());
-        QSize size(620, 560);
-        if (const QScreen *screen = this->screen())
-            size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
-        guide->resize(size);
-        userGuide_ = guide;
-    }
+    if (!userGuide_)
+        userGuide_ = UserGuide::createWindow(this, userGuideHtml());
     userGuide_->show();
     userGuide_->raise();
     userGuide_->activateWindow();
@@ -1794,85 +1608,7 @@ void SKRWindow::onUserGuide()
 
 QString SKRWindow::userGuideHtml() const
 {
-    const auto escaped = [](const QString &text) { return text.toHtmlEscaped(); };
-    QString html = tr("<h2>Shock Ledger</h2>"
-                      "<p>Shock Ledger computes the expected number of fish killed by one "
-                      "underwater blast (its <i>take</i>) and keeps every result in a ledger, "
-                      "with the running total of the takes.</p>"
-                      "<h3>Inputs</h3>"
-                      "<p><b>Date</b> and <b>Number</b> name the blast: one result is kept per "
-                      "blast, and running the same blast again asks before it replaces the "
-                      "stored result.</p>");
-    if (configWidget_) {
-        html += QStringLiteral("<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\">");
-        html += tr("<tr><th>Input</th><th>Accepted values</th></tr>");
-        for (const SKRConfigWidget::Field &field : SKRConfigWidget::fields()) {
-            QString label = configWidget_->fieldLabel(field)->text();
-            if (label.endsWith(QLatin1Char(':')))
-                label.chop(1);
-            const QString range = field.decimals == 0 ? tr("whole numbers from %1 to %2")
-                                                      : tr("numbers from %1 to %2");
-            html +=
-                QStringLiteral("<tr><td>%1</td><td>%2</td></tr>")
-                    .arg(escaped(label), escaped(range.arg(QString::number(field.bottom, 'g', 10),
-                                                           QString::number(field.top, 'g', 10))));
-        }
-        html += QStringLiteral("</table>");
-    }
-    html += tr("<p>Units are in the field names: pressures in psi, distances and the bin size "
-               "in feet, the fish speed in feet per second. The species proportion is the "
-               "share of the fish that belong to the species of interest.</p>"
-               "<p>Numbers take a period as the decimal point; a comma is read as one, but "
-               "where the decimal point of your language is a period, a comma before exactly "
-               "three digits (1,000) may as well separate thousands, and the field is marked "
-               "instead. A field whose value is outside its range, as typed or as stored in "
-               "the ledger, is marked and a run refuses it until it is changed.</p>"
-               "<p>The bins cover one quadrant of the study area around the blast: the "
-               "cross-river bins run from bin 1, closest to the blast, outwards. The "
-               "<b>strata</b> divide the cross-river bins into ranges without gaps or overlaps, "
-               "from bin 1 to the last bin, each with the fish flux of its range. "
-               "<b>Split Evenly</b> divides the bins evenly over the number of strata again, "
-               "each stratum with the default flux. When the number of cross-river bins "
-               "changes, a last stratum that ended at the old number ends at the new one. A "
-               "run refused for its strata selects the cell the message is about.</p>"
-               "<h3>How the take is computed</h3>"
-               "<p>For every bin of the quadrant, with a = bin size, the bin's centre lies at "
-               "x = (column + \u00bd)\u00b7a across and y = (row + \u00bd)\u00b7a down the "
-               "river, at the distance r = \u221a(x\u00b2 + y\u00b2) from the blast "
-               "(columns and rows counted from 0).</p>"
-               "<ul><li>Exposure: E = 305.2 \u00b7 D<sup>2.05</sup> / r<sup>1.05</sup> "
-               "\u00b7 (L / 3150)<sup>2.05/1.13</sup>, with D the pressure distance and L the "
-               "pressure load.</li>"
-               "<li>Probability of mortality: p = e<sup>z</sup> / (1 + e<sup>z</sup>), with "
-               "z = intercept + slope \u00b7 E.</li>"
-               "<li>Fish in the bin: the flux of its stratum divided by the fish speed.</li>"
-               "</ul>"
-               "<p>The take is 4 (the quadrants) \u00b7 a\u00b2 \u00b7 the sum over all bins "
-               "of p times the fish in the bin, times the species proportion. It is reported "
-               "in fish.</p>"
-               "<h3>The ledger</h3>"
-               "<p>Each stored result is one row of the results table: the blast's date and "
-               "number, its take (the daily take) and the <b>cumulative take</b>, the running "
-               "sum of the takes in ledger order (by date, then by blast number). Deleting or "
-               "replacing a result brings every later cumulative take up to date. "
-               "File &gt; Save exports the whole ledger as comma-separated values.</p>"
-               "<p>The <b>season report</b> for the regulator gives the ledger, its summary "
-               "against the authorized take, the season chart and the inputs of every result: "
-               "File &gt; Export Report as PDF writes it, File &gt; Print prints it and "
-               "File &gt; Print Preview shows it. With results selected in the table, you "
-               "choose between the selected results and the whole ledger.</p>"
-               "<h3>Where the files are</h3>");
-    if (!ledgerPath_.isEmpty())
-        html += tr("<p>The ledger, with the inputs of the form: <tt>%1</tt> "
-                   "(File &gt; Open Ledger Folder shows it). A lock file beside it keeps a "
-                   "second copy of the program off the ledger.</p>")
-                    .arg(escaped(QDir::toNativeSeparators(ledgerPath_)));
-    html += tr("<p>Each ledger is a file of its own, with its results, their inputs and the "
-               "form's values. File &gt; New Ledger starts an empty one, File &gt; Open Ledger "
-               "and File &gt; Recent Ledgers go back to another; the ledger opened last is "
-               "opened at the next start. A file of another program is never changed.</p>");
-    html += tr("<p>Exports and saved reports go where you choose to save them.</p>");
-    return html;
+    return UserGuide::html(configWidget_, ledgerPath());
 }
 
 void SKRWindow::onShowSeasonChart()

@@ -3,6 +3,7 @@
 
 #include "frame/kelmainwindow.h"
 #include "frame/windowplacement.h"
+#include "ledger/ledgersession.h"
 
 #include <QDate>
 #include <QList>
@@ -32,9 +33,7 @@ class QTableView;
 class QUndoStack;
 struct LedgerChange;
 class SKRConfigWidget;
-namespace kel {
-class FileLock;
-}
+class SKRLedgerSettings;
 class TakeCalculator;
 class TakeModel;
 struct AnalysisInputs;
@@ -107,7 +106,9 @@ public:
 
     // True when another copy of the program holds the ledger: the window then told the user
     // so, opened nothing and must be closed without writing anything.
-    bool ledgerInUseElsewhere() const { return ledgerInUseElsewhere_; }
+    bool ledgerInUseElsewhere() const { return session_->inUseElsewhere(); }
+    // The ledger in use: its file, its lock, its seal, how it was opened.
+    LedgerSession *session() const { return session_.get(); }
 
     // The window's title, from the settings; empty when the database could not be opened.
     QString programName() const { return programName_; }
@@ -125,7 +126,7 @@ public:
     // select every row of the ledger (its Select All key).
     QAction *copyRowsAction() const { return copyRowsAction_; }
     // The ledger file in use; empty when the database could not be opened.
-    QString ledgerPath() const { return ledgerPath_; }
+    QString ledgerPath() const { return session_->path(); }
     // Makes the ledger file at the path the one in use, in place of the current one: its
     // results, its inputs and its settings. A file that cannot be used is refused with a
     // message and the current ledger stays open, untouched. True when the file is the
@@ -140,7 +141,7 @@ public:
     // they never run), and does so on Yes. True when it is the ledger in use afterwards.
     bool offerReadOnly(const QString &path, const QStringList &objects);
     // Whether the ledger in use is open read-only.
-    bool ledgerReadOnly() const { return ledgerReadOnly_; }
+    bool ledgerReadOnly() const { return session_->readOnly(); }
     // Why nothing can be stored: the tooltip of the commands that are off, and the message of
     // a store that is refused.
     static QString readOnlyReason();
@@ -245,25 +246,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // How an attempt to open a ledger file ended.
-    enum LedgerOpening
-    {
-        LEDGER_OPENED,
-        LEDGER_IN_USE,
-        LEDGER_REFUSED,
-        LEDGER_FOREIGN,
-        // Its schema holds a trigger or stands a view in place of a table
-        // (DbManager::UnsafeSchema).
-        LEDGER_UNSAFE,
-        // A change cut short that could not be rolled back (DbManager::UnfinishedChange).
-        LEDGER_UNFINISHED
-    };
-    // The opening that a refusal of the database manager (open or inspect) stands for.
-    static LedgerOpening refusalOf(int status);
+    using LedgerOpening = LedgerSession::LedgerOpening;
     bool openDatabase();
-    // Locks the file, opens it through the database manager and gives its settings table to
-    // the settings. Nothing of a file that is refused is kept.
-    LedgerOpening attachDatabase(const QString &path);
     // Tells the user why a ledger file was not opened.
     void reportLedgerOpening(LedgerOpening opening, const QString &path);
     // Why a ledger was passed over at start, naming its file.
@@ -272,17 +256,12 @@ private:
     // offers to open another ledger or to start a new one. False, with the window marked as
     // in use elsewhere, when the user quits instead.
     bool offerAnotherLedger(const QStringList &skipped);
-    // Lets go of the ledger in use before another one is opened: edits still held back are
-    // written, the file is sealed, and everything that reads or writes it (the undo, the
-    // form with its strata, the views' models, the settings' database store, the lock) is
-    // released.
-    void detachLedger();
+    // Lets go of everything of the window that reads or writes the ledger in use before the
+    // session releases it (the undo, the form with its strata, the permit, the views' models).
+    void releaseLedgerWidgets();
     // Builds the form and the results table for the ledger just opened, or points them, the
     // inputs pane, the removed results, the season chart and the mortality curve at it.
     void attachLedgerWidgets();
-    // Whether the seal recorded at the last clean close is that of the file at the path as
-    // it is now: the file can then be trusted without reading all of it.
-    bool ledgerSealMatches(const QString &path) const;
     // File > New Ledger..., Open Ledger... and Recent Ledgers, after Run Analysis.
     void createLedgerCommands();
     void updateRecentLedgersMenu();
@@ -320,9 +299,6 @@ private:
     // The same for a deletion, a clearing, an undo or a redo that the database refused;
     // notDone says what did not happen.
     void reportChangeFailure(const QString &notDone = QString());
-    // Records the ledger file's seal in the per-user settings once this window has written
-    // all it writes, so that the next start can trust the file without reading all of it.
-    void sealLedger();
     // The inputs of a run as the ledger keeps them: the record the form handed out, with the
     // strata ranges of the form's strata rows, the program's version and the time now (UTC).
     TakeInputs runInputs(const AnalysisInputs &inputs) const;
@@ -350,22 +326,11 @@ private:
     QAction *clearResultsAction_ = nullptr;
     QAction *copyRowsAction_ = nullptr;
     QAction *selectAllRowsAction_ = nullptr;
-    // Held while the window uses the ledger, so that a second copy of the program does not
-    // open it beside this one.
-    std::unique_ptr<kel::FileLock> ledgerLock_;
-    bool ledgerInUseElsewhere_ = false;
-    // The ledger in use is open read-only; a path asked for read-only by
-    // openLedgerReadOnly() while it is being opened; the status bar's word for it.
-    bool ledgerReadOnly_ = false;
-    QString readOnlyRequest_;
+    // The application's settings as the session asks for them, and the ledger in use.
+    std::unique_ptr<SKRLedgerSettings> ledgerSettings_;
+    std::unique_ptr<LedgerSession> session_;
+    // The status bar's word for a ledger open read-only.
     QLabel *readOnlyLabel_ = nullptr;
-    // The ledger file in use, and whether it was unchanged since this program last closed it
-    // (its contents were trusted rather than checked at open).
-    QString ledgerPath_;
-    bool ledgerWasSealed_ = false;
-    // Whether the ledger's running sums are known to be right: sealed, or brought up to
-    // date at start.
-    bool ledgerChecked_ = false;
     ResultInputsPane *inputsPane_ = nullptr;
     QDockWidget *inputsDock_ = nullptr;
     QAction *loadInputsAction_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ledger/removedtakesmodel.h"
 
+#include "ledger/dateformat.h"
 #include "ledger/takeinputs.h"
 
 #include <QCoreApplication>
@@ -61,7 +62,7 @@ QVariant RemovedTakesModel::data(const QModelIndex &index, int role) const
     if (index.column() == TAKE || index.column() == CUMULATIVE)
         return QString::number(value.toDouble(), 'g', 17);
     if (index.column() == DATE)
-        return value.toDate().toString(QStringLiteral("MM/dd/yyyy"));
+        return value.toDate().toString(DateFormat::shown());
     return value;
 }
 

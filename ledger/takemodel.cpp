@@ -1,5 +1,6 @@
 #include "ledger/takemodel.h"
 
+#include "ledger/dateformat.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/takeinputs.h"
 #include "storage/transaction.h"
@@ -34,8 +35,6 @@ const char *const kTypes[] = {
 // in date order.
 const int kOrder[] = {TakeModel::DATE, TakeModel::NUMBER, TakeModel::ID};
 const int kOrderSize = int(sizeof kOrder / sizeof kOrder[0]);
-
-const char *const kDateFormat = "yyyy-MM-dd";
 
 std::uint64_t bitsOf(double value)
 {
@@ -130,7 +129,7 @@ QVariant TakeModel::data(const QModelIndex &index, int role) const
         if (index.column() == TAKE || index.column() == CUMULATIVE)
             return QString::number(value.toDouble(), 'f', 8);
         if (index.column() == DATE)
-            return value.toDate().toString(QStringLiteral("MM/dd/yyyy"));
+            return value.toDate().toString(DateFormat::shown());
     }
     return value;
 }
@@ -281,7 +280,7 @@ bool TakeModel::hasResult(const QDate &date, int number, bool *ok) const
     const bool ran = run(query,
                          "SELECT 1 FROM `" + tableName_ + "` WHERE `" + columnName(DATE) +
                              "` = ? AND `" + columnName(NUMBER) + "` = ? LIMIT 1",
-                         {date.toString(QString::fromLatin1(kDateFormat)), number});
+                         {date.toString(DateFormat::stored()), number});
     if (ok)
         *ok = ran;
     return ran && query.next();
@@ -388,7 +387,7 @@ bool TakeModel::storeResult(const QDate &date, int number, double take, const Ta
 {
     if (change)
         *change = LedgerChange();
-    const QString dateText = date.toString(QString::fromLatin1(kDateFormat));
+    const QString dateText = date.toString(DateFormat::stored());
     const QString key = dateText + QLatin1Char('_') + QString::number(number);
     const QByteArray blastCondition =
         " WHERE `" + columnName(DATE) + "` = ? AND `" + columnName(NUMBER) + "` = ?";
@@ -576,7 +575,7 @@ bool TakeModel::undoChange(const LedgerChange &change)
         // The result a replace stored goes first: its key is the one the removed results
         // bring back.
         if (undone && change.kind == LedgerChange::REPLACED && change.addedId >= 0) {
-            const QString dateText = change.date.toString(QString::fromLatin1(kDateFormat));
+            const QString dateText = change.date.toString(DateFormat::stored());
             from = {dateText, change.number, change.addedId};
             QSqlQuery remove(database());
             undone =
@@ -831,7 +830,7 @@ QString TakeModel::csvTextWithInputs(bool *ok) const
         return QString();
     double running = 0;
     while (rows.next()) {
-        text += rows.value(0).toDate().toString(QString::fromLatin1(kDateFormat));
+        text += rows.value(0).toDate().toString(DateFormat::stored());
         text += QLatin1Char(',') + QString::number(rows.value(1).toLongLong());
         text += QLatin1Char(',') + TakeInputs::digits17(rows.value(2).toDouble());
         text += QLatin1Char(',') + TakeInputs::digits17(sumOf(rows, 2, 3, &running));
@@ -860,7 +859,7 @@ QString TakeModel::csvText(bool *ok) const
         return QString();
     double running = 0;
     while (rows.next()) {
-        text += rows.value(0).toDate().toString(QString::fromLatin1(kDateFormat));
+        text += rows.value(0).toDate().toString(DateFormat::stored());
         text += QLatin1Char(',');
         text += QString::number(rows.value(1).toInt());
         text += QLatin1Char(',');
@@ -886,7 +885,7 @@ double TakeModel::totalAfterStore(const QDate &date, int number, double take, bo
     const double nothing = std::numeric_limits<double>::quiet_NaN();
     const QByteArray table = '`' + tableName_ + '`';
     const QByteArray blast = "(`" + columnName(DATE) + "`, `" + columnName(NUMBER) + "`)";
-    const QVariantList position = {date.toString(QString::fromLatin1(kDateFormat)), number};
+    const QVariantList position = {date.toString(DateFormat::stored()), number};
 
     // The same additions, in the same order, as the running-sum loop of a store: from the sum
     // stored with the last result before the blast, the new take, then the takes after the

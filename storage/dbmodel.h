@@ -14,8 +14,9 @@ namespace kel {
 // SQL types. Statement texts for the table are built from that description. Column 0 is the
 // key column that the database numbers itself.
 //
-// The model always holds every row of its table: each select fetches the rest of the rows
-// that the driver would otherwise hand out in portions.
+// select() reads every row of the table at once, rather than in the portions the driver hands
+// out: right for the short tables (settings, strata). A model of a long table overrides it so
+// that its views fetch rows as they scroll (TakeModel).
 class DbModel : public QSqlTableModel
 {
 public:

@@ -24,7 +24,6 @@
 #include <QUndoStack>
 
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -82,14 +81,13 @@ public:
         while (query.next()) {
             const double take = query.value(2).toDouble();
             running = take + running;
-            *sumsExact = *sumsExact && bitsEqual(query.value(3).toDouble(), running);
+            *sumsExact = *sumsExact && testsupport::sameBits(query.value(3).toDouble(), running);
             ledger.insert({query.value(0).toString(), query.value(1).toInt()}, take);
         }
         return ledger;
     }
 
 private:
-    static bool bitsEqual(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     QString name_;
     bool opened_ = false;
 };

@@ -9,10 +9,10 @@
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "ledger/ledgersession.h"
 #include "ledger/stratummodel.h"
 #include "ledger/takemodel.h"
 #include "skrwindowtesting.h"
-#include "storage/sqlitedb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,6 +76,15 @@ private:
     bool opened_ = false;
 };
 
+// A window whose ledger waits for another program's lock a fraction of what the program
+// waits (seconds).
+RecordingWindow *newWindow()
+{
+    auto *window = new RecordingWindow;
+    window->session()->setBusyTimeout(kWaitMs);
+    return window;
+}
+
 QString readFile(const QString &path)
 {
     QFile file(path);
@@ -89,7 +98,6 @@ class TestLockedLedger : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void cleanup();
     void lockedThenFree();
     void lockDuringARun_data();
@@ -103,12 +111,6 @@ private slots:
     void deleteUnderALock();
 };
 
-void TestLockedLedger::initTestCase()
-{
-    // The program waits seconds for a lock; the tests' locks are waited for a fraction of that.
-    kel::SqliteDb::setBusyTimeout(kWaitMs);
-}
-
 void TestLockedLedger::cleanup()
 {
     kel::DialogSeam::clearHandlers();
@@ -118,7 +120,7 @@ void TestLockedLedger::lockedThenFree()
 {
     BoxRecorder boxes;
     boxes.install();
-    QPointer<RecordingWindow> window = new RecordingWindow;
+    QPointer<RecordingWindow> window = newWindow();
     QVERIFY(window->takesModel());
     const QString dbPath = SKRSettings::instance().dbPath();
     TakeModel *takes = window->takesModel();
@@ -201,7 +203,7 @@ void TestLockedLedger::lockDuringARun()
     QFETCH(bool, stored);
     BoxRecorder boxes;
     boxes.install();
-    QPointer<RecordingWindow> window = new RecordingWindow;
+    QPointer<RecordingWindow> window = newWindow();
     QVERIFY(window->takesModel());
     TakeModel *takes = window->takesModel();
     window->onClearResults(false);
@@ -257,7 +259,7 @@ void TestLockedLedger::editDuringALock()
     QFETCH(bool, runAtOnce);
     BoxRecorder boxes;
     boxes.install();
-    QPointer<RecordingWindow> window = new RecordingWindow;
+    QPointer<RecordingWindow> window = newWindow();
     QVERIFY(window->takesModel());
     TakeModel *takes = window->takesModel();
     window->onClearResults(false);
@@ -313,7 +315,7 @@ void TestLockedLedger::strataEditDuringALock()
     QFETCH(bool, runAtOnce);
     BoxRecorder boxes;
     boxes.install();
-    QPointer<RecordingWindow> window = new RecordingWindow;
+    QPointer<RecordingWindow> window = newWindow();
     QVERIFY(window->takesModel());
     window->onClearResults(false);
     SKRConfigWidget *form = window->configWidget();
@@ -349,7 +351,7 @@ void TestLockedLedger::heldEditsAtClose()
 {
     BoxRecorder boxes;
     boxes.install();
-    QPointer<RecordingWindow> window = new RecordingWindow;
+    QPointer<RecordingWindow> window = newWindow();
     QVERIFY(window->takesModel());
     window->show();
     QLineEdit *fishSpeed = window->configWidget()->fishSpeedEdit_;
@@ -412,7 +414,7 @@ void TestLockedLedger::deleteUnderALock()
     QFETCH(QString, lock);
     BoxRecorder boxes;
     boxes.install();
-    QPointer<RecordingWindow> window = new RecordingWindow;
+    QPointer<RecordingWindow> window = newWindow();
     QVERIFY(window->takesModel());
     window->onClearResults(false);
     window->getNavItem(kNavRunAnalysis)->trigger();

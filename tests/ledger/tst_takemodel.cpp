@@ -69,13 +69,6 @@ double takeOf(int i)
     return 0.1 * (i % 97) + 1.0 / (3 + i % 11) + 1e-9 * i;
 }
 
-std::uint64_t bitsOf(double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 // printf's own "%.10g" in the C locale.
 QString printfG10(double value)
 {
@@ -530,7 +523,7 @@ static void verifySums()
     const std::vector<Row> rows = storedRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         running = rows[i].take + running;
-        if (bitsOf(rows[i].cumulative) != bitsOf(running))
+        if (testsupport::bitsOf(rows[i].cumulative) != testsupport::bitsOf(running))
             QFAIL(qPrintable(QStringLiteral("row %1 (%2): cumulative %3, running sum %4")
                                  .arg(i)
                                  .arg(rows[i].key)
@@ -943,7 +936,7 @@ QStringList TestTakeModel::snapshot(const QString &sql)
         for (int i = 0; i < query.record().count(); ++i) {
             const QVariant value = query.value(i);
             fields << (value.typeId() == QMetaType::Double
-                           ? QString::number(qulonglong(bitsOf(value.toDouble())), 16)
+                           ? QString::number(qulonglong(testsupport::bitsOf(value.toDouble())), 16)
                            : value.toString());
         }
         rows << fields.join(QLatin1Char('|'));
@@ -1046,12 +1039,14 @@ void TestTakeModel::removedResultsAreRecorded()
     QCOMPARE(
         snapshot(QStringLiteral("SELECT reason, key, take, computed_at IS NULL FROM "
                                 "removed_takes ORDER BY id")),
-        QStringList({QStringLiteral("replaced|2009-05-01_2|") +
-                         QString::number(qulonglong(bitsOf(0.2)), 16) + QStringLiteral("|0"),
-                     QStringLiteral("deleted|2009-05-01_1|") +
-                         QString::number(qulonglong(bitsOf(0.1)), 16) + QStringLiteral("|1"),
-                     QStringLiteral("cleared|2009-05-01_2|") +
-                         QString::number(qulonglong(bitsOf(0.3)), 16) + QStringLiteral("|1")}));
+        QStringList(
+            {QStringLiteral("replaced|2009-05-01_2|") +
+                 QString::number(qulonglong(testsupport::bitsOf(0.2)), 16) + QStringLiteral("|0"),
+             QStringLiteral("deleted|2009-05-01_1|") +
+                 QString::number(qulonglong(testsupport::bitsOf(0.1)), 16) + QStringLiteral("|1"),
+             QStringLiteral("cleared|2009-05-01_2|") +
+                 QString::number(qulonglong(testsupport::bitsOf(0.3)), 16) +
+                 QStringLiteral("|1")}));
     // A store that replaces nothing is no change.
     QVERIFY(takes_->storeResult(may, 9, 0.5, nullptr, &change));
     QCOMPARE(change.kind, LedgerChange::NONE);

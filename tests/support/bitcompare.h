@@ -16,6 +16,12 @@ inline std::uint64_t bitsOf(double value)
     return bits;
 }
 
+// Whether two doubles are the same to the last bit (NaNs and signed zeros included).
+inline bool sameBits(double a, double b)
+{
+    return bitsOf(a) == bitsOf(b);
+}
+
 // "0x3fd709... (0.35991833259261122)": both the bits and the value, for failure messages.
 inline QByteArray describeDouble(double value)
 {

@@ -1,0 +1,24 @@
+#ifndef USERGUIDE_H
+#define USERGUIDE_H
+
+#include <QCoreApplication>
+#include <QString>
+
+class QWidget;
+class SKRConfigWidget;
+
+// Help > User Guide: the inputs with their units and ranges, how the take is computed, the
+// ledger and the cumulative take, and where the files are.
+class UserGuide
+{
+    Q_DECLARE_TR_FUNCTIONS(UserGuide)
+
+public:
+    // The guide as HTML. The table of inputs comes from the form's fields (left out without a
+    // form), the place of the ledger from its path (left out when empty).
+    static QString html(const SKRConfigWidget *form, const QString &ledgerPath);
+    // A read-only window of its own showing the html, sized to fit the parent's screen.
+    static QWidget *createWindow(QWidget *parent, const QString &html);
+};
+
+#endif // USERGUIDE_H
