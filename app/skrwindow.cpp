@@ -5,6 +5,7 @@
 #include "app/picturewindows.h"
 #include "app/reportcommands.h"
 #include "app/resultinputspane.h"
+#include "app/resultsview.h"
 #include "app/skrinfo.h"
 #include "app/skrledgersettings.h"
 #include "app/userguide.h"
@@ -30,7 +31,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -39,7 +39,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeySequence>
@@ -489,10 +488,8 @@ void SKRWindow::applyReadOnly()
         configWidget_->setEnabled(!readOnly);
         configWidget_->setToolTip(reason);
     }
-    if (permitBar_) {
-        permitBar_->limitEdit()->setReadOnly(readOnly);
-        permitBar_->limitEdit()->setToolTip(reason);
-    }
+    if (resultsView_)
+        resultsView_->setReadOnly(readOnly, reason);
     for (QAction *action : {resetInputAction_, clearResultsAction_, getAction(ACTION_DELETE_ROWS),
                             loadInputsAction_, undoAction_, redoAction_}) {
         if (action)
@@ -563,18 +560,10 @@ void SKRWindow::releaseLedgerWidgets()
     }
     if (inputsPane_)
         inputsPane_->showNoResult();
-    // The permit bar is bound to the ledger's authorized take; the next ledger gets its own.
-    if (permitBar_) {
-        settings.unbindWidget(permitBar_->limitEdit());
-        delete permitBar_;
-        permitBar_ = nullptr;
-    }
-    // The views keep nothing of the models the manager deletes with the connection.
-    if (takesView_) {
-        QItemSelectionModel *selection = takesView_->selectionModel();
-        takesView_->setModel(nullptr);
-        delete selection;
-    }
+    // The views keep nothing of the models the manager deletes with the connection; the
+    // permit bar goes with the ledger's authorized take.
+    if (resultsView_)
+        resultsView_->setLedger(nullptr);
     if (removedView_) {
         QItemSelectionModel *selection = removedView_->selectionModel();
         removedView_->setModel(nullptr);
@@ -611,44 +600,27 @@ void SKRWindow::attachLedgerWidgets()
 
     takesModel_ = session_->takesModel();
 
-    const bool firstLedger = takesView_ == nullptr;
+    const bool firstLedger = resultsView_ == nullptr;
     if (firstLedger) {
-        takesView_ = new QTableView;
-        takesView_->setSortingEnabled(false);
-        takesView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Delete rows stays the window's command: it goes on the undo stack.
+        resultsView_ = new ResultsView(getAction(ACTION_DELETE_ROWS));
+        takesView_ = resultsView_->table();
+        copyRowsAction_ = resultsView_->copyAction();
+        selectAllRowsAction_ = resultsView_->selectAllAction();
+        // The commands that need results, and the inputs pane, follow the selection, which a
+        // re-reading of the ledger clears too.
+        connect(resultsView_, &ResultsView::selectedRowsChanged, this,
+                &SKRWindow::onTakesViewSelectionChanged);
+        connect(resultsView_, &ResultsView::selectedRowsChanged, this,
+                &SKRWindow::onShowSelectedInputs);
     }
-    takesView_->setModel(takesModel_);
-    takesView_->hideColumn(TakeModel::ID);
-    takesView_->hideColumn(TakeModel::KEY);
-    if (firstLedger)
-        setUpTakesView();
-    connect(takesView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &SKRWindow::onTakesViewSelectionChanged);
-    // Re-reading the table clears the selection without a selectionChanged signal. Every
-    // change of the ledger re-reads it, so the commands that need results follow it too.
-    connect(takesModel_, &QAbstractItemModel::modelReset, this,
-            &SKRWindow::onTakesViewSelectionChanged);
-
-    // The permit above the table, bound to the ledger's authorized take: the total it shows
-    // follows every change of the ledger.
-    permitBar_ = new PermitBar;
-    connectLedgerChanges(takesModel_, this, &SKRWindow::updatePermit);
-    updatePermit();
+    resultsView_->setLedger(takesModel_);
     if (firstLedger) {
-        auto *resultsPage = new QWidget;
-        auto *resultsLayout = new QVBoxLayout(resultsPage);
-        resultsLayout->setContentsMargins(0, 0, 0, 0);
-        resultsLayout->setSpacing(0);
-        resultsLayout->addWidget(permitBar_);
-        resultsLayout->addWidget(takesView_, 1);
-        QMdiSubWindow *results = addSubWindow(SUBWINDOW_RESULTS, resultsPage);
+        QMdiSubWindow *results = addSubWindow(SUBWINDOW_RESULTS, resultsView_);
         results->setWindowTitle(tr("Cumulative Takes Table"));
         results->setWindowIcon(icon);
         // Room for the four visible columns until the user gives it a size of their own.
         results->resize(520, 300);
-    } else if (auto *resultsLayout = qobject_cast<QVBoxLayout *>(
-                   takesView_->parentWidget() ? takesView_->parentWidget()->layout() : nullptr)) {
-        resultsLayout->insertWidget(0, permitBar_);
     }
 
     // The inputs of the selected result.
@@ -659,9 +631,6 @@ void SKRWindow::attachLedgerWidgets()
         inputsDock_->setWidget(inputsPane_);
         addDockWidget(Qt::RightDockWidgetArea, inputsDock_);
     }
-    connect(takesView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &SKRWindow::onShowSelectedInputs);
-    connect(takesModel_, &QAbstractItemModel::modelReset, this, &SKRWindow::onShowSelectedInputs);
 
     // The windows built on first use follow the ledger now in use.
     if (removedView_) {
@@ -674,7 +643,7 @@ void SKRWindow::attachLedgerWidgets()
             removed->showRows();
         }
     }
-    pictures_->attach(takesModel_, permitBar_, configWidget_);
+    pictures_->attach(takesModel_, permitBar(), configWidget_);
 
     showLedgerAttached();
     onShowSelectedInputs();
@@ -808,17 +777,6 @@ void SKRWindow::onOpenLedger()
     const QString path = DialogSeam::execFileDialog(dialog);
     if (!path.isEmpty())
         openLedger(path);
-}
-
-void SKRWindow::updatePermit()
-{
-    if (!permitBar_ || !takesModel_)
-        return;
-    bool ok = false;
-    const double total = takesModel_->cumulativeTotal(&ok);
-    // A ledger that cannot be read now keeps the last total it showed.
-    if (ok)
-        permitBar_->setTotal(total);
 }
 
 void SKRWindow::disableDatabaseCommands()
@@ -1154,16 +1112,7 @@ void SKRWindow::createInputsCommands()
 
 QList<int> SKRWindow::selectedResultRows() const
 {
-    QList<int> rows;
-    if (!takesView_ || !takesView_->selectionModel())
-        return rows;
-    // A result is selected when any of its cells is: a click on a take shows its inputs.
-    const QModelIndexList selected = takesView_->selectionModel()->selectedIndexes();
-    for (const QModelIndex &index : selected)
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
+    return resultsView_ ? resultsView_->selectedRows() : QList<int>();
 }
 
 void SKRWindow::onShowSelectedInputs()
@@ -1206,48 +1155,11 @@ void SKRWindow::onLoadSelectedInputs()
     bool ok = false;
     const bool recorded =
         takesModel_->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
-    std::vector<TakeInputs::Stratum> strata;
-    if (!ok || !recorded || !TakeInputs::parseStrata(inputs.strata, &strata) || strata.empty()) {
+    // The form takes nothing when the stored strata cannot be read.
+    if (!ok || !recorded || !configWidget_->loadInputs(inputs, date, number)) {
         DialogSeam::critical(this, programName_, tr("The inputs of this result are not recorded."));
         return;
     }
-
-    // Each field as the user would type it, so that the form stores and checks it as usual:
-    // the strata count last, as its rows follow the number of bins.
-    const std::pair<SKRSettings::SettingId, double> numbers[] = {
-        {SKRSettings::PRESSURE_LOAD, inputs.pressureLoad},
-        {SKRSettings::PRESSURE_DISTANCE, inputs.pressureDistance},
-        {SKRSettings::MORT_PROB_INTERCEPT, inputs.mortProbIntercept},
-        {SKRSettings::MORT_PROB_SLOPE, inputs.mortProbSlope},
-        {SKRSettings::SPECIES_PROPORTION, inputs.speciesProportion},
-        {SKRSettings::FISH_SPEED, inputs.fishSpeed},
-        {SKRSettings::BIN_SIZE, inputs.binSize}};
-    for (const auto &[setting, value] : numbers) {
-        if (const SKRConfigWidget::Field *field = SKRConfigWidget::field(setting)) {
-            if (auto *edit = qobject_cast<QLineEdit *>(configWidget_->fieldWidget(*field)))
-                edit->setText(TakeInputs::exactText(value));
-        }
-    }
-    const std::pair<SKRSettings::SettingId, int> wholes[] = {
-        {SKRSettings::BINS_COUNT, inputs.binsCount},
-        {SKRSettings::DOWNRIVER_BINS_COUNT, inputs.downriverBinsCount},
-        {SKRSettings::STRATA_COUNT, int(strata.size())}};
-    for (const auto &[setting, value] : wholes) {
-        if (const SKRConfigWidget::Field *field = SKRConfigWidget::field(setting)) {
-            if (auto *spin = qobject_cast<QSpinBox *>(configWidget_->fieldWidget(*field)))
-                spin->setValue(value);
-        }
-    }
-    if (StratumModel *model = configWidget_->strataModel()) {
-        for (int row = 0; row < model->rowCount() && row < int(strata.size()); ++row) {
-            const TakeInputs::Stratum &stratum = strata[std::size_t(row)];
-            model->setData(model->index(row, 1), stratum.start);
-            model->setData(model->index(row, 2), stratum.end);
-            model->setData(model->index(row, 3), stratum.flux);
-        }
-    }
-    configWidget_->blastDateEdit_->setDate(date);
-    configWidget_->blastNumberSpin_->setValue(number);
 
     onShowInput();
     if (QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT))
@@ -1453,110 +1365,42 @@ void SKRWindow::setUpShortcuts()
     }
 }
 
-void SKRWindow::setUpTakesView()
+PermitBar *SKRWindow::permitBar() const
 {
-    // The ledger is read and removed by whole results: a click, Shift+click or the keyboard
-    // selects whole rows, and Delete rows follows them.
-    takesView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    takesView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // Every value and every header shown in full.
-    takesView_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-
-    // Delete acts on the rows while the table has the focus, and only then: in the form it
-    // stays the key that deletes text. The Edit menu shows it.
-    if (QAction *deleteRows = getAction(ACTION_DELETE_ROWS)) {
-        deleteRows->setShortcut(QKeySequence::Delete);
-        deleteRows->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        takesView_->addAction(deleteRows);
-    }
-    // The view's own Copy key copies one cell and its Select All selects only the rows read
-    // so far; these take their place.
-    copyRowsAction_ = new QAction(tr("Copy"), this);
-    copyRowsAction_->setShortcut(QKeySequence::Copy);
-    copyRowsAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(copyRowsAction_, &QAction::triggered, this, &SKRWindow::onCopyRows);
-    takesView_->addAction(copyRowsAction_);
-    selectAllRowsAction_ = new QAction(tr("Select All"), this);
-    selectAllRowsAction_->setShortcut(QKeySequence::SelectAll);
-    selectAllRowsAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(selectAllRowsAction_, &QAction::triggered, this, &SKRWindow::onSelectAllRows);
-    takesView_->addAction(selectAllRowsAction_);
-
-    takesView_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(takesView_, &QWidget::customContextMenuRequested, this,
-            &SKRWindow::onTakesContextMenuRequested);
+    return resultsView_ ? resultsView_->permitBar() : nullptr;
 }
 
 QString SKRWindow::selectedRowsText() const
 {
-    if (!takesModel_ || !takesView_)
-        return QString();
-    QList<int> rows;
-    for (const QModelIndex &index : takesView_->selectionModel()->selectedRows(0))
-        rows.append(index.row());
-    if (rows.isEmpty())
-        return QString();
-    std::sort(rows.begin(), rows.end());
-
-    // The columns the table shows, in the order it shows them.
-    const QHeaderView *header = takesView_->horizontalHeader();
-    QList<int> columns;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        if (!takesView_->isColumnHidden(column))
-            columns.append(column);
-    }
-    const auto line = [&columns](const auto &cell) {
-        QStringList cells;
-        for (int column : columns)
-            cells.append(cell(column));
-        return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
-    };
-    QString text = line(
-        [this](int column) { return takesModel_->headerData(column, Qt::Horizontal).toString(); });
-    for (int row : rows)
-        text += line([this, row](int column) {
-            return takesModel_->index(row, column).data(Qt::DisplayRole).toString();
-        });
-    return text;
+    return resultsView_ ? resultsView_->selectedRowsText() : QString();
 }
 
 void SKRWindow::onCopyRows()
 {
-    const QString text = selectedRowsText();
-    if (!text.isEmpty())
-        QGuiApplication::clipboard()->setText(text);
+    if (resultsView_)
+        resultsView_->copyRows();
 }
 
 void SKRWindow::onSelectAllRows()
 {
-    if (!takesModel_ || !takesView_)
-        return;
-    while (takesModel_->canFetchMore())
-        takesModel_->fetchMore();
-    takesView_->selectAll();
+    if (resultsView_)
+        resultsView_->selectAllRows();
 }
 
 QMenu *SKRWindow::createTakesContextMenu(QWidget *parent)
 {
+    if (resultsView_)
+        return resultsView_->createContextMenu(parent);
     auto *menu = new QMenu(parent);
     if (QAction *deleteRows = getAction(ACTION_DELETE_ROWS))
         menu->addAction(deleteRows);
-    if (copyRowsAction_)
-        menu->addAction(copyRowsAction_);
     return menu;
 }
 
 void SKRWindow::onTakesContextMenuRequested(const QPoint &pos)
 {
-    if (!takesView_)
-        return;
-    const QModelIndex index = takesView_->indexAt(pos);
-    if (index.isValid() && !takesView_->selectionModel()->isRowSelected(index.row()))
-        takesView_->selectRow(index.row());
-    QMenu *menu = createTakesContextMenu(takesView_);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(takesView_->viewport()->mapToGlobal(pos));
+    if (resultsView_)
+        resultsView_->showContextMenu(pos);
 }
 
 void SKRWindow::showStatus(const QString &message)
@@ -1618,8 +1462,8 @@ kel::WindowPlacement::Parts SKRWindow::placementParts() const
     parts.bottomDock = getDockWidget(DOCK_OUTPUT);
     parts.input = getSubWindow(SUBWINDOW_INPUT);
     if (configWidget_) {
-        parts.formScroll = configWidget_->formScrollArea_;
-        parts.formContents = configWidget_->formContents_;
+        parts.formScroll = configWidget_->fieldsScrollArea();
+        parts.formContents = configWidget_->fieldsContents();
     }
     parts.results = getSubWindow(SUBWINDOW_RESULTS);
     return parts;

@@ -23,6 +23,7 @@ class PictureWindows;
 class QResizeEvent;
 class QShowEvent;
 class ResultInputsPane;
+class ResultsView;
 class QLabel;
 class QMdiSubWindow;
 class QMenu;
@@ -110,8 +111,10 @@ public:
     SKRConfigWidget *configWidget() const { return configWidget_; }
     TakeModel *takesModel() const { return takesModel_; }
     QTableView *takesView() const { return takesView_; }
+    // The results sub-window's contents: the permit above the results table.
+    ResultsView *resultsView() const { return resultsView_; }
     // The authorized take and the share of it used, above the results table.
-    PermitBar *permitBar() const { return permitBar_; }
+    PermitBar *permitBar() const;
     QAction *resetInputAction() const { return resetInputAction_; }
     QAction *clearResultsAction() const { return clearResultsAction_; }
     // The results table's own commands: copy the selected rows (the platform's Copy key) and
@@ -273,9 +276,6 @@ private:
     bool refusedAsReadOnly();
     void disableDatabaseCommands();
     void restoreLayout();
-    // Row selection, column widths, the Delete, Copy and Select All keys and the menu of the
-    // results table.
-    void setUpTakesView();
     // Keys of the window's commands that the frame does not give.
     void setUpShortcuts();
     // File > Open Ledger Folder (above Exit), and the ledger's path as the status bar's
@@ -311,10 +311,9 @@ private:
     QString programName_;
     SKRConfigWidget *configWidget_ = nullptr;
     TakeModel *takesModel_ = nullptr;
+    // The results sub-window's contents, the permit and the table; takesView_ is its table.
+    ResultsView *resultsView_ = nullptr;
     QTableView *takesView_ = nullptr;
-    PermitBar *permitBar_ = nullptr;
-    // Shows the ledger's cumulative take against the authorized take.
-    void updatePermit();
     QAction *resetInputAction_ = nullptr;
     QAction *clearResultsAction_ = nullptr;
     QAction *copyRowsAction_ = nullptr;

@@ -3,6 +3,7 @@
 #include "inputs/numbervalidator.h"
 #include "inputs/skrsettings.h"
 #include "ledger/stratummodel.h"
+#include "ledger/takeinputs.h"
 #include "settings/kelsettings.h"
 #include "storage/sqlitedb.h"
 #include "storage/transaction.h"
@@ -489,6 +490,49 @@ void SKRConfigWidget::resetInputs()
     if (const Field *strata = field(SKRSettings::STRATA_COUNT))
         showSetting(*strata);
     updateStrata();
+}
+
+bool SKRConfigWidget::loadInputs(const TakeInputs &inputs, const QDate &blastDate, int blastNumber)
+{
+    std::vector<TakeInputs::Stratum> strata;
+    if (!TakeInputs::parseStrata(inputs.strata, &strata) || strata.empty())
+        return false;
+
+    const std::pair<SKRSettings::SettingId, double> numbers[] = {
+        {SKRSettings::PRESSURE_LOAD, inputs.pressureLoad},
+        {SKRSettings::PRESSURE_DISTANCE, inputs.pressureDistance},
+        {SKRSettings::MORT_PROB_INTERCEPT, inputs.mortProbIntercept},
+        {SKRSettings::MORT_PROB_SLOPE, inputs.mortProbSlope},
+        {SKRSettings::SPECIES_PROPORTION, inputs.speciesProportion},
+        {SKRSettings::FISH_SPEED, inputs.fishSpeed},
+        {SKRSettings::BIN_SIZE, inputs.binSize}};
+    for (const auto &[setting, value] : numbers) {
+        if (const Field *entry = field(setting)) {
+            if (auto *edit = qobject_cast<QLineEdit *>(fieldWidget(*entry)))
+                edit->setText(TakeInputs::exactText(value));
+        }
+    }
+    const std::pair<SKRSettings::SettingId, int> wholes[] = {
+        {SKRSettings::BINS_COUNT, inputs.binsCount},
+        {SKRSettings::DOWNRIVER_BINS_COUNT, inputs.downriverBinsCount},
+        {SKRSettings::STRATA_COUNT, int(strata.size())}};
+    for (const auto &[setting, value] : wholes) {
+        if (const Field *entry = field(setting)) {
+            if (auto *spin = qobject_cast<QSpinBox *>(fieldWidget(*entry)))
+                spin->setValue(value);
+        }
+    }
+    if (StratumModel *model = strataModel_) {
+        for (int row = 0; row < model->rowCount() && row < int(strata.size()); ++row) {
+            const TakeInputs::Stratum &stratum = strata[std::size_t(row)];
+            model->setData(model->index(row, 1), stratum.start);
+            model->setData(model->index(row, 2), stratum.end);
+            model->setData(model->index(row, 3), stratum.flux);
+        }
+    }
+    blastDateEdit_->setDate(blastDate);
+    blastNumberSpin_->setValue(blastNumber);
+    return true;
 }
 
 void SKRConfigWidget::createStrataModel()

@@ -11,8 +11,10 @@
 
 #include <vector>
 
+class QDate;
 class QLabel;
 class StratumModel;
+struct TakeInputs;
 
 // The input form of one blast: its date and number, the pressure, the fish, the mortality
 // curve, the bin grid of one quadrant and the strata. Every field but the date and number is
@@ -79,6 +81,19 @@ public:
     // Shows the settings' current values again and rebuilds the strata from scratch (an even
     // split of the bins). Called after the settings were reset to their defaults.
     void resetInputs();
+
+    // Puts the inputs stored with a result back into the form, with the result's blast date
+    // and number, so that the run can be repeated: each field as the user would type it (a
+    // number as the text that reads back as the stored double), so that the form stores and
+    // checks it as usual, the number of strata last (its rows follow the number of bins),
+    // then the strata rows' ranges and flux. False, with the form left as it was, when the
+    // stored strata cannot be read or there are none.
+    bool loadInputs(const TakeInputs &inputs, const QDate &blastDate, int blastNumber);
+
+    // The scroll area of the fields above the strata, and the widget in it that holds them:
+    // how high the fields are tells where the form is placed at the first start.
+    QScrollArea *fieldsScrollArea() const { return formScrollArea_; }
+    QWidget *fieldsContents() const { return formContents_; }
 
     // What a failed strata check does to the strata table: ShowProblem selects the cell
     // behind the refusal, makes it current and scrolls to it, for a run the user asked for;

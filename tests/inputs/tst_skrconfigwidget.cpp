@@ -3,6 +3,7 @@
 #include "inputs/skrsettings.h"
 #include "ledger/skrdbmgr.h"
 #include "ledger/stratummodel.h"
+#include "ledger/takeinputs.h"
 
 #include "bitcompare.h"
 #include "freshhome.h"
@@ -176,6 +177,8 @@ private slots:
     void unusableStoredCountsAreRefused_data();
     void unusableStoredCountsAreRefused();
     void strataCountBeyondRangeKeepsRows();
+    void loadInputsFillsTheForm_data();
+    void loadInputsFillsTheForm();
 
 private:
     void openDatabase(const QString &path);
@@ -1797,6 +1800,87 @@ void TestSKRConfigWidget::strataCountBeyondRangeKeepsRows()
     QSqlQuery after(QSqlDatabase::database());
     QVERIFY(after.exec(QStringLiteral("SELECT count(*) FROM strata")) && after.next());
     QCOMPARE(after.value(0).toInt(), 5000);
+}
+
+// Stored inputs put back into the form: every field shows and stores them, the strata rows
+// hold the stored ranges and flux whatever rows the form had, and the run uses them.
+void TestSKRConfigWidget::loadInputsFillsTheForm_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("bins");
+    QTest::addColumn<QString>("ranges");
+    QTest::newRow("fewer strata") << "1-2 3-4 5-6 7-8 9-10" << 10 << "1-3 4-6 7-10";
+    QTest::newRow("more strata, more bins") << "1-10" << 12 << "1-3 4-6 7-12";
+}
+
+void TestSKRConfigWidget::loadInputsFillsTheForm()
+{
+    QFETCH(QString, before);
+    QFETCH(int, bins);
+    QFETCH(QString, ranges);
+    SKRConfigWidget &form = *form_;
+    form.binsCountSpinBox_->setValue(10);
+    setStrata(form, before);
+
+    TakeInputs stored;
+    stored.pressureLoad = 31.0625;
+    stored.pressureDistance = 150;
+    stored.mortProbIntercept = -12.5;
+    stored.mortProbSlope = 0.123457;
+    stored.speciesProportion = 0.0125;
+    stored.fishSpeed = 0.1;
+    stored.binSize = 2.5;
+    stored.binsCount = bins;
+    stored.downriverBinsCount = 7;
+    stored.strata = TakeInputs::strataText({{1, 3, 0.7}, {4, 6, 0.1}, {7, bins, 1.0 / 3}});
+
+    // Strata that cannot be read leave the form as it was.
+    TakeInputs unreadable = stored;
+    unreadable.strata = QStringLiteral("1-3:x");
+    const QString loadBefore = form.pressureLoadEdit_->text();
+    QVERIFY(!form.loadInputs(unreadable, QDate(2009, 5, 1), 7));
+    QCOMPARE(form.pressureLoadEdit_->text(), loadBefore);
+    QCOMPARE(form.blastNumberSpin_->value(), 1);
+    QCOMPARE(rangesOf(form.strataModel()), before);
+
+    QVERIFY(form.loadInputs(stored, QDate(2009, 5, 1), 7));
+    const QList<QPair<SKRSettings::SettingId, QString>> texts = {
+        {SKRSettings::PRESSURE_LOAD, "31.0625"},
+        {SKRSettings::PRESSURE_DISTANCE, "150"},
+        {SKRSettings::MORT_PROB_INTERCEPT, "-12.5"},
+        {SKRSettings::MORT_PROB_SLOPE, "0.123457"},
+        {SKRSettings::SPECIES_PROPORTION, "0.0125"},
+        {SKRSettings::FISH_SPEED, "0.1"},
+        {SKRSettings::BIN_SIZE, "2.5"}};
+    for (const auto &[setting, text] : texts) {
+        const SKRConfigWidget::Field *entry = SKRConfigWidget::field(setting);
+        QVERIFY(entry);
+        QCOMPARE(qobject_cast<QLineEdit *>(form.fieldWidget(*entry))->text(), text);
+        QCOMPARE(settings().value(setting).toString(), text);
+    }
+    QCOMPARE(form.binsCountSpinBox_->value(), bins);
+    QCOMPARE(form.downriverBinsCountSpinBox_->value(), 7);
+    QCOMPARE(form.strataCountSpinBox_->value(), 3);
+    QCOMPARE(settings().value(SKRSettings::STRATA_COUNT).toInt(), 3);
+    QCOMPARE(rangesOf(form.strataModel()), ranges);
+    QCOMPARE(storedRanges(), ranges);
+    const QList<double> fluxes = fluxesOf(form.strataModel());
+    QCOMPARE(fluxes.size(), 3);
+    SKR_COMPARE_BITS(fluxes.at(2), 1.0 / 3);
+    QCOMPARE(form.blastDateEdit_->date(), QDate(2009, 5, 1));
+    QCOMPARE(form.blastNumberSpin_->value(), 7);
+
+    const AnalysisInputs &inputs = form.analysisInputs();
+    QVERIFY2(inputs.valid, qPrintable(inputs.errorMessage));
+    QCOMPARE(int(inputs.binFlux.size()), bins);
+    SKR_COMPARE_BITS(inputs.binFlux.at(0), 0.7);
+    SKR_COMPARE_BITS(inputs.binFlux.at(4), 0.1);
+    SKR_COMPARE_BITS(inputs.binFlux.back(), 1.0 / 3);
+    SKR_COMPARE_BITS(inputs.pressureLoad, 31.0625);
+    SKR_COMPARE_BITS(inputs.fishSpeed, 0.1);
+    QCOMPARE(inputs.downriverBinsCount, 7);
+    QCOMPARE(inputs.blastDate, QDate(2009, 5, 1));
+    QCOMPARE(inputs.blastNumber, 7);
 }
 
 SKR_TEST_MAIN(TestSKRConfigWidget)

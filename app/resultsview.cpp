@@ -1,0 +1,224 @@
+#include "app/resultsview.h"
+
+#include "app/permitbar.h"
+#include "inputs/skrsettings.h"
+#include "ledger/takemodel.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+ResultsView::ResultsView(QAction *deleteRows, QWidget *parent)
+    : QWidget(parent), deleteRows_(deleteRows)
+{
+    table_ = new QTableView;
+    table_->setSortingEnabled(false);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The ledger is read and removed by whole results: a click, Shift+click or the keyboard
+    // selects whole rows, and Delete rows follows them.
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Every value and every header shown in full.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    // Delete acts on the rows while the table has the focus, and only then: in the form it
+    // stays the key that deletes text. The Edit menu shows it.
+    if (deleteRows) {
+        deleteRows->setShortcut(QKeySequence::Delete);
+        deleteRows->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        table_->addAction(deleteRows);
+    }
+    // The view's own Copy key copies one cell and its Select All selects only the rows read
+    // so far; these take their place.
+    copyAction_ = new QAction(tr("Copy"), this);
+    copyAction_->setShortcut(QKeySequence::Copy);
+    copyAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copyAction_, &QAction::triggered, this, &ResultsView::copyRows);
+    table_->addAction(copyAction_);
+    selectAllAction_ = new QAction(tr("Select All"), this);
+    selectAllAction_->setShortcut(QKeySequence::SelectAll);
+    selectAllAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(selectAllAction_, &QAction::triggered, this, &ResultsView::selectAllRows);
+    table_->addAction(selectAllAction_);
+
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this, &ResultsView::showContextMenu);
+
+    // The table joins the layout below the first ledger's permit bar (setLedger), after it
+    // in the Tab order.
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+}
+
+ResultsView::~ResultsView()
+{
+    if (!table_->parent())
+        delete table_;
+}
+
+void ResultsView::setLedger(TakeModel *ledger)
+{
+    releaseLedger();
+    if (!ledger)
+        return;
+    ledger_ = ledger;
+    table_->setModel(ledger);
+    table_->hideColumn(TakeModel::ID);
+    table_->hideColumn(TakeModel::KEY);
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ResultsView::emitSelectedRows);
+    // Re-reading the table clears the selection without a selectionChanged signal. Every
+    // change of the ledger re-reads it, so whoever follows the selection follows it too.
+    connect(ledger, &QAbstractItemModel::modelReset, this, &ResultsView::emitSelectedRows);
+
+    // The permit above the table, bound to the ledger's authorized take: the total it shows
+    // follows every change of the ledger.
+    permitBar_ = new PermitBar;
+    connectLedgerChanges(ledger, this, &ResultsView::updatePermit);
+    updatePermit();
+    layout_->insertWidget(0, permitBar_);
+    if (layout_->indexOf(table_) < 0)
+        layout_->addWidget(table_, 1);
+}
+
+TakeModel *ResultsView::ledger() const
+{
+    return ledger_;
+}
+
+void ResultsView::releaseLedger()
+{
+    // The permit bar is bound to the ledger's authorized take; the next ledger gets its own.
+    if (permitBar_) {
+        SKRSettings::instance().unbindWidget(permitBar_->limitEdit());
+        delete permitBar_;
+        permitBar_ = nullptr;
+    }
+    if (ledger_)
+        disconnect(ledger_.data(), nullptr, this, nullptr);
+    ledger_ = nullptr;
+    // The table keeps nothing of a model that may be deleted with its connection.
+    if (table_->model()) {
+        QItemSelectionModel *selection = table_->selectionModel();
+        table_->setModel(nullptr);
+        delete selection;
+    }
+}
+
+void ResultsView::emitSelectedRows()
+{
+    emit selectedRowsChanged(selectedRows());
+}
+
+void ResultsView::updatePermit()
+{
+    if (!permitBar_ || !ledger_)
+        return;
+    bool ok = false;
+    const double total = ledger_->cumulativeTotal(&ok);
+    // A ledger that cannot be read now keeps the last total it showed.
+    if (ok)
+        permitBar_->setTotal(total);
+}
+
+void ResultsView::setReadOnly(bool readOnly, const QString &reason)
+{
+    if (!permitBar_)
+        return;
+    permitBar_->limitEdit()->setReadOnly(readOnly);
+    permitBar_->limitEdit()->setToolTip(reason);
+}
+
+QList<int> ResultsView::selectedRows() const
+{
+    QList<int> rows;
+    if (!table_->selectionModel())
+        return rows;
+    // A result is selected when any of its cells is: a click on a take shows its inputs.
+    const QModelIndexList selected = table_->selectionModel()->selectedIndexes();
+    for (const QModelIndex &index : selected)
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+QString ResultsView::selectedRowsText() const
+{
+    if (!ledger_ || !table_->selectionModel())
+        return QString();
+    QList<int> rows;
+    for (const QModelIndex &index : table_->selectionModel()->selectedRows(0))
+        rows.append(index.row());
+    if (rows.isEmpty())
+        return QString();
+    std::sort(rows.begin(), rows.end());
+
+    // The columns the table shows, in the order it shows them.
+    const QHeaderView *header = table_->horizontalHeader();
+    QList<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!table_->isColumnHidden(column))
+            columns.append(column);
+    }
+    const auto line = [&columns](const auto &cell) {
+        QStringList cells;
+        for (int column : columns)
+            cells.append(cell(column));
+        return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    };
+    const TakeModel *ledger = ledger_;
+    QString text = line(
+        [ledger](int column) { return ledger->headerData(column, Qt::Horizontal).toString(); });
+    for (int row : rows)
+        text += line([ledger, row](int column) {
+            return ledger->index(row, column).data(Qt::DisplayRole).toString();
+        });
+    return text;
+}
+
+void ResultsView::copyRows()
+{
+    const QString text = selectedRowsText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void ResultsView::selectAllRows()
+{
+    if (!ledger_)
+        return;
+    while (ledger_->canFetchMore())
+        ledger_->fetchMore();
+    table_->selectAll();
+}
+
+QMenu *ResultsView::createContextMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    if (deleteRows_)
+        menu->addAction(deleteRows_);
+    menu->addAction(copyAction_);
+    return menu;
+}
+
+void ResultsView::showContextMenu(const QPoint &pos)
+{
+    const QModelIndex index = table_->indexAt(pos);
+    if (index.isValid() && !table_->selectionModel()->isRowSelected(index.row()))
+        table_->selectRow(index.row());
+    QMenu *menu = createContextMenu(table_);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(table_->viewport()->mapToGlobal(pos));
+}

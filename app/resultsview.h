@@ -1,0 +1,87 @@
+#ifndef RESULTSVIEW_H
+#define RESULTSVIEW_H
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class PermitBar;
+class QAction;
+class QMenu;
+class QPoint;
+class QTableView;
+class QVBoxLayout;
+class TakeModel;
+
+// The results of a ledger as the window shows them: the permit (the authorized take and the
+// share of it used) above the table of results. The table selects whole rows; its own keys
+// copy the selected rows as tab-separated text and select every row of the ledger, and its
+// menu offers Delete rows and Copy for the rows selected. The id and key columns stay hidden.
+class ResultsView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // deleteRows, when given, is the command that removes the selected results: the Delete
+    // key acts on it while the table has the focus, and the table's menu offers it. What it
+    // does is up to its owner.
+    explicit ResultsView(QAction *deleteRows = nullptr, QWidget *parent = nullptr);
+    ~ResultsView() override;
+
+    // Shows the results of the ledger (nullptr: none). The table keeps nothing of a ledger
+    // it let go, and each ledger gets a permit bar of its own, bound to its authorized take.
+    void setLedger(TakeModel *ledger);
+    TakeModel *ledger() const;
+
+    QTableView *table() const { return table_; }
+    // Null while no ledger is shown.
+    PermitBar *permitBar() const { return permitBar_; }
+    // The table's own commands: copy the selected rows (the platform's Copy key) and select
+    // every row of the ledger (its Select All key).
+    QAction *copyAction() const { return copyAction_; }
+    QAction *selectAllAction() const { return selectAllAction_; }
+
+    // The rows with a selected cell, each once, in ledger order.
+    QList<int> selectedRows() const;
+    // The whole rows selected, in ledger order, as tab-separated text for a spreadsheet: a
+    // header line with the shown columns' titles, then one line per row with the values as
+    // the table shows them. Empty when no whole row is selected.
+    QString selectedRowsText() const;
+    // The menu of the table, for the rows selected in it: Delete rows and Copy. The caller
+    // owns it.
+    QMenu *createContextMenu(QWidget *parent);
+    // The authorized take of a read-only ledger cannot be edited; reason is its tooltip.
+    void setReadOnly(bool readOnly, const QString &reason);
+
+public slots:
+    // Puts selectedRowsText() on the clipboard; does nothing without a selected row.
+    void copyRows();
+    // Reads the whole ledger into the table and selects every row.
+    void selectAllRows();
+    // Opens the table's menu at pos (viewport coordinates); a right-click on a row outside
+    // the selection selects that row first.
+    void showContextMenu(const QPoint &pos);
+    // Shows the ledger's cumulative take against the authorized take.
+    void updatePermit();
+
+signals:
+    // The selection changed, or was cleared by a re-reading of the ledger: the rows with a
+    // selected cell, in ledger order.
+    void selectedRowsChanged(const QList<int> &rows);
+
+private:
+    void emitSelectedRows();
+    // Lets go of the ledger shown: its permit bar and the table's model.
+    void releaseLedger();
+
+    QVBoxLayout *layout_ = nullptr;
+    QTableView *table_ = nullptr;
+    QPointer<TakeModel> ledger_;
+    PermitBar *permitBar_ = nullptr;
+    QPointer<QAction> deleteRows_;
+    QAction *copyAction_ = nullptr;
+    QAction *selectAllAction_ = nullptr;
+};
+
+#endif // RESULTSVIEW_H

@@ -1,0 +1,243 @@
+// The results table on its own, over a ledger without a window: the selection reported in
+// ledger order, the copied rows without the hidden columns, Select All over rows not read
+// yet, the permit that follows the ledger, and the table's menu.
+#include "app/permitbar.h"
+#include "app/resultsview.h"
+#include "inputs/skrsettings.h"
+#include "ledger/skrdbmgr.h"
+#include "ledger/takemodel.h"
+#include "storage/transaction.h"
+
+#include "bitcompare.h"
+#include "freshhome.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLayout>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QDate kDay(2009, 5, 1);
+
+// The rows of the last report of the selection.
+QList<int> lastReport(const QSignalSpy &spy)
+{
+    return spy.isEmpty() ? QList<int>{-1} : spy.last().at(0).value<QList<int>>();
+}
+
+} // namespace
+
+class TestResultsView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void selectionIsReportedInLedgerOrder();
+    void copiedRowsLeaveHiddenColumnsOut_data();
+    void copiedRowsLeaveHiddenColumnsOut();
+    void selectAllReadsTheWholeLedger();
+    void permitFollowsTheLedger();
+    void menuOffersDeleteAndCopy();
+
+private:
+    // Stores four results out of ledger order: the ledger then holds May 1 #2 (take 2), May 1
+    // #10 (3), May 2 #1 (4) and May 3 #1 (1), in this order.
+    void storeFour();
+    // Selects the whole rows, as a click and Ctrl+clicks do.
+    void selectRows(const QList<int> &rows);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    TakeModel *takes_ = nullptr;
+    std::unique_ptr<ResultsView> view_;
+};
+
+void TestResultsView::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    SKRDbMgr &manager = SKRDbMgr::instance();
+    QCOMPARE(manager.open(dir_->filePath(QStringLiteral("skrdb")).toUtf8()), 0);
+    SKRSettings::instance().initDbSettings(manager.db(), manager.model(SKRDbMgr::SETTINGS_MODEL));
+    takes_ = dynamic_cast<TakeModel *>(manager.model(SKRDbMgr::TAKES_MODEL));
+    QVERIFY(takes_);
+    view_ = std::make_unique<ResultsView>();
+    view_->setLedger(takes_);
+}
+
+void TestResultsView::cleanup()
+{
+    view_.reset();
+    takes_ = nullptr;
+    kel::Singletons::destroyAll();
+    dir_.reset();
+}
+
+void TestResultsView::storeFour()
+{
+    QVERIFY(takes_->storeResult(kDay.addDays(2), 1, 1.0));
+    QVERIFY(takes_->storeResult(kDay, 10, 3.0));
+    QVERIFY(takes_->storeResult(kDay.addDays(1), 1, 4.0));
+    QVERIFY(takes_->storeResult(kDay, 2, 2.0));
+    QCOMPARE(takes_->rowCount(), 4);
+}
+
+void TestResultsView::selectRows(const QList<int> &rows)
+{
+    QItemSelectionModel *selection = view_->table()->selectionModel();
+    selection->clearSelection();
+    for (int row : rows)
+        selection->select(takes_->index(row, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void TestResultsView::selectionIsReportedInLedgerOrder()
+{
+    storeFour();
+    QSignalSpy spy(view_.get(), &ResultsView::selectedRowsChanged);
+    selectRows({3, 1});
+    QCOMPARE(lastReport(spy), QList<int>({1, 3}));
+    QCOMPARE(view_->selectedRows(), QList<int>({1, 3}));
+    QCOMPARE(takes_->index(1, TakeModel::NUMBER).data().toInt(), 10);
+    QCOMPARE(takes_->index(3, TakeModel::DATE).data().toString(), QStringLiteral("05/03/2009"));
+
+    // One cell selects its result.
+    view_->table()->selectionModel()->select(takes_->index(2, TakeModel::TAKE),
+                                             QItemSelectionModel::ClearAndSelect);
+    QCOMPARE(lastReport(spy), QList<int>({2}));
+
+    // A change of the ledger re-reads it and clears the selection: that is reported too.
+    const qsizetype before = spy.size();
+    QVERIFY(takes_->storeResult(kDay.addDays(5), 1, 0.5));
+    QVERIFY(spy.size() > before);
+    QCOMPARE(lastReport(spy), QList<int>());
+    QVERIFY(view_->selectedRows().isEmpty());
+}
+
+void TestResultsView::copiedRowsLeaveHiddenColumnsOut_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("as shown") << ""
+                              << "Blast Date\tNumber\tDaily Take\tCumulative Take\n"
+                                 "05/01/2009\t2\t2.00000000\t2.00000000\n"
+                                 "05/02/2009\t1\t4.00000000\t9.00000000\n";
+    QTest::newRow("sum hidden") << "hide sum"
+                                << "Blast Date\tNumber\tDaily Take\n"
+                                   "05/01/2009\t2\t2.00000000\n"
+                                   "05/02/2009\t1\t4.00000000\n";
+    QTest::newRow("take moved first") << "take first"
+                                      << "Daily Take\tBlast Date\tNumber\tCumulative Take\n"
+                                         "2.00000000\t05/01/2009\t2\t2.00000000\n"
+                                         "4.00000000\t05/02/2009\t1\t9.00000000\n";
+}
+
+void TestResultsView::copiedRowsLeaveHiddenColumnsOut()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, expected);
+    storeFour();
+    QTableView *table = view_->table();
+    QVERIFY(table->isColumnHidden(TakeModel::ID));
+    QVERIFY(table->isColumnHidden(TakeModel::KEY));
+    if (layout == QLatin1String("hide sum"))
+        table->hideColumn(TakeModel::CUMULATIVE);
+    else if (layout == QLatin1String("take first"))
+        table->horizontalHeader()->moveSection(TakeModel::TAKE, TakeModel::ID);
+
+    selectRows({2, 0});
+    QCOMPARE(view_->selectedRowsText(), expected);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    view_->copyAction()->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+
+    // A cell alone is no whole row: nothing is copied.
+    table->selectionModel()->select(takes_->index(1, TakeModel::TAKE),
+                                    QItemSelectionModel::ClearAndSelect);
+    QVERIFY(view_->selectedRowsText().isEmpty());
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
+    view_->copyRows();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+void TestResultsView::selectAllReadsTheWholeLedger()
+{
+    // More results than the table reads at first.
+    constexpr int kCount = 600;
+    {
+        kel::Transaction transaction(takes_->database());
+        QVERIFY(transaction.isActive());
+        for (int i = 0; i < kCount; ++i)
+            QVERIFY(takes_->storeResult(kDay.addDays(i / 50), 1 + i % 50, 0.25));
+        QVERIFY(transaction.commit());
+    }
+    QVERIFY(takes_->select());
+    QVERIFY(takes_->canFetchMore());
+    QVERIFY(takes_->rowCount() < kCount);
+
+    QSignalSpy spy(view_.get(), &ResultsView::selectedRowsChanged);
+    view_->selectAllAction()->trigger();
+    QCOMPARE(takes_->rowCount(), kCount);
+    QCOMPARE(view_->table()->selectionModel()->selectedRows(0).size(), kCount);
+    const QList<int> reported = lastReport(spy);
+    QCOMPARE(reported.size(), kCount);
+    QCOMPARE(reported.first(), 0);
+    QCOMPARE(reported.last(), kCount - 1);
+    QCOMPARE(view_->selectedRowsText().count(QLatin1Char('\n')), kCount + 1);
+}
+
+void TestResultsView::permitFollowsTheLedger()
+{
+    PermitBar *permit = view_->permitBar();
+    QVERIFY(permit);
+    QCOMPARE(view_->layout()->indexOf(permit), 0);
+    QCOMPARE(view_->layout()->indexOf(view_->table()), 1);
+    storeFour();
+    SKR_COMPARE_BITS(permit->total(), 10.0);
+    QVERIFY(takes_->removeResults({1}));
+    SKR_COMPARE_BITS(permit->total(), 7.0);
+
+    // Without a ledger the table shows nothing of it and the permit is gone; the next ledger
+    // gets a permit of its own.
+    view_->setLedger(nullptr);
+    QVERIFY(!view_->permitBar());
+    QVERIFY(!view_->ledger());
+    QVERIFY(view_->table()->model() != takes_);
+    QVERIFY(view_->selectedRows().isEmpty());
+    view_->setLedger(takes_);
+    QVERIFY(view_->permitBar());
+    QCOMPARE(view_->table()->model(), takes_);
+    SKR_COMPARE_BITS(view_->permitBar()->total(), 7.0);
+}
+
+// The menu of the table: Delete rows when given, and Copy; Delete is the table's key.
+void TestResultsView::menuOffersDeleteAndCopy()
+{
+    QAction deleteRows(QStringLiteral("Delete rows"));
+    ResultsView withDelete(&deleteRows);
+    QCOMPARE(deleteRows.shortcut(), QKeySequence(QKeySequence::Delete));
+    QVERIFY(withDelete.table()->actions().contains(&deleteRows));
+    for (ResultsView *view : {view_.get(), &withDelete}) {
+        std::unique_ptr<QMenu> menu(view->createContextMenu(nullptr));
+        QStringList entries;
+        for (QAction *action : menu->actions())
+            entries << action->text();
+        QCOMPARE(entries, view == &withDelete ? QStringList({"Delete rows", "Copy"})
+                                              : QStringList({"Copy"}));
+    }
+}
+
+SKR_TEST_MAIN(TestResultsView)
+#include "tst_resultsview.moc"
