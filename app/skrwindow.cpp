@@ -16,14 +16,11 @@
 #include "frame/windowplacement.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
-#include "ledger/analysisinputs.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/ledgersession.h"
 #include "ledger/ledgerundocommand.h"
 #include "ledger/removedtakesmodel.h"
 #include "ledger/skrdbmgr.h"
-#include "ledger/stratummodel.h"
-#include "ledger/takecalculator.h"
 #include "ledger/takeinputs.h"
 #include "ledger/takemodel.h"
 #include "settings/kelsettingsproxy.h"
@@ -32,7 +29,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
@@ -44,31 +40,25 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QSpinBox>
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTextStream>
-#include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
