@@ -1,12 +1,11 @@
 #include "app/skrwindow.h"
 
-#include "app/mortalitywidget.h"
 #include "app/outputfile.h"
 #include "app/permitbar.h"
+#include "app/picturewindows.h"
 #include "app/reportcommands.h"
 #include "app/resultinputspane.h"
 #include "app/resultsview.h"
-#include "app/seasonchart.h"
 #include "app/skrinfo.h"
 #include "app/skrledgersettings.h"
 #include "app/userguide.h"
@@ -17,14 +16,11 @@
 #include "frame/windowplacement.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
-#include "ledger/analysisinputs.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/ledgersession.h"
 #include "ledger/ledgerundocommand.h"
 #include "ledger/removedtakesmodel.h"
 #include "ledger/skrdbmgr.h"
-#include "ledger/stratummodel.h"
-#include "ledger/takecalculator.h"
 #include "ledger/takeinputs.h"
 #include "ledger/takemodel.h"
 #include "settings/kelsettingsproxy.h"
@@ -33,7 +29,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
@@ -45,31 +40,25 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QSpinBox>
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTextStream>
-#include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -137,6 +126,7 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
 
     ledgerSettings_ = std::make_unique<SKRLedgerSettings>();
     session_ = std::make_unique<LedgerSession>(*ledgerSettings_);
+    createRunAndPictures();
     const bool databaseOpen = openDatabase();
     // A ledger opened from now on is shown at once; the one of the start is shown below, once
     // the commands exist.
@@ -179,9 +169,32 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
     restoreLayout();
 }
 
-SKRWindow::~SKRWindow()
+SKRWindow::~SKRWindow() = default;
+
+void SKRWindow::createRunAndPictures()
 {
-    delete calculator_;
+    AnalysisRun::Host host;
+    host.window = this;
+    host.session = session_.get();
+    host.inputSubWindow = SUBWINDOW_INPUT;
+    host.resultsSubWindow = SUBWINDOW_RESULTS;
+    host.form = [this] { return configWidget_; };
+    host.takesModel = [this] { return takesModel_; };
+    host.programName = [this] { return programName_; };
+    host.refusedAsReadOnly = [this] { return refusedAsReadOnly(); };
+    host.showStatus = [this](const QString &message) { showStatus(message); };
+    host.heading = [this](const QString &text) { heading(text); };
+    host.out = [this](const QString &text) { out(text); };
+    host.pushChange = [this](const LedgerChange &change, const QString &text) {
+        pushChange(change, text);
+    };
+    host.clearUndo = [this] {
+        if (undoStack_)
+            undoStack_->clear();
+    };
+    run_ = new AnalysisRun(std::move(host), this);
+    pictures_ = new PictureWindows(this, SUBWINDOW_SEASON, SUBWINDOW_MORTALITY,
+                                   [this] { return programName_; });
 }
 
 bool SKRWindow::openDatabase()
@@ -527,17 +540,12 @@ void SKRWindow::releaseLedgerWidgets()
         removedView_->setModel(nullptr);
         delete selection;
     }
-    if (seasonChart_)
-        seasonChart_->setLedger(nullptr);
+    pictures_->release();
     takesModel_ = nullptr;
 }
 
-void SKRWindow::attachLedgerWidgets()
+void SKRWindow::attachInputForm()
 {
-    const QIcon icon = kel::applicationIcon();
-    SKRSettings &settings = SKRSettings::instance();
-    SKRDbMgr &manager = SKRDbMgr::instance();
-
     // The form reads the ledger's settings and strata as it is built.
     configWidget_ = new SKRConfigWidget;
     if (QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT)) {
@@ -549,9 +557,17 @@ void SKRWindow::attachLedgerWidgets()
     } else {
         input = addSubWindow(SUBWINDOW_INPUT, configWidget_);
         input->setWindowTitle(tr("Input Dialog"));
-        input->setWindowIcon(icon);
+        input->setWindowIcon(kel::applicationIcon());
         input->show();
     }
+}
+
+void SKRWindow::attachLedgerWidgets()
+{
+    const QIcon icon = kel::applicationIcon();
+    SKRDbMgr &manager = SKRDbMgr::instance();
+
+    attachInputForm();
 
     takesModel_ = session_->takesModel();
 
@@ -570,9 +586,6 @@ void SKRWindow::attachLedgerWidgets()
                 &SKRWindow::onShowSelectedInputs);
     }
     resultsView_->setLedger(takesModel_);
-    if (seasonChart_)
-        connect(resultsView_->permitBar(), &PermitBar::limitChanged, seasonChart_,
-                &SeasonChart::setAuthorizedTake);
     if (firstLedger) {
         QMdiSubWindow *results = addSubWindow(SUBWINDOW_RESULTS, resultsView_);
         results->setWindowTitle(tr("Cumulative Takes Table"));
@@ -601,15 +614,15 @@ void SKRWindow::attachLedgerWidgets()
             removed->showRows();
         }
     }
-    if (seasonChart_) {
-        seasonChart_->setLedger(takesModel_);
-        seasonChart_->setAuthorizedTake(PermitBar::limit());
-    }
-    if (mortalityWidget_) {
-        connectMortalityToForm();
-        updateMortality();
-    }
+    pictures_->attach(takesModel_, permitBar(), configWidget_);
 
+    showLedgerAttached();
+    onShowSelectedInputs();
+}
+
+void SKRWindow::showLedgerAttached()
+{
+    SKRSettings &settings = SKRSettings::instance();
     for (int navId : {NAV_ITEM_SHOW_INPUT, NAV_ITEM_RUN_ANALYSIS, NAV_ITEM_SHOW_RESULTS}) {
         if (kel::NavPanelItem *item = getNavItem(navId))
             item->setItemEnabled(true);
@@ -630,7 +643,6 @@ void SKRWindow::attachLedgerWidgets()
     settings.addRecentLedger(ledgerPath());
     updateRecentLedgersMenu();
     applyReadOnly();
-    onShowSelectedInputs();
 }
 
 void SKRWindow::updateTitle()
@@ -844,168 +856,18 @@ void SKRWindow::onShowInput()
 
 void SKRWindow::onCompute()
 {
-    if (!configWidget_ || !takesModel_ || refusedAsReadOnly())
-        return;
-    // A field still being typed in is read as leaving it would leave it.
-    configWidget_->finishEditing();
-
-    // Edits that another program's lock kept out of the ledger are what the form shows and
-    // what the run must use: they go in first, or the run stops.
-    if (!SKRSettings::instance().writePending(true) || !configWidget_->writeHeldStrataEdits(true)) {
-        reportStoreFailure(true);
-        return;
-    }
-    // Everything the run reads comes from one read of the ledger: another program's lock is
-    // waited for once (up to the busy timeout), and no value that cannot be read is ever
-    // replaced by its default.
-    AnalysisInputs inputs;
-    TakeInputs takeInputs;
-    const bool read = session_->readInOneTransaction([&] {
-        // A copy: the form refills its own record on every call.
-        inputs = configWidget_->analysisInputs();
-        if (inputs.valid)
-            takeInputs = runInputs(inputs);
-    });
-    if (!read) {
-        reportStoreFailure();
-        return;
-    }
-    if (!inputs.valid) {
-        // The value behind the refusal is where the user goes next: its field, or its strata
-        // cell, which the form has selected and made current. Focus goes there before the box, so
-        // that it is there when the box closes.
-        if (QWidget *problem = configWidget_->problemWidget()) {
-            onShowInput();
-            if (QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT))
-                mdiArea()->setActiveSubWindow(input);
-            problem->setFocus(Qt::OtherFocusReason);
-        }
-        DialogSeam::critical(nullptr, programName_, inputs.errorMessage);
-        return;
-    }
-
-    if (!calculator_)
-        calculator_ = new TakeCalculator;
-    const double raw =
-        calculator_->computeTake(inputs.binFlux, inputs.downriverBinsCount, inputs.binSize,
-                                 inputs.pressureLoad, inputs.pressureDistance, inputs.fishSpeed,
-                                 inputs.mortalityIntercept, inputs.mortalitySlope);
-    const double take = raw * inputs.speciesProportion;
-
-    // An infinite or undefined take would poison every later cumulative value: it is
-    // reported but never stored.
-    StoreOutcome outcome = FAILED;
-    if (std::isfinite(take))
-        outcome = recordResult(inputs.blastDate, inputs.blastNumber, take, &takeInputs);
-    else
-        DialogSeam::critical(
-            this, programName_,
-            tr("The take is not a finite number. Check the fish speed and the other inputs."));
-
-    const QString dateText = inputs.blastDate.toString(QString::fromLatin1(kDateFormat));
-    heading(QStringLiteral("Results for ") + dateText);
-    // Several blasts of one day: the number tells their reports apart.
-    out(QStringLiteral("Blast Number: ") + QString::number(inputs.blastNumber));
-    out(inputs.summaryText());
-    out(QStringLiteral("Take: ") + QString::number(take, 'g', 6));
-    // The report of a declined overwrite shows a take that is not in the ledger.
-    if (outcome == DECLINED)
-        out(tr("Not stored: the existing result was kept."));
-    else if (outcome == DECLINED_OVER_LIMIT)
-        out(tr("Not stored: it would bring the cumulative take above the authorized take."));
-    out(QStringLiteral("\n"));
-}
-
-TakeInputs SKRWindow::runInputs(const AnalysisInputs &inputs) const
-{
-    std::vector<TakeInputs::Stratum> ranges;
-    if (StratumModel *strata = configWidget_ ? configWidget_->strataModel() : nullptr) {
-        for (int row = 0; row < strata->rowCount(); ++row) {
-            const QSqlRecord record = strata->record(row);
-            TakeInputs::Stratum stratum;
-            stratum.start = record.value(QStringLiteral("range_start")).toLongLong();
-            stratum.end = record.value(QStringLiteral("range_end")).toLongLong();
-            // Rows the form skipped gave no bin its flux.
-            if (stratum.start <= stratum.end)
-                ranges.push_back(stratum);
-        }
-    }
-    const QString version = SKRSettings::instance().value(SKRSettings::PROGRAM_VERSION).toString();
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    return TakeInputs::of(inputs, ranges, version, now);
+    run_->run();
 }
 
 SKRWindow::StoreOutcome SKRWindow::recordResult(const QDate &blastDate, int blastNumber,
                                                 double take, const TakeInputs *inputs)
 {
-    if (!takesModel_ || refusedAsReadOnly())
-        return FAILED;
-    // The question comes first: nothing is written while it is open.
-    const QString dateText = blastDate.toString(QString::fromLatin1(kDateFormat));
-    bool looked = true;
-    if (!confirmReplace(dateText, blastNumber, &looked))
-        return looked ? DECLINED : FAILED;
-    const double limit = PermitBar::limit();
-    if (limit > 0) {
-        bool read = false;
-        const double total = takesModel_->totalAfterStore(blastDate, blastNumber, take, &read);
-        if (!read) {
-            reportStoreFailure();
-            return FAILED;
-        }
-        if (total > limit &&
-            !DialogSeam::askYesNo(this, programName_,
-                                  tr("This result brings the cumulative take to %1, above the "
-                                     "authorized take of %2. Store it?")
-                                      .arg(PermitBar::takeText(total), PermitBar::takeText(limit))))
-            return DECLINED_OVER_LIMIT;
-    }
-    LedgerChange change;
-    if (!takesModel_->storeResult(blastDate, blastNumber, take, inputs, &change)) {
-        reportStoreFailure();
-        return FAILED;
-    }
-    // A result stored beside the others: a change taken back after it could bring back a
-    // result of the same blast beside the new one, so the earlier changes become final.
-    if (change.kind == LedgerChange::NONE && undoStack_)
-        undoStack_->clear();
-    else
-        pushChange(change, tr("Replace"));
-    showSubWindow(SUBWINDOW_RESULTS);
-    showStatus(tr("Stored blast %1 of %2: take %3 fish")
-                   .arg(blastNumber)
-                   .arg(dateText, QString::number(take, 'f', 8)));
-    return STORED;
+    return run_->recordResult(blastDate, blastNumber, take, inputs);
 }
 
 bool SKRWindow::confirmReplace(const QString &dateText, int blastNumber, bool *looked)
 {
-    if (looked)
-        *looked = false;
-    if (!takesModel_)
-        return false;
-    const QDate date = QDate::fromString(dateText, QString::fromLatin1(kDateFormat));
-    bool ok = false;
-    const bool stored = takesModel_->hasResult(date, blastNumber, &ok);
-    if (!ok) {
-        reportStoreFailure();
-        return false;
-    }
-    if (looked)
-        *looked = true;
-    if (!stored)
-        return true;
-    return DialogSeam::askYesNo(this, programName_,
-                                tr("Overwrite existing result for %1?").arg(dateText));
-}
-
-void SKRWindow::reportStoreFailure(bool locked)
-{
-    DialogSeam::critical(
-        this, programName_,
-        locked || (takesModel_ && takesModel_->lastFailureWasLock())
-            ? tr("The ledger is locked by another program. The result was not stored.")
-            : tr("Unable to store the result in the database."));
+    return run_->confirmReplace(dateText, blastNumber, looked);
 }
 
 void SKRWindow::reportChangeFailure(const QString &notDone)
@@ -1545,101 +1407,15 @@ QString SKRWindow::userGuideHtml() const
 
 void SKRWindow::onShowSeasonChart()
 {
-    if (!takesModel_)
-        return;
-    // Built on first use: it reads the whole ledger, which a start need not wait for.
-    if (!seasonChart_) {
-        auto *page = new QWidget;
-        seasonChart_ = new SeasonChart;
-        seasonChart_->setLedger(takesModel_);
-        seasonChart_->setAuthorizedTake(PermitBar::limit());
-        if (PermitBar *permit = permitBar())
-            connect(permit, &PermitBar::limitChanged, seasonChart_,
-                    &SeasonChart::setAuthorizedTake);
-        auto *exportButton = new QPushButton(tr("Export Chart\u2026"));
-        connect(exportButton, &QPushButton::clicked, this, &SKRWindow::onExportChart);
-        auto *layout = new QVBoxLayout(page);
-        layout->setContentsMargins(4, 4, 4, 4);
-        layout->addWidget(seasonChart_, 1);
-        layout->addWidget(exportButton, 0, Qt::AlignRight);
-        QMdiSubWindow *sub = addSubWindow(SUBWINDOW_SEASON, page);
-        sub->setWindowTitle(tr("Season Chart"));
-        sub->setWindowIcon(kel::applicationIcon());
-        sub->resize(640, 420);
-    }
-    showSubWindow(SUBWINDOW_SEASON);
+    pictures_->showSeasonChart();
 }
 
 void SKRWindow::onExportChart()
 {
-    if (!seasonChart_)
-        return;
-    OutputFile::Request request;
-    request.caption = tr("Export Chart");
-    request.defaultName = QStringLiteral("season.png");
-    request.filter = tr("PNG images (*.png);;SVG images (*.svg)");
-    request.defaultSuffix = QStringLiteral("png");
-    request.openFailure = tr("Unable to write output file.");
-    request.writeFailure = request.openFailure;
-    OutputFile::save(this, programName_, request, [this](QIODevice &file, const QString &path) {
-        return seasonChart_->writeTo(file, SeasonChart::isSvgPath(path));
-    });
+    pictures_->exportChart();
 }
 
 void SKRWindow::onShowMortalityCurve()
 {
-    if (!configWidget_)
-        return;
-    if (!mortalityWidget_) {
-        mortalityWidget_ = new MortalityWidget;
-        QMdiSubWindow *sub = addSubWindow(SUBWINDOW_MORTALITY, mortalityWidget_);
-        sub->setWindowTitle(tr("Mortality Curve"));
-        sub->setWindowIcon(kel::applicationIcon());
-        sub->resize(760, 460);
-        mortalityTimer_ = new QTimer(this);
-        mortalityTimer_->setSingleShot(true);
-        mortalityTimer_->setInterval(0);
-        connect(mortalityTimer_, &QTimer::timeout, this, &SKRWindow::updateMortality);
-        connectMortalityToForm();
-        updateMortality();
-    }
-    showSubWindow(SUBWINDOW_MORTALITY);
-}
-
-void SKRWindow::connectMortalityToForm()
-{
-    if (!mortalityTimer_ || !configWidget_)
-        return;
-    // Redrawn as the inputs change: every bound field, the blast fields and the strata.
-    // Several changes in one go are drawn once.
-    for (const SKRConfigWidget::Field &field : SKRConfigWidget::fields()) {
-        QWidget *widget = configWidget_->fieldWidget(field);
-        if (auto *edit = qobject_cast<QLineEdit *>(widget))
-            connect(edit, &QLineEdit::textChanged, mortalityTimer_, qOverload<>(&QTimer::start));
-        else if (auto *spin = qobject_cast<QSpinBox *>(widget))
-            connect(spin, &QSpinBox::valueChanged, mortalityTimer_, qOverload<>(&QTimer::start));
-    }
-    if (QAbstractItemModel *strata = configWidget_->strataModel()) {
-        connect(strata, &QAbstractItemModel::dataChanged, mortalityTimer_,
-                qOverload<>(&QTimer::start));
-        connect(strata, &QAbstractItemModel::rowsInserted, mortalityTimer_,
-                qOverload<>(&QTimer::start));
-        connect(strata, &QAbstractItemModel::rowsRemoved, mortalityTimer_,
-                qOverload<>(&QTimer::start));
-        connect(strata, &QAbstractItemModel::modelReset, mortalityTimer_,
-                qOverload<>(&QTimer::start));
-    }
-}
-
-void SKRWindow::updateMortality()
-{
-    if (!mortalityWidget_ || !configWidget_)
-        return;
-    // A copy: the form refills its own record on every call. The curve follows the form
-    // while the user edits it: a refusal here must not move them to another strata cell.
-    const AnalysisInputs inputs = configWidget_->analysisInputs(SKRConfigWidget::KeepView);
-    if (inputs.valid)
-        mortalityWidget_->setInputs(inputs);
-    else
-        mortalityWidget_->showInvalid(inputs.errorMessage);
+    pictures_->showMortalityCurve();
 }

@@ -1,6 +1,7 @@
 #ifndef SKRWINDOW_H
 #define SKRWINDOW_H
 
+#include "app/analysisrun.h"
 #include "frame/kelmainwindow.h"
 #include "frame/windowplacement.h"
 #include "ledger/ledgersession.h"
@@ -17,10 +18,8 @@
 class QAction;
 class QCloseEvent;
 class QDockWidget;
-class MortalityWidget;
 class PermitBar;
-class QTimer;
-class SeasonChart;
+class PictureWindows;
 class QResizeEvent;
 class QShowEvent;
 class ResultInputsPane;
@@ -34,9 +33,7 @@ class QUndoStack;
 struct LedgerChange;
 class SKRConfigWidget;
 class SKRLedgerSettings;
-class TakeCalculator;
 class TakeModel;
-struct AnalysisInputs;
 struct TakeInputs;
 
 // The program's main window: opens the application database, finishes the settings, adds the
@@ -86,15 +83,13 @@ public:
     // written), and, when the ledger has an authorized take, whether to store a result that
     // brings the cumulative take above it. The inputs, when given, are stored with it. Shows
     // the results table. Returns what became of the result.
-    enum StoreOutcome
-    {
-        STORED,
-        // The user kept the stored result of the blast.
-        DECLINED,
-        // The user did not store a result that would go above the authorized take.
-        DECLINED_OVER_LIMIT,
-        FAILED
-    };
+    using StoreOutcome = AnalysisRun::StoreOutcome;
+    static constexpr StoreOutcome STORED = AnalysisRun::STORED;
+    // The user kept the stored result of the blast.
+    static constexpr StoreOutcome DECLINED = AnalysisRun::DECLINED;
+    // The user did not store a result that would go above the authorized take.
+    static constexpr StoreOutcome DECLINED_OVER_LIMIT = AnalysisRun::DECLINED_OVER_LIMIT;
+    static constexpr StoreOutcome FAILED = AnalysisRun::FAILED;
     StoreOutcome recordResult(const QDate &blastDate, int blastNumber, double take,
                               const TakeInputs *inputs = nullptr);
     // Looks for stored results of the blast; if there are any, asks whether to overwrite
@@ -270,6 +265,12 @@ private:
     // The order of every entry of the File, Edit, Input, Results and Help menus, in one list
     // per menu.
     void layOutMenus();
+    // The run and the pictures, before any ledger is attached.
+    void createRunAndPictures();
+    // The input form of the ledger just opened, in its sub-window.
+    void attachInputForm();
+    // The navigation, the title, the status bar and the commands after a ledger was attached.
+    void showLedgerAttached();
     void updateRecentLedgersMenu();
     // The title: the ledger's file name and the program's name.
     void updateTitle();
@@ -279,8 +280,6 @@ private:
     // Says, in the status bar, that a command was refused because the ledger is read-only.
     // True when it is.
     bool refusedAsReadOnly();
-    // The mortality curve redraws after the form's fields and strata.
-    void connectMortalityToForm();
     void disableDatabaseCommands();
     void restoreLayout();
     // The ledger's path as the status bar's tooltip.
@@ -292,9 +291,6 @@ private:
     // Enables and disables the window's commands after the state they depend on: the
     // database, the active sub-window, the selection in the results table.
     void updateActions();
-    // Tells the user that a result was not stored, and whether another program's lock on
-    // the ledger was the reason (locked: known to be).
-    void reportStoreFailure(bool locked = false);
     // Writes the edits that another program's lock held back; for those it still cannot
     // write, asks whether to retry, go on without them (the button goOn) or cancel. False
     // only for cancel.
@@ -302,9 +298,6 @@ private:
     // The same for a deletion, a clearing, an undo or a redo that the database refused;
     // notDone says what did not happen.
     void reportChangeFailure(const QString &notDone = QString());
-    // The inputs of a run as the ledger keeps them: the record the form handed out, with the
-    // strata ranges of the form's strata rows, the program's version and the time now (UTC).
-    TakeInputs runInputs(const AnalysisInputs &inputs) const;
     // The rows of the results table with a selected cell, each once, in ledger order.
     QList<int> selectedResultRows() const;
     // Puts a delete, clear or replace that removed results on the undo stack.
@@ -312,7 +305,6 @@ private:
 
     QString programName_;
     SKRConfigWidget *configWidget_ = nullptr;
-    TakeCalculator *calculator_ = nullptr;
     TakeModel *takesModel_ = nullptr;
     // The results sub-window's contents, the permit and the table; takesView_ is its table.
     ResultsView *resultsView_ = nullptr;
@@ -341,14 +333,13 @@ private:
     // Where the window and its sub-windows go.
     kel::WindowPlacement placement_{this};
     QWidget *userGuide_ = nullptr;
-    // Built when first shown.
-    SeasonChart *seasonChart_ = nullptr;
-    MortalityWidget *mortalityWidget_ = nullptr;
-    QTimer *mortalityTimer_ = nullptr;
-    void updateMortality();
     QAction *newLedgerAction_ = nullptr;
     QAction *openLedgerAction_ = nullptr;
     QMenu *recentMenu_ = nullptr;
+    // Run Analysis and the storing of its results.
+    AnalysisRun *run_ = nullptr;
+    // The season chart and the mortality curve, built when first shown.
+    PictureWindows *pictures_ = nullptr;
     // The form and the results table were hidden when no ledger could be opened.
     bool subWindowsEmptied_ = false;
 };

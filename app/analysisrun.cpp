@@ -1,0 +1,222 @@
+#include "app/analysisrun.h"
+
+#include "app/permitbar.h"
+#include "frame/dialogseam.h"
+#include "frame/kelmainwindow.h"
+#include "inputs/skrconfigwidget.h"
+#include "inputs/skrsettings.h"
+#include "ledger/analysisinputs.h"
+#include "ledger/ledgerchange.h"
+#include "ledger/ledgersession.h"
+#include "ledger/stratummodel.h"
+#include "ledger/takecalculator.h"
+#include "ledger/takeinputs.h"
+#include "ledger/takemodel.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSqlRecord>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+using kel::DialogSeam;
+
+namespace {
+
+const char *const kDateFormat = "yyyy-MM-dd";
+
+} // namespace
+
+AnalysisRun::AnalysisRun(Host host, QObject *parent) : QObject(parent), host_(std::move(host)) {}
+
+AnalysisRun::~AnalysisRun() = default;
+
+void AnalysisRun::run()
+{
+    SKRConfigWidget *form = host_.form();
+    if (!form || !host_.takesModel() || host_.refusedAsReadOnly())
+        return;
+    // A field still being typed in is read as leaving it would leave it.
+    form->finishEditing();
+
+    // Edits that another program's lock kept out of the ledger are what the form shows and
+    // what the run must use: they go in first, or the run stops.
+    if (!SKRSettings::instance().writePending(true) || !form->writeHeldStrataEdits(true)) {
+        reportStoreFailure(true);
+        return;
+    }
+    // Everything the run reads comes from one read of the ledger: another program's lock is
+    // waited for once (up to the busy timeout), and no value that cannot be read is ever
+    // replaced by its default.
+    AnalysisInputs inputs;
+    TakeInputs takeInputs;
+    const bool read = host_.session->readInOneTransaction([&] {
+        // A copy: the form refills its own record on every call.
+        inputs = form->analysisInputs();
+        if (inputs.valid)
+            takeInputs = runInputs(inputs);
+    });
+    if (!read) {
+        reportStoreFailure();
+        return;
+    }
+    if (!inputs.valid) {
+        refuseInputs(inputs);
+        return;
+    }
+    computeAndStore(inputs, takeInputs);
+}
+
+void AnalysisRun::refuseInputs(const AnalysisInputs &inputs)
+{
+    // The value behind the refusal is where the user goes next: its field, or its strata
+    // cell, which the form has selected and made current. Focus goes there before the box, so
+    // that it is there when the box closes.
+    if (QWidget *problem = host_.form()->problemWidget()) {
+        kel::KelMainWindow *window = host_.window;
+        window->showSubWindow(host_.inputSubWindow);
+        if (QMdiSubWindow *input = window->getSubWindow(host_.inputSubWindow))
+            window->mdiArea()->setActiveSubWindow(input);
+        problem->setFocus(Qt::OtherFocusReason);
+    }
+    DialogSeam::critical(nullptr, host_.programName(), inputs.errorMessage);
+}
+
+void AnalysisRun::computeAndStore(const AnalysisInputs &inputs, const TakeInputs &takeInputs)
+{
+    if (!calculator_)
+        calculator_ = std::make_unique<TakeCalculator>();
+    const double raw =
+        calculator_->computeTake(inputs.binFlux, inputs.downriverBinsCount, inputs.binSize,
+                                 inputs.pressureLoad, inputs.pressureDistance, inputs.fishSpeed,
+                                 inputs.mortalityIntercept, inputs.mortalitySlope);
+    const double take = raw * inputs.speciesProportion;
+
+    // An infinite or undefined take would poison every later cumulative value: it is
+    // reported but never stored.
+    StoreOutcome outcome = FAILED;
+    if (std::isfinite(take))
+        outcome = recordResult(inputs.blastDate, inputs.blastNumber, take, &takeInputs);
+    else
+        DialogSeam::critical(
+            host_.window, host_.programName(),
+            tr("The take is not a finite number. Check the fish speed and the other inputs."));
+    report(inputs, take, outcome);
+}
+
+void AnalysisRun::report(const AnalysisInputs &inputs, double take, StoreOutcome outcome)
+{
+    const auto &out = host_.out;
+    const QString dateText = inputs.blastDate.toString(QString::fromLatin1(kDateFormat));
+    host_.heading(QStringLiteral("Results for ") + dateText);
+    // Several blasts of one day: the number tells their reports apart.
+    out(QStringLiteral("Blast Number: ") + QString::number(inputs.blastNumber));
+    out(inputs.summaryText());
+    out(QStringLiteral("Take: ") + QString::number(take, 'g', 6));
+    // The report of a declined overwrite shows a take that is not in the ledger.
+    if (outcome == DECLINED)
+        out(tr("Not stored: the existing result was kept."));
+    else if (outcome == DECLINED_OVER_LIMIT)
+        out(tr("Not stored: it would bring the cumulative take above the authorized take."));
+    out(QStringLiteral("\n"));
+}
+
+TakeInputs AnalysisRun::runInputs(const AnalysisInputs &inputs) const
+{
+    std::vector<TakeInputs::Stratum> ranges;
+    SKRConfigWidget *form = host_.form();
+    if (StratumModel *strata = form ? form->strataModel() : nullptr) {
+        for (int row = 0; row < strata->rowCount(); ++row) {
+            const QSqlRecord record = strata->record(row);
+            TakeInputs::Stratum stratum;
+            stratum.start = record.value(QStringLiteral("range_start")).toLongLong();
+            stratum.end = record.value(QStringLiteral("range_end")).toLongLong();
+            // Rows the form skipped gave no bin its flux.
+            if (stratum.start <= stratum.end)
+                ranges.push_back(stratum);
+        }
+    }
+    const QString version = SKRSettings::instance().value(SKRSettings::PROGRAM_VERSION).toString();
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    return TakeInputs::of(inputs, ranges, version, now);
+}
+
+AnalysisRun::StoreOutcome AnalysisRun::recordResult(const QDate &blastDate, int blastNumber,
+                                                    double take, const TakeInputs *inputs)
+{
+    TakeModel *takes = host_.takesModel();
+    if (!takes || host_.refusedAsReadOnly())
+        return FAILED;
+    // The question comes first: nothing is written while it is open.
+    const QString dateText = blastDate.toString(QString::fromLatin1(kDateFormat));
+    bool looked = true;
+    if (!confirmReplace(dateText, blastNumber, &looked))
+        return looked ? DECLINED : FAILED;
+    const double limit = PermitBar::limit();
+    if (limit > 0) {
+        bool read = false;
+        const double total = takes->totalAfterStore(blastDate, blastNumber, take, &read);
+        if (!read) {
+            reportStoreFailure();
+            return FAILED;
+        }
+        if (total > limit &&
+            !DialogSeam::askYesNo(host_.window, host_.programName(),
+                                  tr("This result brings the cumulative take to %1, above the "
+                                     "authorized take of %2. Store it?")
+                                      .arg(PermitBar::takeText(total), PermitBar::takeText(limit))))
+            return DECLINED_OVER_LIMIT;
+    }
+    LedgerChange change;
+    if (!takes->storeResult(blastDate, blastNumber, take, inputs, &change)) {
+        reportStoreFailure();
+        return FAILED;
+    }
+    // A result stored beside the others: a change taken back after it could bring back a
+    // result of the same blast beside the new one, so the earlier changes become final.
+    if (change.kind == LedgerChange::NONE)
+        host_.clearUndo();
+    else
+        host_.pushChange(change, tr("Replace"));
+    host_.window->showSubWindow(host_.resultsSubWindow);
+    host_.showStatus(tr("Stored blast %1 of %2: take %3 fish")
+                         .arg(blastNumber)
+                         .arg(dateText, QString::number(take, 'f', 8)));
+    return STORED;
+}
+
+bool AnalysisRun::confirmReplace(const QString &dateText, int blastNumber, bool *looked)
+{
+    if (looked)
+        *looked = false;
+    TakeModel *takes = host_.takesModel();
+    if (!takes)
+        return false;
+    const QDate date = QDate::fromString(dateText, QString::fromLatin1(kDateFormat));
+    bool ok = false;
+    const bool stored = takes->hasResult(date, blastNumber, &ok);
+    if (!ok) {
+        reportStoreFailure();
+        return false;
+    }
+    if (looked)
+        *looked = true;
+    if (!stored)
+        return true;
+    return DialogSeam::askYesNo(host_.window, host_.programName(),
+                                tr("Overwrite existing result for %1?").arg(dateText));
+}
+
+void AnalysisRun::reportStoreFailure(bool locked)
+{
+    TakeModel *takes = host_.takesModel();
+    DialogSeam::critical(
+        host_.window, host_.programName(),
+        locked || (takes && takes->lastFailureWasLock())
+            ? tr("The ledger is locked by another program. The result was not stored.")
+            : tr("Unable to store the result in the database."));
+}

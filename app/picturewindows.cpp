@@ -1,0 +1,158 @@
+#include "app/picturewindows.h"
+
+#include "app/mortalitywidget.h"
+#include "app/outputfile.h"
+#include "app/permitbar.h"
+#include "app/seasonchart.h"
+#include "frame/frameresources.h"
+#include "frame/kelmainwindow.h"
+#include "inputs/skrconfigwidget.h"
+#include "ledger/analysisinputs.h"
+#include "ledger/stratummodel.h"
+#include "ledger/takemodel.h"
+
+#include <QIODevice>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <utility>
+
+PictureWindows::PictureWindows(kel::KelMainWindow *window, int seasonId, int mortalityId,
+                               std::function<QString()> programName)
+    : QObject(window), window_(window), seasonId_(seasonId), mortalityId_(mortalityId),
+      programName_(std::move(programName))
+{
+}
+
+void PictureWindows::attach(TakeModel *takes, PermitBar *permit, SKRConfigWidget *form)
+{
+    takes_ = takes;
+    permit_ = permit;
+    form_ = form;
+    if (seasonChart_) {
+        if (permit_)
+            connect(permit_, &PermitBar::limitChanged, seasonChart_,
+                    &SeasonChart::setAuthorizedTake);
+        seasonChart_->setLedger(takes_);
+        seasonChart_->setAuthorizedTake(PermitBar::limit());
+    }
+    if (mortalityWidget_) {
+        connectMortalityToForm();
+        updateMortality();
+    }
+}
+
+void PictureWindows::release()
+{
+    if (seasonChart_)
+        seasonChart_->setLedger(nullptr);
+    takes_ = nullptr;
+    permit_ = nullptr;
+    form_ = nullptr;
+}
+
+void PictureWindows::showSeasonChart()
+{
+    if (!takes_)
+        return;
+    // Built on first use: it reads the whole ledger, which a start need not wait for.
+    if (!seasonChart_) {
+        auto *page = new QWidget;
+        seasonChart_ = new SeasonChart;
+        seasonChart_->setLedger(takes_);
+        seasonChart_->setAuthorizedTake(PermitBar::limit());
+        if (permit_)
+            connect(permit_, &PermitBar::limitChanged, seasonChart_,
+                    &SeasonChart::setAuthorizedTake);
+        auto *exportButton = new QPushButton(tr("Export Chart\u2026"));
+        connect(exportButton, &QPushButton::clicked, this, &PictureWindows::exportChart);
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(4, 4, 4, 4);
+        layout->addWidget(seasonChart_, 1);
+        layout->addWidget(exportButton, 0, Qt::AlignRight);
+        QMdiSubWindow *sub = window_->addSubWindow(seasonId_, page);
+        sub->setWindowTitle(tr("Season Chart"));
+        sub->setWindowIcon(kel::applicationIcon());
+        sub->resize(640, 420);
+    }
+    window_->showSubWindow(seasonId_);
+}
+
+void PictureWindows::exportChart()
+{
+    if (!seasonChart_)
+        return;
+    OutputFile::Request request;
+    request.caption = tr("Export Chart");
+    request.defaultName = QStringLiteral("season.png");
+    request.filter = tr("PNG images (*.png);;SVG images (*.svg)");
+    request.defaultSuffix = QStringLiteral("png");
+    request.openFailure = tr("Unable to write output file.");
+    request.writeFailure = request.openFailure;
+    OutputFile::save(window_, programName_(), request,
+                     [this](QIODevice &file, const QString &path) {
+                         return seasonChart_->writeTo(file, SeasonChart::isSvgPath(path));
+                     });
+}
+
+void PictureWindows::showMortalityCurve()
+{
+    if (!form_)
+        return;
+    if (!mortalityWidget_) {
+        mortalityWidget_ = new MortalityWidget;
+        QMdiSubWindow *sub = window_->addSubWindow(mortalityId_, mortalityWidget_);
+        sub->setWindowTitle(tr("Mortality Curve"));
+        sub->setWindowIcon(kel::applicationIcon());
+        sub->resize(760, 460);
+        mortalityTimer_ = new QTimer(this);
+        mortalityTimer_->setSingleShot(true);
+        mortalityTimer_->setInterval(0);
+        connect(mortalityTimer_, &QTimer::timeout, this, &PictureWindows::updateMortality);
+        connectMortalityToForm();
+        updateMortality();
+    }
+    window_->showSubWindow(mortalityId_);
+}
+
+void PictureWindows::connectMortalityToForm()
+{
+    if (!mortalityTimer_ || !form_)
+        return;
+    // Redrawn as the inputs change: every bound field, the blast fields and the strata.
+    // Several changes in one go are drawn once.
+    for (const SKRConfigWidget::Field &field : SKRConfigWidget::fields()) {
+        QWidget *widget = form_->fieldWidget(field);
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            connect(edit, &QLineEdit::textChanged, mortalityTimer_, qOverload<>(&QTimer::start));
+        else if (auto *spin = qobject_cast<QSpinBox *>(widget))
+            connect(spin, &QSpinBox::valueChanged, mortalityTimer_, qOverload<>(&QTimer::start));
+    }
+    if (QAbstractItemModel *strata = form_->strataModel()) {
+        connect(strata, &QAbstractItemModel::dataChanged, mortalityTimer_,
+                qOverload<>(&QTimer::start));
+        connect(strata, &QAbstractItemModel::rowsInserted, mortalityTimer_,
+                qOverload<>(&QTimer::start));
+        connect(strata, &QAbstractItemModel::rowsRemoved, mortalityTimer_,
+                qOverload<>(&QTimer::start));
+        connect(strata, &QAbstractItemModel::modelReset, mortalityTimer_,
+                qOverload<>(&QTimer::start));
+    }
+}
+
+void PictureWindows::updateMortality()
+{
+    if (!mortalityWidget_ || !form_)
+        return;
+    // A copy: the form refills its own record on every call. The curve follows the form
+    // while the user edits it: a refusal here must not move them to another strata cell.
+    const AnalysisInputs inputs = form_->analysisInputs(SKRConfigWidget::KeepView);
+    if (inputs.valid)
+        mortalityWidget_->setInputs(inputs);
+    else
+        mortalityWidget_->showInvalid(inputs.errorMessage);
+}

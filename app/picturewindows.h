@@ -1,0 +1,65 @@
+#ifndef PICTUREWINDOWS_H
+#define PICTUREWINDOWS_H
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class MortalityWidget;
+class PermitBar;
+class QTimer;
+class SeasonChart;
+class SKRConfigWidget;
+class TakeModel;
+namespace kel {
+class KelMainWindow;
+}
+
+// The season chart and the mortality curve: two sub-windows of the main window, each built on
+// first use, that follow the ledger in use (its results, its authorized take, its form).
+class PictureWindows : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The sub-windows go to the window under the ids given; programName gives the title of
+    // the message boxes.
+    PictureWindows(kel::KelMainWindow *window, int seasonId, int mortalityId,
+                   std::function<QString()> programName);
+
+    // Points the pictures built so far at the ledger just opened: its results, the permit
+    // bar with its authorized take, and the form whose inputs the curve draws.
+    void attach(TakeModel *takes, PermitBar *permit, SKRConfigWidget *form);
+    // Lets go of the ledger before it is released.
+    void release();
+
+    // The season chart of the results, with its Export Chart button; nothing without results.
+    void showSeasonChart();
+    // Writes the season chart to a PNG or SVG file the user chooses.
+    void exportChart();
+    // The mortality curve of the form's inputs; nothing without the form.
+    void showMortalityCurve();
+
+    // Null until first shown.
+    SeasonChart *seasonChart() const { return seasonChart_; }
+    MortalityWidget *mortalityWidget() const { return mortalityWidget_; }
+
+private:
+    // The mortality curve redraws after the form's fields and strata.
+    void connectMortalityToForm();
+    void updateMortality();
+
+    kel::KelMainWindow *window_;
+    int seasonId_;
+    int mortalityId_;
+    std::function<QString()> programName_;
+    TakeModel *takes_ = nullptr;
+    QPointer<PermitBar> permit_;
+    QPointer<SKRConfigWidget> form_;
+    SeasonChart *seasonChart_ = nullptr;
+    MortalityWidget *mortalityWidget_ = nullptr;
+    QTimer *mortalityTimer_ = nullptr;
+};
+
+#endif // PICTUREWINDOWS_H
