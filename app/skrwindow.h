@@ -23,6 +23,7 @@ class QTimer;
 class SeasonChart;
 class QResizeEvent;
 class QShowEvent;
+class ResultCommands;
 class ResultInputsPane;
 class ResultsView;
 class QLabel;
@@ -182,7 +183,7 @@ public:
     QAction *undoAction() const { return undoAction_; }
     QAction *redoAction() const { return redoAction_; }
     QUndoStack *undoStack() const { return undoStack_; }
-    QTableView *removedView() const { return removedView_; }
+    QTableView *removedView() const;
 
 public slots:
     void onShowInput();
@@ -296,9 +297,6 @@ private:
     // write, asks whether to retry, go on without them (the button goOn) or cancel. False
     // only for cancel.
     bool settleHeldEdits(const QString &goOn);
-    // The same for a deletion, a clearing, an undo or a redo that the database refused;
-    // notDone says what did not happen.
-    void reportChangeFailure(const QString &notDone = QString());
     // The inputs of a run as the ledger keeps them: the record the form handed out, with the
     // strata ranges of the form's strata rows, the program's version and the time now (UTC).
     TakeInputs runInputs(const AnalysisInputs &inputs) const;
@@ -342,7 +340,8 @@ private:
     QAction *undoAction_ = nullptr;
     QAction *redoAction_ = nullptr;
     QUndoStack *undoStack_ = nullptr;
-    QTableView *removedView_ = nullptr;
+    // The commands on the stored results.
+    ResultCommands *results_ = nullptr;
     // Where the window and its sub-windows go.
     kel::WindowPlacement placement_{this};
     QWidget *userGuide_ = nullptr;
