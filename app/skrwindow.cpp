@@ -4,6 +4,7 @@
 #include "app/permitbar.h"
 #include "app/picturewindows.h"
 #include "app/reportcommands.h"
+#include "app/resultcommands.h"
 #include "app/resultinputspane.h"
 #include "app/resultsview.h"
 #include "app/skrinfo.h"
@@ -123,6 +124,9 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     kel::initFrameResources();
+    results_ = new ResultCommands(this, {[this](const QString &message) { showStatus(message); },
+                                         [this] { updateActions(); },
+                                         [this] { return refusedAsReadOnly(); }});
 
     ledgerSettings_ = std::make_unique<SKRLedgerSettings>();
     session_ = std::make_unique<LedgerSession>(*ledgerSettings_);
@@ -535,11 +539,7 @@ void SKRWindow::releaseLedgerWidgets()
     // permit bar goes with the ledger's authorized take.
     if (resultsView_)
         resultsView_->setLedger(nullptr);
-    if (removedView_) {
-        QItemSelectionModel *selection = removedView_->selectionModel();
-        removedView_->setModel(nullptr);
-        delete selection;
-    }
+    results_->releaseRemovedView();
     pictures_->release();
     takesModel_ = nullptr;
 }
@@ -565,7 +565,6 @@ void SKRWindow::attachInputForm()
 void SKRWindow::attachLedgerWidgets()
 {
     const QIcon icon = kel::applicationIcon();
-    SKRDbMgr &manager = SKRDbMgr::instance();
 
     attachInputForm();
 
@@ -604,16 +603,7 @@ void SKRWindow::attachLedgerWidgets()
     }
 
     // The windows built on first use follow the ledger now in use.
-    if (removedView_) {
-        if (auto *removed =
-                dynamic_cast<RemovedTakesModel *>(manager.model(SKRDbMgr::REMOVED_TAKES_MODEL))) {
-            removedView_->setModel(removed);
-            removedView_->hideColumn(RemovedTakesModel::ID);
-            connect(takesModel_, &QAbstractItemModel::modelReset, removed,
-                    [removed] { removed->select(); });
-            removed->showRows();
-        }
-    }
+    results_->attachRemovedView();
     pictures_->attach(takesModel_, permitBar(), configWidget_);
 
     showLedgerAttached();
@@ -870,18 +860,6 @@ bool SKRWindow::confirmReplace(const QString &dateText, int blastNumber, bool *l
     return run_->confirmReplace(dateText, blastNumber, looked);
 }
 
-void SKRWindow::reportChangeFailure(const QString &notDone)
-{
-    // The lock of another program goes away; any other refusal is the database's. Either way
-    // the table shows the ledger as the file holds it, and the message says what did not
-    // happen.
-    const QString reason = takesModel_ && takesModel_->lastFailureWasLock()
-                               ? tr("The ledger is locked by another program.")
-                               : tr("Unable to store the result in the database.");
-    DialogSeam::critical(this, programName_,
-                         notDone.isEmpty() ? reason : reason + QLatin1Char(' ') + notDone);
-}
-
 void SKRWindow::onShowResults()
 {
     if (!takesModel_)
@@ -892,17 +870,7 @@ void SKRWindow::onShowResults()
 
 void SKRWindow::onClearResults(bool verify)
 {
-    if (!takesModel_ || refusedAsReadOnly())
-        return;
-    if (verify && !DialogSeam::askYesNo(this, programName_, tr("Delete all results?")))
-        return;
-    LedgerChange change;
-    if (!takesModel_->clearResults(&change))
-        reportChangeFailure(tr("No result was deleted."));
-    else
-        showStatus(tr("Deleted all results"));
-    pushChange(change, tr("Clear"));
-    updateActions();
+    results_->clearResults(verify);
 }
 
 void SKRWindow::onClearResults()
@@ -957,38 +925,7 @@ void SKRWindow::onSubWindowActivated(QMdiSubWindow *subWin)
 
 void SKRWindow::doActionSave()
 {
-    QMdiSubWindow *active = getActiveSubWindow();
-    if (!active || !takesModel_)
-        return;
-
-    OutputFile::Request request;
-    request.caption = tr("Save Graph");
-    request.defaultName = QStringLiteral("takes.csv");
-    request.filter = tr("Images (*.csv)");
-    request.defaultSuffix = QStringLiteral("csv");
-    request.listView = true;
-    request.mode = QIODevice::WriteOnly | QIODevice::Text;
-    request.openFailure = tr("Unalbe to open output file.");
-    request.writeFailure = tr("Unable to write output file.");
-    const bool resultsActive = active == getSubWindow(SUBWINDOW_RESULTS);
-    const QString path =
-        OutputFile::save(this, programName_, request, [&](QIODevice &file, const QString &) {
-            if (!resultsActive)
-                return true;
-            bool read = false;
-            const QString text = takesModel_->csvText(&read);
-            QTextStream stream(&file);
-            stream << text;
-            stream.flush();
-            // A ledger that could not be read to its end is not exported in part.
-            return read && stream.status() == QTextStream::Ok;
-        });
-    if (path.isEmpty())
-        return;
-    const int count = takesModel_->storedCount();
-    const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    showStatus(count == 1 ? tr("Exported 1 result to %1").arg(shownPath)
-                          : tr("Exported %1 results to %2").arg(count).arg(shownPath));
+    results_->saveResults();
 }
 
 void SKRWindow::doActionPrint()
@@ -1014,22 +951,7 @@ void SKRWindow::onExportReport()
 
 void SKRWindow::onDeleteRows()
 {
-    if (!takesModel_ || !takesView_ || refusedAsReadOnly())
-        return;
-    QList<int> rows;
-    const QModelIndexList selected = takesView_->selectionModel()->selectedRows(0);
-    for (const QModelIndex &index : selected)
-        rows.append(index.row());
-    if (rows.isEmpty())
-        return;
-    LedgerChange change;
-    if (!takesModel_->removeResults(rows, &change))
-        reportChangeFailure(tr("No result was deleted."));
-    else
-        showStatus(rows.size() == 1 ? tr("Deleted 1 result")
-                                    : tr("Deleted %1 results").arg(rows.size()));
-    pushChange(change, tr("Delete"));
-    updateActions();
+    results_->deleteRows();
 }
 
 void SKRWindow::onTakesViewSelectionChanged()
@@ -1044,162 +966,37 @@ QList<int> SKRWindow::selectedResultRows() const
 
 void SKRWindow::onShowSelectedInputs()
 {
-    const QList<int> rows = selectedResultRows();
-    // Loading inputs writes them into the form, which a read-only ledger keeps as it is.
-    if (loadInputsAction_)
-        loadInputsAction_->setEnabled(rows.size() == 1 && !ledgerReadOnly());
-    if (verifyResultsAction_)
-        verifyResultsAction_->setEnabled(!rows.isEmpty());
-    if (!inputsPane_ || !takesModel_)
-        return;
-    if (rows.size() != 1) {
-        inputsPane_->showNoResult();
-        return;
-    }
-    const QSqlRecord result = takesModel_->record(rows.first());
-    TakeInputs inputs;
-    bool ok = false;
-    const bool recorded =
-        takesModel_->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
-    if (!ok) {
-        inputsPane_->setPlainText(tr("The inputs of this result cannot be read."));
-        return;
-    }
-    inputsPane_->showResult(result.value(TakeModel::DATE).toDate(),
-                            result.value(TakeModel::NUMBER).toInt(),
-                            result.value(TakeModel::TAKE).toDouble(), recorded ? &inputs : nullptr);
+    results_->showSelectedInputs();
 }
 
 void SKRWindow::onLoadSelectedInputs()
 {
-    const QList<int> rows = selectedResultRows();
-    if (!configWidget_ || !takesModel_ || rows.size() != 1 || refusedAsReadOnly())
-        return;
-    const QSqlRecord result = takesModel_->record(rows.first());
-    const QDate date = result.value(TakeModel::DATE).toDate();
-    const int number = result.value(TakeModel::NUMBER).toInt();
-    TakeInputs inputs;
-    bool ok = false;
-    const bool recorded =
-        takesModel_->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
-    // The form takes nothing when the stored strata cannot be read.
-    if (!ok || !recorded || !configWidget_->loadInputs(inputs, date, number)) {
-        DialogSeam::critical(this, programName_, tr("The inputs of this result are not recorded."));
-        return;
-    }
-
-    onShowInput();
-    if (QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT))
-        mdiArea()->setActiveSubWindow(input);
-    out(tr("Inputs of the result for %1 #%2 loaded into the form.")
-            .arg(date.toString(QString::fromLatin1(kDateFormat)))
-            .arg(number));
+    results_->loadSelectedInputs();
 }
 
 void SKRWindow::onVerifySelectedResults()
 {
-    const QList<int> rows = selectedResultRows();
-    if (!takesModel_ || rows.isEmpty())
-        return;
-    const auto bitsOf = [](double value) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        return bits;
-    };
-    QStringList lines;
-    int matching = 0;
-    for (int row : rows) {
-        const QSqlRecord result = takesModel_->record(row);
-        const QString name = tr("%1 #%2")
-                                 .arg(result.value(TakeModel::DATE)
-                                          .toDate()
-                                          .toString(QString::fromLatin1(kDateFormat)))
-                                 .arg(result.value(TakeModel::NUMBER).toInt());
-        const double stored = result.value(TakeModel::TAKE).toDouble();
-        TakeInputs inputs;
-        bool ok = false;
-        const bool recorded =
-            takesModel_->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
-        double again = 0;
-        if (!ok)
-            lines << tr("%1: the inputs cannot be read.").arg(name);
-        else if (!recorded)
-            lines << tr("%1: inputs not recorded.").arg(name);
-        else if (!inputs.recomputeTake(&again))
-            lines << tr("%1: the stored strata cannot be read.").arg(name);
-        else if (bitsOf(again) == bitsOf(stored)) {
-            ++matching;
-            lines << tr("%1: matches bit for bit.").arg(name);
-        } else {
-            lines << tr("%1: does not match (stored %2, recomputed %3).")
-                         .arg(name, TakeInputs::digits17(stored), TakeInputs::digits17(again));
-        }
-    }
-    const QString summary =
-        tr("%1 of %2 selected results match bit for bit.").arg(matching).arg(rows.size());
-    heading(tr("Verification of stored results"));
-    for (const QString &line : std::as_const(lines))
-        out(line);
-    out(summary);
-
-    QMessageBox box(matching == rows.size() ? QMessageBox::Information : QMessageBox::Warning,
-                    programName_, summary + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')),
-                    QMessageBox::Ok, this);
-    DialogSeam::execMessageBox(box);
+    results_->verifySelectedResults();
 }
 
 void SKRWindow::pushChange(const LedgerChange &change, const QString &text)
 {
-    if (!undoStack_ || !change.removedAny())
-        return;
-    undoStack_->push(new LedgerUndoCommand(takesModel_, change, text, [this](bool undoing) {
-        reportChangeFailure(undoing ? tr("The change was not undone.")
-                                    : tr("The change was not made again."));
-        updateActions();
-    }));
+    results_->pushChange(change, text);
 }
 
 void SKRWindow::onShowRemovedResults()
 {
-    auto *removed = dynamic_cast<RemovedTakesModel *>(
-        SKRDbMgr::instance().model(SKRDbMgr::REMOVED_TAKES_MODEL));
-    if (!takesModel_ || !removed)
-        return;
-    if (!removedView_) {
-        removedView_ = new QTableView;
-        removedView_->setModel(removed);
-        removedView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        removedView_->setSortingEnabled(false);
-        removedView_->hideColumn(RemovedTakesModel::ID);
-        QMdiSubWindow *sub = addSubWindow(SUBWINDOW_REMOVED, removedView_);
-        sub->setWindowTitle(tr("Removed Results"));
-        sub->setWindowIcon(kel::applicationIcon());
-        sub->resize(720, 300);
-        // The list follows every change of the ledger once it is shown.
-        connect(takesModel_, &QAbstractItemModel::modelReset, removed,
-                [removed] { removed->select(); });
-    }
-    if (!removed->showRows())
-        reportChangeFailure();
-    showSubWindow(SUBWINDOW_REMOVED);
+    results_->showRemovedResults();
+}
+
+QTableView *SKRWindow::removedView() const
+{
+    return results_->removedView();
 }
 
 void SKRWindow::onExportWithInputs()
 {
-    if (!takesModel_)
-        return;
-    OutputFile::Request request;
-    request.caption = tr("Export Ledger with Inputs");
-    request.defaultName = QStringLiteral("ledger-with-inputs.csv");
-    request.filter = tr("CSV files (*.csv);;All files (*)");
-    request.defaultSuffix = QStringLiteral("csv");
-    request.openFailure = tr("Unalbe to open output file.");
-    request.writeFailure = tr("Unable to write output file.");
-    OutputFile::save(this, programName_, request, [this](QIODevice &file, const QString &) {
-        bool read = false;
-        const QByteArray text = takesModel_->csvTextWithInputs(&read).toUtf8();
-        return read && file.write(text) == text.size();
-    });
+    results_->exportWithInputs();
 }
 
 PermitBar *SKRWindow::permitBar() const

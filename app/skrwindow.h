@@ -22,6 +22,7 @@ class PermitBar;
 class PictureWindows;
 class QResizeEvent;
 class QShowEvent;
+class ResultCommands;
 class ResultInputsPane;
 class ResultsView;
 class QLabel;
@@ -177,7 +178,7 @@ public:
     QAction *undoAction() const { return undoAction_; }
     QAction *redoAction() const { return redoAction_; }
     QUndoStack *undoStack() const { return undoStack_; }
-    QTableView *removedView() const { return removedView_; }
+    QTableView *removedView() const;
 
 public slots:
     void onShowInput();
@@ -295,9 +296,6 @@ private:
     // write, asks whether to retry, go on without them (the button goOn) or cancel. False
     // only for cancel.
     bool settleHeldEdits(const QString &goOn);
-    // The same for a deletion, a clearing, an undo or a redo that the database refused;
-    // notDone says what did not happen.
-    void reportChangeFailure(const QString &notDone = QString());
     // The rows of the results table with a selected cell, each once, in ledger order.
     QList<int> selectedResultRows() const;
     // Puts a delete, clear or replace that removed results on the undo stack.
@@ -329,7 +327,8 @@ private:
     QAction *undoAction_ = nullptr;
     QAction *redoAction_ = nullptr;
     QUndoStack *undoStack_ = nullptr;
-    QTableView *removedView_ = nullptr;
+    // The commands on the stored results.
+    ResultCommands *results_ = nullptr;
     // Where the window and its sub-windows go.
     kel::WindowPlacement placement_{this};
     QWidget *userGuide_ = nullptr;

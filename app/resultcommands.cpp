@@ -1,0 +1,333 @@
+#include "app/resultcommands.h"
+
+#include "app/outputfile.h"
+#include "app/resultinputspane.h"
+#include "app/resultsview.h"
+#include "app/skrwindow.h"
+#include "frame/dialogseam.h"
+#include "frame/frameresources.h"
+#include "frame/outputdockwidget.h"
+#include "inputs/skrconfigwidget.h"
+#include "ledger/ledgerchange.h"
+#include "ledger/ledgerundocommand.h"
+#include "ledger/removedtakesmodel.h"
+#include "ledger/skrdbmgr.h"
+#include "ledger/takeinputs.h"
+#include "ledger/takemodel.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTextStream>
+#include <QUndoStack>
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+using kel::DialogSeam;
+
+namespace {
+
+const char *const kDateFormat = "yyyy-MM-dd";
+
+} // namespace
+
+ResultCommands::ResultCommands(SKRWindow *window, Hooks hooks)
+    : QObject(window), window_(window), hooks_(std::move(hooks))
+{
+}
+
+void ResultCommands::showSelectedInputs()
+{
+    const QList<int> rows =
+        window_->resultsView() ? window_->resultsView()->selectedRows() : QList<int>();
+    // Loading inputs writes them into the form, which a read-only ledger keeps as it is.
+    if (QAction *load = window_->loadInputsAction())
+        load->setEnabled(rows.size() == 1 && !window_->ledgerReadOnly());
+    if (QAction *verify = window_->verifyResultsAction())
+        verify->setEnabled(!rows.isEmpty());
+    ResultInputsPane *pane = window_->inputsPane();
+    TakeModel *takes = window_->takesModel();
+    if (!pane || !takes)
+        return;
+    if (rows.size() != 1) {
+        pane->showNoResult();
+        return;
+    }
+    const QSqlRecord result = takes->record(rows.first());
+    TakeInputs inputs;
+    bool ok = false;
+    const bool recorded = takes->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
+    if (!ok) {
+        pane->setPlainText(tr("The inputs of this result cannot be read."));
+        return;
+    }
+    pane->showResult(result.value(TakeModel::DATE).toDate(),
+                     result.value(TakeModel::NUMBER).toInt(),
+                     result.value(TakeModel::TAKE).toDouble(), recorded ? &inputs : nullptr);
+}
+
+void ResultCommands::loadSelectedInputs()
+{
+    const QList<int> rows =
+        window_->resultsView() ? window_->resultsView()->selectedRows() : QList<int>();
+    SKRConfigWidget *form = window_->configWidget();
+    TakeModel *takes = window_->takesModel();
+    if (!form || !takes || rows.size() != 1 || hooks_.refusedAsReadOnly())
+        return;
+    const QSqlRecord result = takes->record(rows.first());
+    const QDate date = result.value(TakeModel::DATE).toDate();
+    const int number = result.value(TakeModel::NUMBER).toInt();
+    TakeInputs inputs;
+    bool ok = false;
+    const bool recorded = takes->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
+    // The form takes nothing when the stored strata cannot be read.
+    if (!ok || !recorded || !form->loadInputs(inputs, date, number)) {
+        DialogSeam::critical(window_, window_->programName(),
+                             tr("The inputs of this result are not recorded."));
+        return;
+    }
+
+    window_->onShowInput();
+    if (QMdiSubWindow *input = window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT))
+        window_->mdiArea()->setActiveSubWindow(input);
+    if (kel::OutputDockWidget *output = window_->outputDock())
+        output->out(tr("Inputs of the result for %1 #%2 loaded into the form.")
+                        .arg(date.toString(QString::fromLatin1(kDateFormat)))
+                        .arg(number),
+                    kel::OutputDockWidget::OUTPUT_NORMAL);
+}
+
+void ResultCommands::verifySelectedResults()
+{
+    const QList<int> rows =
+        window_->resultsView() ? window_->resultsView()->selectedRows() : QList<int>();
+    TakeModel *takes = window_->takesModel();
+    if (!takes || rows.isEmpty())
+        return;
+    const auto bitsOf = [](double value) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    };
+    QStringList lines;
+    int matching = 0;
+    for (int row : rows) {
+        const QSqlRecord result = takes->record(row);
+        const QString name = tr("%1 #%2")
+                                 .arg(result.value(TakeModel::DATE)
+                                          .toDate()
+                                          .toString(QString::fromLatin1(kDateFormat)))
+                                 .arg(result.value(TakeModel::NUMBER).toInt());
+        const double stored = result.value(TakeModel::TAKE).toDouble();
+        TakeInputs inputs;
+        bool ok = false;
+        const bool recorded =
+            takes->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
+        double again = 0;
+        if (!ok)
+            lines << tr("%1: the inputs cannot be read.").arg(name);
+        else if (!recorded)
+            lines << tr("%1: inputs not recorded.").arg(name);
+        else if (!inputs.recomputeTake(&again))
+            lines << tr("%1: the stored strata cannot be read.").arg(name);
+        else if (bitsOf(again) == bitsOf(stored)) {
+            ++matching;
+            lines << tr("%1: matches bit for bit.").arg(name);
+        } else {
+            lines << tr("%1: does not match (stored %2, recomputed %3).")
+                         .arg(name, TakeInputs::digits17(stored), TakeInputs::digits17(again));
+        }
+    }
+    const QString summary =
+        tr("%1 of %2 selected results match bit for bit.").arg(matching).arg(rows.size());
+    if (kel::OutputDockWidget *output = window_->outputDock()) {
+        output->out(tr("Verification of stored results"), kel::OutputDockWidget::OUTPUT_HEADING);
+        for (const QString &line : std::as_const(lines))
+            output->out(line, kel::OutputDockWidget::OUTPUT_NORMAL);
+        output->out(summary, kel::OutputDockWidget::OUTPUT_NORMAL);
+    }
+
+    QMessageBox box(matching == rows.size() ? QMessageBox::Information : QMessageBox::Warning,
+                    window_->programName(),
+                    summary + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')),
+                    QMessageBox::Ok, window_);
+    DialogSeam::execMessageBox(box);
+}
+
+void ResultCommands::showRemovedResults()
+{
+    auto *removed = dynamic_cast<RemovedTakesModel *>(
+        SKRDbMgr::instance().model(SKRDbMgr::REMOVED_TAKES_MODEL));
+    TakeModel *takes = window_->takesModel();
+    if (!takes || !removed)
+        return;
+    if (!removedView_) {
+        removedView_ = new QTableView;
+        removedView_->setModel(removed);
+        removedView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        removedView_->setSortingEnabled(false);
+        removedView_->hideColumn(RemovedTakesModel::ID);
+        QMdiSubWindow *sub = window_->addSubWindow(SKRWindow::SUBWINDOW_REMOVED, removedView_);
+        sub->setWindowTitle(tr("Removed Results"));
+        sub->setWindowIcon(kel::applicationIcon());
+        sub->resize(720, 300);
+        // The list follows every change of the ledger once it is shown.
+        connect(takes, &QAbstractItemModel::modelReset, removed, [removed] { removed->select(); });
+    }
+    if (!removed->showRows())
+        reportChangeFailure();
+    window_->showSubWindow(SKRWindow::SUBWINDOW_REMOVED);
+}
+
+void ResultCommands::releaseRemovedView()
+{
+    if (!removedView_)
+        return;
+    QItemSelectionModel *selection = removedView_->selectionModel();
+    removedView_->setModel(nullptr);
+    delete selection;
+}
+
+void ResultCommands::attachRemovedView()
+{
+    if (!removedView_)
+        return;
+    auto *removed = dynamic_cast<RemovedTakesModel *>(
+        SKRDbMgr::instance().model(SKRDbMgr::REMOVED_TAKES_MODEL));
+    if (!removed)
+        return;
+    removedView_->setModel(removed);
+    removedView_->hideColumn(RemovedTakesModel::ID);
+    connect(window_->takesModel(), &QAbstractItemModel::modelReset, removed,
+            [removed] { removed->select(); });
+    removed->showRows();
+}
+
+void ResultCommands::exportWithInputs()
+{
+    TakeModel *takes = window_->takesModel();
+    if (!takes)
+        return;
+    OutputFile::Request request;
+    request.caption = tr("Export Ledger with Inputs");
+    request.defaultName = QStringLiteral("ledger-with-inputs.csv");
+    request.filter = tr("CSV files (*.csv);;All files (*)");
+    request.defaultSuffix = QStringLiteral("csv");
+    request.openFailure = tr("Unalbe to open output file.");
+    request.writeFailure = tr("Unable to write output file.");
+    OutputFile::save(window_, window_->programName(), request,
+                     [takes](QIODevice &file, const QString &) {
+                         bool read = false;
+                         const QByteArray text = takes->csvTextWithInputs(&read).toUtf8();
+                         return read && file.write(text) == text.size();
+                     });
+}
+
+void ResultCommands::saveResults()
+{
+    QMdiSubWindow *active = window_->getActiveSubWindow();
+    TakeModel *takes = window_->takesModel();
+    if (!active || !takes)
+        return;
+
+    OutputFile::Request request;
+    request.caption = tr("Save Graph");
+    request.defaultName = QStringLiteral("takes.csv");
+    request.filter = tr("Images (*.csv)");
+    request.defaultSuffix = QStringLiteral("csv");
+    request.listView = true;
+    request.mode = QIODevice::WriteOnly | QIODevice::Text;
+    request.openFailure = tr("Unalbe to open output file.");
+    request.writeFailure = tr("Unable to write output file.");
+    const bool resultsActive = active == window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS);
+    const QString path = OutputFile::save(window_, window_->programName(), request,
+                                          [&](QIODevice &file, const QString &) {
+                                              if (!resultsActive)
+                                                  return true;
+                                              bool read = false;
+                                              const QString text = takes->csvText(&read);
+                                              QTextStream stream(&file);
+                                              stream << text;
+                                              stream.flush();
+                                              // A ledger that could not be read to its end is not
+                                              // exported in part.
+                                              return read && stream.status() == QTextStream::Ok;
+                                          });
+    if (path.isEmpty())
+        return;
+    const int count = takes->storedCount();
+    const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    hooks_.showStatus(count == 1 ? tr("Exported 1 result to %1").arg(shownPath)
+                                 : tr("Exported %1 results to %2").arg(count).arg(shownPath));
+}
+
+void ResultCommands::deleteRows()
+{
+    TakeModel *takes = window_->takesModel();
+    QTableView *view = window_->takesView();
+    if (!takes || !view || hooks_.refusedAsReadOnly())
+        return;
+    QList<int> rows;
+    const QModelIndexList selected = view->selectionModel()->selectedRows(0);
+    for (const QModelIndex &index : selected)
+        rows.append(index.row());
+    if (rows.isEmpty())
+        return;
+    LedgerChange change;
+    if (!takes->removeResults(rows, &change))
+        reportChangeFailure(tr("No result was deleted."));
+    else
+        hooks_.showStatus(rows.size() == 1 ? tr("Deleted 1 result")
+                                           : tr("Deleted %1 results").arg(rows.size()));
+    pushChange(change, tr("Delete"));
+    hooks_.updateActions();
+}
+
+void ResultCommands::clearResults(bool verify)
+{
+    TakeModel *takes = window_->takesModel();
+    if (!takes || hooks_.refusedAsReadOnly())
+        return;
+    if (verify && !DialogSeam::askYesNo(window_, window_->programName(), tr("Delete all results?")))
+        return;
+    LedgerChange change;
+    if (!takes->clearResults(&change))
+        reportChangeFailure(tr("No result was deleted."));
+    else
+        hooks_.showStatus(tr("Deleted all results"));
+    pushChange(change, tr("Clear"));
+    hooks_.updateActions();
+}
+
+void ResultCommands::pushChange(const LedgerChange &change, const QString &text)
+{
+    QUndoStack *stack = window_->undoStack();
+    if (!stack || !change.removedAny())
+        return;
+    stack->push(new LedgerUndoCommand(window_->takesModel(), change, text, [this](bool undoing) {
+        reportChangeFailure(undoing ? tr("The change was not undone.")
+                                    : tr("The change was not made again."));
+        hooks_.updateActions();
+    }));
+}
+
+void ResultCommands::reportChangeFailure(const QString &notDone)
+{
+    // The lock of another program goes away; any other refusal is the database's. Either way
+    // the table shows the ledger as the file holds it, and the message says what did not
+    // happen.
+    TakeModel *takes = window_->takesModel();
+    const QString reason = takes && takes->lastFailureWasLock()
+                               ? tr("The ledger is locked by another program.")
+                               : tr("Unable to store the result in the database.");
+    DialogSeam::critical(window_, window_->programName(),
+                         notDone.isEmpty() ? reason : reason + QLatin1Char(' ') + notDone);
+}

@@ -1,0 +1,72 @@
+#ifndef RESULTCOMMANDS_H
+#define RESULTCOMMANDS_H
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QTableView;
+class SKRWindow;
+struct LedgerChange;
+
+// The commands on the stored results of the window's ledger: the inputs of the selected
+// result (shown, loaded into the form, checked against the stored take), the CSV exports,
+// the deletion and clearing of results with their undo, and the list of removed results.
+// It reads the ledger, the form and the views the window has at the time of each command,
+// so it follows a switch to another ledger by itself.
+class ResultCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the window does for every command: tell in the status bar what a command did,
+    // switch its commands after the state they depend on, and refuse (saying so) a change of
+    // a read-only ledger.
+    struct Hooks
+    {
+        std::function<void(const QString &)> showStatus;
+        std::function<void()> updateActions;
+        std::function<bool()> refusedAsReadOnly;
+    };
+
+    ResultCommands(SKRWindow *window, Hooks hooks);
+
+    // The removed results' table, built when first shown; null until then.
+    QTableView *removedView() const { return removedView_; }
+
+    // Shows the inputs of the one selected result in the inputs pane, and enables the
+    // commands that work on the selected results.
+    void showSelectedInputs();
+    // Puts the inputs of the one selected result back into the form and its strata.
+    void loadSelectedInputs();
+    // Computes each selected take again from its stored inputs and reports, result by result,
+    // whether it matches the stored take bit for bit.
+    void verifySelectedResults();
+    // Lists the removed results (replaced, deleted, cleared), read-only.
+    void showRemovedResults();
+    // Writes the ledger with the inputs of every result to a CSV file the user chooses.
+    void exportWithInputs();
+    // Writes the results table to a CSV file the user chooses (File > Save).
+    void saveResults();
+    // Deletes the rows selected in the results table; clears every result, after a question
+    // when verify is set.
+    void deleteRows();
+    void clearResults(bool verify);
+    // Puts a delete, clear or replace that removed results on the undo stack.
+    void pushChange(const LedgerChange &change, const QString &text);
+    // Tells the user that a deletion, a clearing, an undo or a redo was refused by the
+    // database; notDone says what did not happen.
+    void reportChangeFailure(const QString &notDone = QString());
+
+    // The removed results' table lets go of the ledger about to be released, and shows the
+    // one just attached.
+    void releaseRemovedView();
+    void attachRemovedView();
+
+private:
+    SKRWindow *window_;
+    Hooks hooks_;
+    QTableView *removedView_ = nullptr;
+};
+
+#endif // RESULTCOMMANDS_H
