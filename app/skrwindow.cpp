@@ -164,34 +164,15 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
                getMenu(MENU_VIEW), this, SLOT(onShowMortalityCurve()));
     getNavPanelView()->expandAll();
 
-    QMenu *inputMenu = getMenu(MENU_INPUT);
-    inputMenu->addSeparator();
-    resetInputAction_ = inputMenu->addAction(tr("Reset All Input to Defaults"));
-    QMenu *resultsMenu = getMenu(MENU_RESULTS);
-    resultsMenu->addSeparator();
-    clearResultsAction_ = resultsMenu->addAction(tr("Clear All Results"));
-    // The overloads without arguments ask before they act.
-    connect(resetInputAction_, &QAction::triggered, this, qOverload<>(&SKRWindow::onResetSettings));
-    connect(clearResultsAction_, &QAction::triggered, this,
-            qOverload<>(&SKRWindow::onClearResults));
-
-    QAction *deleteRows = addMenuAction(MENU_EDIT, ACTION_DELETE_ROWS, tr("Delete rows"));
-    connect(deleteRows, &QAction::triggered, this, &SKRWindow::onDeleteRows);
-
-    setUpShortcuts();
+    createCommands();
+    layOutMenus();
     setUpLedgerLocation();
     placement_.setUpScreenFit();
-    createLedgerCommands();
 
-    createInputsCommands();
     if (databaseOpen)
         attachLedgerWidgets();
     else
         disableDatabaseCommands();
-    createRemovalCommands();
-    createExportCommand();
-    createReportCommands();
-    // The commands made after the ledger was attached follow whether it is read-only too.
     applyReadOnly();
 
     restoreLayout();
@@ -403,38 +384,6 @@ void SKRWindow::updateTitle()
             tr("%1 (read-only) - %2").arg(QFileInfo(ledgerPath()).fileName(), programName_));
     else
         setWindowTitle(tr("%1 - %2").arg(QFileInfo(ledgerPath()).fileName(), programName_));
-}
-
-void SKRWindow::createLedgerCommands()
-{
-    // Right after Run Analysis, which stays first, each group between separators.
-    QMenu *file = getMenu(MENU_FILE);
-    QAction *run = getNavItem(NAV_ITEM_RUN_ANALYSIS);
-    if (!file || !run)
-        return;
-    const QList<QAction *> entries = file->actions();
-    QAction *before = entries.value(int(entries.indexOf(run)) + 1);
-    if (before && before->isSeparator())
-        file->insertSeparator(before);
-    else
-        before = file->insertSeparator(before);
-
-    newLedgerAction_ = addMenuAction(MENU_FILE, ACTION_NEW_LEDGER, tr("New Ledger\u2026"));
-    openLedgerAction_ = addMenuAction(MENU_FILE, ACTION_OPEN_LEDGER, tr("Open Ledger\u2026"));
-    newLedgerAction_->setShortcut(QKeySequence::New);
-    openLedgerAction_->setShortcut(QKeySequence::Open);
-    recentMenu_ = new QMenu(tr("Recent Ledgers"), this);
-    recentMenu_->setObjectName(QStringLiteral("recentLedgersMenu"));
-    for (QAction *action : {newLedgerAction_, openLedgerAction_}) {
-        file->removeAction(action);
-        file->insertAction(before, action);
-    }
-    file->insertMenu(before, recentMenu_);
-    connect(newLedgerAction_, &QAction::triggered, this, &SKRWindow::onNewLedger);
-    connect(openLedgerAction_, &QAction::triggered, this, &SKRWindow::onOpenLedger);
-    // Files that went away since the list was drawn show as such when it opens.
-    connect(recentMenu_, &QMenu::aboutToShow, this, &SKRWindow::updateRecentLedgersMenu);
-    updateRecentLedgersMenu();
 }
 
 void SKRWindow::onLedgerLost()
@@ -877,18 +826,6 @@ void SKRWindow::onTakesViewSelectionChanged()
     updateActions();
 }
 
-void SKRWindow::createInputsCommands()
-{
-    QMenu *resultsMenu = getMenu(MENU_RESULTS);
-    resultsMenu->addSeparator();
-    loadInputsAction_ = resultsMenu->addAction(tr("Load Inputs of Selected Result"));
-    verifyResultsAction_ = resultsMenu->addAction(tr("Verify Selected Results"));
-    connect(loadInputsAction_, &QAction::triggered, this, &SKRWindow::onLoadSelectedInputs);
-    connect(verifyResultsAction_, &QAction::triggered, this, &SKRWindow::onVerifySelectedResults);
-    loadInputsAction_->setEnabled(false);
-    verifyResultsAction_->setEnabled(false);
-}
-
 QList<int> SKRWindow::selectedResultRows() const
 {
     return resultsView_ ? resultsView_->selectedRows() : QList<int>();
@@ -1000,33 +937,6 @@ void SKRWindow::onVerifySelectedResults()
     DialogSeam::execMessageBox(box);
 }
 
-void SKRWindow::createRemovalCommands()
-{
-    undoStack_ = new QUndoStack(this);
-    undoAction_ = undoStack_->createUndoAction(this, tr("Undo"));
-    redoAction_ = undoStack_->createRedoAction(this, tr("Redo"));
-    // A change that another program's lock keeps from being undone or redone stays where it
-    // is on the stack, to be tried again.
-    disconnect(undoAction_, &QAction::triggered, undoStack_, &QUndoStack::undo);
-    disconnect(redoAction_, &QAction::triggered, undoStack_, &QUndoStack::redo);
-    connect(undoAction_, &QAction::triggered, this,
-            [this] { LedgerUndoCommand::undoOn(undoStack_); });
-    connect(redoAction_, &QAction::triggered, this,
-            [this] { LedgerUndoCommand::redoOn(undoStack_); });
-    undoAction_->setShortcut(QKeySequence::Undo);
-    redoAction_->setShortcut(QKeySequence::Redo);
-    // Undo and Redo come first in the Edit menu, before the commands that change the ledger.
-    QMenu *editMenu = getMenu(MENU_EDIT);
-    QAction *first = editMenu->actions().value(0);
-    editMenu->insertAction(first, undoAction_);
-    editMenu->insertAction(first, redoAction_);
-    editMenu->insertSeparator(first);
-
-    showRemovedAction_ = getMenu(MENU_RESULTS)->addAction(tr("Show Removed Results"));
-    connect(showRemovedAction_, &QAction::triggered, this, &SKRWindow::onShowRemovedResults);
-    showRemovedAction_->setEnabled(takesModel_ != nullptr);
-}
-
 void SKRWindow::pushChange(const LedgerChange &change, const QString &text)
 {
     if (!undoStack_ || !change.removedAny())
@@ -1063,43 +973,6 @@ void SKRWindow::onShowRemovedResults()
     showSubWindow(SUBWINDOW_REMOVED);
 }
 
-void SKRWindow::createExportCommand()
-{
-    QMenu *fileMenu = getMenu(MENU_FILE);
-    exportWithInputsAction_ = new QAction(tr("Export Ledger with Inputs\u2026"), this);
-    // After the commands that write files, before the separator above Exit.
-    QAction *before = nullptr;
-    if (QAction *exit = getAction(ACTION_EXIT)) {
-        const QList<QAction *> actions = fileMenu->actions();
-        const int index = int(actions.indexOf(exit));
-        before = index > 0 && actions.at(index - 1)->isSeparator() ? actions.at(index - 1) : exit;
-    }
-    fileMenu->insertAction(before, exportWithInputsAction_);
-    connect(exportWithInputsAction_, &QAction::triggered, this, &SKRWindow::onExportWithInputs);
-    exportWithInputsAction_->setEnabled(takesModel_ != nullptr);
-}
-
-void SKRWindow::createReportCommands()
-{
-    QMenu *fileMenu = getMenu(MENU_FILE);
-    QAction *print = getAction(ACTION_PRINT);
-    QAction *save = getAction(ACTION_SAVE);
-    if (print)
-        print->setText(tr("Print\u2026"));
-    printPreviewAction_ = new QAction(tr("Print Preview\u2026"), this);
-    exportReportAction_ = new QAction(tr("Export Report as PDF\u2026"), this);
-    // Preview right after Print, the PDF right after Save.
-    const QList<QAction *> actions = fileMenu->actions();
-    const int printAt = int(actions.indexOf(print));
-    fileMenu->insertAction(printAt >= 0 ? actions.value(printAt + 1) : nullptr,
-                           printPreviewAction_);
-    const int saveAt = int(actions.indexOf(save));
-    fileMenu->insertAction(saveAt >= 0 ? actions.value(saveAt + 1) : nullptr, exportReportAction_);
-    connect(printPreviewAction_, &QAction::triggered, this, &SKRWindow::onPrintPreview);
-    connect(exportReportAction_, &QAction::triggered, this, &SKRWindow::onExportReport);
-    // The ledger's results enable them (attachLedgerWidgets()).
-}
-
 void SKRWindow::onExportWithInputs()
 {
     if (!takesModel_)
@@ -1116,32 +989,6 @@ void SKRWindow::onExportWithInputs()
         const QByteArray text = takesModel_->csvTextWithInputs(&read).toUtf8();
         return read && file.write(text) == text.size();
     });
-}
-
-void SKRWindow::setUpShortcuts()
-{
-    // The platform's own keys for the standard commands; the menus show them.
-    if (QAction *print = getAction(ACTION_PRINT))
-        print->setShortcut(QKeySequence::Print);
-    if (QAction *save = getAction(ACTION_SAVE))
-        save->setShortcut(QKeySequence::Save);
-    // Quit has no standard key under some keyboard schemes; Ctrl+Q is then the one.
-    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
-    if (quitKeys.isEmpty())
-        quitKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    if (QAction *exit = getAction(ACTION_EXIT))
-        exit->setShortcuts(quitKeys);
-    if (QAction *run = getNavItem(NAV_ITEM_RUN_ANALYSIS))
-        run->setShortcut(QKeySequence(kRunAnalysisKey));
-
-    // Help > User Guide, above About, on the platform's help key.
-    if (QAction *about = getAction(ACTION_ABOUT)) {
-        QAction *guide = addMenuAction(MENU_HELP, ACTION_USER_GUIDE, tr("User Guide"));
-        getMenu(MENU_HELP)->removeAction(guide);
-        getMenu(MENU_HELP)->insertAction(about, guide);
-        guide->setShortcut(QKeySequence::HelpContents);
-        connect(guide, &QAction::triggered, this, &SKRWindow::onUserGuide);
-    }
 }
 
 PermitBar *SKRWindow::permitBar() const
@@ -1187,24 +1034,109 @@ void SKRWindow::showStatus(const QString &message)
     statusBar()->showMessage(message);
 }
 
+void SKRWindow::createCommands()
+{
+    // One command: its text, its key, what it does and whether it is on at start (the commands
+    // on the ledger come on as it is attached). Those with an id of their own are found by
+    // getAction(); the menus place them (layOutMenus()).
+    const auto command = [this](int actionId, const QString &text, auto slot,
+                                const QKeySequence &key = {}, bool enabled = true) {
+        auto *action = new QAction(text, this);
+        if (actionId >= 0)
+            registerAction(actionId, action);
+        connect(action, &QAction::triggered, this, slot);
+        action->setShortcut(key);
+        action->setEnabled(enabled);
+        return action;
+    };
+    // The overloads without arguments ask before they act.
+    resetInputAction_ =
+        command(-1, tr("Reset All Input to Defaults"), qOverload<>(&SKRWindow::onResetSettings));
+    clearResultsAction_ =
+        command(-1, tr("Clear All Results"), qOverload<>(&SKRWindow::onClearResults));
+    command(ACTION_DELETE_ROWS, tr("Delete rows"), &SKRWindow::onDeleteRows);
+    newLedgerAction_ = command(ACTION_NEW_LEDGER, tr("New Ledger\u2026"), &SKRWindow::onNewLedger,
+                               QKeySequence::New);
+    openLedgerAction_ = command(ACTION_OPEN_LEDGER, tr("Open Ledger\u2026"),
+                                &SKRWindow::onOpenLedger, QKeySequence::Open);
+    command(ACTION_OPEN_LEDGER_FOLDER, tr("Open Ledger Folder"), &SKRWindow::onOpenLedgerFolder, {},
+            !ledgerPath().isEmpty());
+    loadInputsAction_ = command(-1, tr("Load Inputs of Selected Result"),
+                                &SKRWindow::onLoadSelectedInputs, {}, false);
+    verifyResultsAction_ =
+        command(-1, tr("Verify Selected Results"), &SKRWindow::onVerifySelectedResults, {}, false);
+    showRemovedAction_ =
+        command(-1, tr("Show Removed Results"), &SKRWindow::onShowRemovedResults, {}, false);
+    exportWithInputsAction_ = command(-1, tr("Export Ledger with Inputs\u2026"),
+                                      &SKRWindow::onExportWithInputs, {}, false);
+    printPreviewAction_ = command(-1, tr("Print Preview\u2026"), &SKRWindow::onPrintPreview);
+    exportReportAction_ = command(-1, tr("Export Report as PDF\u2026"), &SKRWindow::onExportReport);
+    command(ACTION_USER_GUIDE, tr("User Guide"), &SKRWindow::onUserGuide,
+            QKeySequence::HelpContents);
+    createUndoCommands();
+    recentMenu_ = new QMenu(tr("Recent Ledgers"), this);
+    recentMenu_->setObjectName(QStringLiteral("recentLedgersMenu"));
+    // Files that went away since the list was drawn show as such when it opens.
+    connect(recentMenu_, &QMenu::aboutToShow, this, &SKRWindow::updateRecentLedgersMenu);
+    updateRecentLedgersMenu();
+    setFrameShortcuts();
+}
+
+void SKRWindow::createUndoCommands()
+{
+    undoStack_ = new QUndoStack(this);
+    undoAction_ = undoStack_->createUndoAction(this, tr("Undo"));
+    redoAction_ = undoStack_->createRedoAction(this, tr("Redo"));
+    // A change that another program's lock keeps from being undone or redone stays where it
+    // is on the stack, to be tried again.
+    disconnect(undoAction_, &QAction::triggered, undoStack_, &QUndoStack::undo);
+    disconnect(redoAction_, &QAction::triggered, undoStack_, &QUndoStack::redo);
+    connect(undoAction_, &QAction::triggered, this,
+            [this] { LedgerUndoCommand::undoOn(undoStack_); });
+    connect(redoAction_, &QAction::triggered, this,
+            [this] { LedgerUndoCommand::redoOn(undoStack_); });
+    undoAction_->setShortcut(QKeySequence::Undo);
+    redoAction_->setShortcut(QKeySequence::Redo);
+}
+
+void SKRWindow::setFrameShortcuts()
+{
+    // The platform's own keys for the frame's standard commands; the menus show them.
+    if (QAction *print = getAction(ACTION_PRINT)) {
+        print->setText(tr("Print\u2026"));
+        print->setShortcut(QKeySequence::Print);
+    }
+    if (QAction *save = getAction(ACTION_SAVE))
+        save->setShortcut(QKeySequence::Save);
+    // Quit has no standard key under some keyboard schemes; Ctrl+Q is then the one.
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (quitKeys.isEmpty())
+        quitKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    if (QAction *exit = getAction(ACTION_EXIT))
+        exit->setShortcuts(quitKeys);
+    if (QAction *run = getNavItem(NAV_ITEM_RUN_ANALYSIS))
+        run->setShortcut(QKeySequence(kRunAnalysisKey));
+}
+
+void SKRWindow::layOutMenus()
+{
+    // Each menu in order, a null entry for a separator: Run Analysis first in File and Exit
+    // last, Undo and Redo first in Edit, the User Guide above About.
+    arrangeMenu(MENU_FILE,
+                {getNavItem(NAV_ITEM_RUN_ANALYSIS), nullptr, newLedgerAction_, openLedgerAction_,
+                 recentMenu_->menuAction(), nullptr, getAction(ACTION_PRINT), printPreviewAction_,
+                 getAction(ACTION_SAVE), exportReportAction_, getAction(ACTION_OPEN_LEDGER_FOLDER),
+                 exportWithInputsAction_, nullptr, getAction(ACTION_EXIT)});
+    arrangeMenu(MENU_EDIT, {undoAction_, redoAction_, nullptr, getAction(ACTION_DELETE_ROWS)});
+    arrangeMenu(MENU_INPUT, {getNavItem(NAV_ITEM_SHOW_INPUT), nullptr, resetInputAction_});
+    arrangeMenu(MENU_RESULTS,
+                {getNavItem(NAV_ITEM_SHOW_RESULTS), nullptr, clearResultsAction_, nullptr,
+                 loadInputsAction_, verifyResultsAction_, showRemovedAction_});
+    arrangeMenu(MENU_HELP, {getAction(ACTION_USER_GUIDE), getAction(ACTION_ABOUT)});
+}
+
 void SKRWindow::setUpLedgerLocation()
 {
-    // Between Save and Exit: Run Analysis stays first in the File menu and Exit last.
-    QMenu *file = getMenu(MENU_FILE);
-    QAction *exit = getAction(ACTION_EXIT);
-    if (!file || !exit)
-        return;
-    const QList<QAction *> entries = file->actions();
-    const int exitAt = int(entries.indexOf(exit));
-    QAction *before =
-        exitAt > 0 && entries.at(exitAt - 1)->isSeparator() ? entries.at(exitAt - 1) : exit;
-    QAction *openFolder =
-        addMenuAction(MENU_FILE, ACTION_OPEN_LEDGER_FOLDER, tr("Open Ledger Folder"));
-    file->removeAction(openFolder);
-    file->insertAction(before, openFolder);
-    connect(openFolder, &QAction::triggered, this, &SKRWindow::onOpenLedgerFolder);
-    openFolder->setEnabled(!ledgerPath().isEmpty());
-
     // The status bar is there from the start, and says where the ledger is.
     statusBar()->setSizeGripEnabled(true);
     if (!ledgerPath().isEmpty())

@@ -262,8 +262,14 @@ private:
     // Builds the form and the results table for the ledger just opened, or points them, the
     // inputs pane, the removed results, the season chart and the mortality curve at it.
     void attachLedgerWidgets();
-    // File > New Ledger..., Open Ledger... and Recent Ledgers, after Run Analysis.
-    void createLedgerCommands();
+    // Every command of the window beyond the frame's own, with its text, key, handler and
+    // state at start, and the keys of the frame's standard commands.
+    void createCommands();
+    void createUndoCommands();
+    void setFrameShortcuts();
+    // The order of every entry of the File, Edit, Input, Results and Help menus, in one list
+    // per menu.
+    void layOutMenus();
     void updateRecentLedgersMenu() { files_->updateRecentMenu(recentMenu_); }
     // The title: the ledger's file name and the program's name.
     void updateTitle();
@@ -277,10 +283,7 @@ private:
     void connectMortalityToForm();
     void disableDatabaseCommands();
     void restoreLayout();
-    // Keys of the window's commands that the frame does not give.
-    void setUpShortcuts();
-    // File > Open Ledger Folder (above Exit), and the ledger's path as the status bar's
-    // tooltip.
+    // The ledger's path as the status bar's tooltip.
     void setUpLedgerLocation();
     // The docks and sub-windows that the placement sizes and places.
     kel::WindowPlacement::Parts placementParts() const;
@@ -298,18 +301,10 @@ private:
     // The inputs of a run as the ledger keeps them: the record the form handed out, with the
     // strata ranges of the form's strata rows, the program's version and the time now (UTC).
     TakeInputs runInputs(const AnalysisInputs &inputs) const;
-    // The inputs pane and the commands on the stored inputs (Results menu).
-    void createInputsCommands();
     // The rows of the results table with a selected cell, each once, in ledger order.
     QList<int> selectedResultRows() const;
-    // Edit > Undo and Redo, and Results > Show Removed Results.
-    void createRemovalCommands();
     // Puts a delete, clear or replace that removed results on the undo stack.
     void pushChange(const LedgerChange &change, const QString &text);
-    // File > Export Ledger with Inputs, before the separator above Exit.
-    void createExportCommand();
-    // File > Print, Print Preview (after Print) and Export Report as PDF (after Save).
-    void createReportCommands();
 
     QString programName_;
     SKRConfigWidget *configWidget_ = nullptr;

@@ -167,6 +167,12 @@ QAction *KelMainWindow::addMenuAction(int menuId, int actionId, const QString &t
     return action;
 }
 
+void KelMainWindow::registerAction(int actionId, QAction *action)
+{
+    if (action)
+        actions_.insert(actionId, action);
+}
+
 QAction *KelMainWindow::insertMenuAction(QMenu *menu, QAction *action)
 {
     if (!menu || !action)
@@ -195,6 +201,28 @@ QAction *KelMainWindow::insertMenuAction(QMenu *menu, QAction *action)
         menu->addAction(action);
     }
     return action;
+}
+
+void KelMainWindow::arrangeMenu(int menuId, const QList<QAction *> &entries)
+{
+    QMenu *menu = getMenu(menuId);
+    if (!menu)
+        return;
+    QList<QAction *> separators;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            separators.append(action);
+        menu->removeAction(action);
+    }
+    for (QAction *action : entries) {
+        if (action) {
+            menu->addAction(action);
+        } else if (!separators.isEmpty()) {
+            menu->addAction(separators.takeFirst());
+        } else {
+            menu->addSeparator();
+        }
+    }
 }
 
 NavPanelItem *KelMainWindow::addNavItem(int navId, int kind, const QString &text,

@@ -69,7 +69,14 @@ public:
     // Registry. Every lookup returns null for an id that is not registered.
     QMenu *addMenu(int menuId, const QString &title, int beforeMenuId);
     QAction *addMenuAction(int menuId, int actionId, const QString &text);
+    // Files an action made elsewhere under the id, for getAction(); it joins no menu.
+    void registerAction(int actionId, QAction *action);
     QAction *insertMenuAction(QMenu *menu, QAction *action);
+    // Puts the menu's entries in the order given, each once; a null entry is a separator.
+    // Entries of the menu that are not in the list leave it (they are not deleted), so a
+    // menu's whole order can be written down in one place. The menu's own separators are
+    // reused before new ones are made.
+    void arrangeMenu(int menuId, const QList<QAction *> &entries);
     NavPanelItem *addNavItem(int navId, int kind, const QString &text, NavPanelItem *parentItem,
                              QMenu *menu, QObject *receiver, const char *slot);
     QMdiSubWindow *addSubWindow(int subWindowId, QWidget *widget);

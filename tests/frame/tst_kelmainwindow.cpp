@@ -135,6 +135,7 @@ private slots:
     void addMenuBeforeId_data();
     void addMenuBeforeId();
     void addMenuActionForUnknownMenu();
+    void arrangeMenuPutsEntriesInTheListedOrder();
     void actionsPlacedIntoFileGatherAbovePrint();
     void actionsPlacedIntoWindowMenu_data();
     void actionsPlacedIntoWindowMenu();
@@ -386,6 +387,35 @@ void TestKelMainWindow::addMenuActionForUnknownMenu()
     QCOMPARE(window_->getAction(9), action);
     QCOMPARE(entryTexts(window_->getMenu(KelMainWindow::MENU_HELP)),
              QStringList({"About", "Delete rows"}));
+}
+
+// A menu's whole order written as one list: entries move, separators are reused and made as
+// needed, an entry left out leaves the menu but lives on (its id still finds it).
+void TestKelMainWindow::arrangeMenuPutsEntriesInTheListedOrder()
+{
+    QMenu *file = window_->getMenu(KelMainWindow::MENU_FILE);
+    QAction *print = window_->getAction(KelMainWindow::ACTION_PRINT);
+    QAction *save = window_->getAction(KelMainWindow::ACTION_SAVE);
+    QAction *exit = window_->getAction(KelMainWindow::ACTION_EXIT);
+    QCOMPARE(entryTexts(file), QStringList({"Print", "Save", "--", "Exit"}));
+    const QList<QAction *> before = file->actions();
+    QAction *separator = before.at(2);
+
+    auto *run = new QAction("Run Analysis", window_);
+    window_->arrangeMenu(KelMainWindow::MENU_FILE,
+                         {run, nullptr, save, print, nullptr, nullptr, exit});
+    QCOMPARE(entryTexts(file),
+             QStringList({"Run Analysis", "--", "Save", "Print", "--", "--", "Exit"}));
+    QCOMPARE(file->actions().at(1), separator);
+
+    window_->arrangeMenu(KelMainWindow::MENU_FILE, {exit, save});
+    QCOMPARE(entryTexts(file), QStringList({"Exit", "Save"}));
+    QCOMPARE(window_->getAction(KelMainWindow::ACTION_PRINT), print);
+    QVERIFY(!print->isSeparator());
+
+    // An unknown menu is left alone.
+    window_->arrangeMenu(99, {print});
+    QCOMPARE(entryTexts(file), QStringList({"Exit", "Save"}));
 }
 
 void TestKelMainWindow::actionsPlacedIntoFileGatherAbovePrint()
