@@ -1,5 +1,6 @@
 #include "app/skrwindow.h"
 
+#include "app/ledgerfiles.h"
 #include "app/outputfile.h"
 #include "app/permitbar.h"
 #include "app/picturewindows.h"
@@ -25,7 +26,6 @@
 #include "ledger/takeinputs.h"
 #include "ledger/takemodel.h"
 #include "settings/kelsettingsproxy.h"
-#include "storage/filelock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +33,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -203,228 +202,12 @@ void SKRWindow::createRunAndPictures()
 
 bool SKRWindow::openDatabase()
 {
-    QStringList skipped;
-    bool anyHeld = false;
-    QString path;
-    const LedgerOpening opening =
-        session_->openAtStart([&](LedgerOpening passed, const QString &passedPath) {
-            anyHeld = anyHeld || passed == LedgerSession::LEDGER_IN_USE;
-            skipped.append(skippedLedgerText(passed, passedPath));
-            path = passedPath;
-        });
-
-    if (opening == LedgerSession::LEDGER_OPENED) {
-        if (!skipped.isEmpty()) {
-            // Say which ledger is open instead of the one the user may expect, and why.
-            skipped.append(tr("Opened %1 instead.").arg(QDir::toNativeSeparators(ledgerPath())));
-            QMessageBox box(QMessageBox::Warning, programName_, skipped.join(QLatin1Char('\n')),
-                            QMessageBox::Ok, this);
-            DialogSeam::execMessageBox(box);
-        }
-        return true;
-    }
-    // No recent ledger, and the default one's folder cannot be made: the settings say why.
-    if (skipped.isEmpty()) {
-        DialogSeam::critical(this, programName_, SKRSettings::instance().lastError);
-        return false;
-    }
-    if (anyHeld)
-        return offerAnotherLedger(skipped);
-    if (skipped.size() == 1)
-        reportLedgerOpening(opening, path);
-    else
-        DialogSeam::critical(this, programName_,
-                             skipped.join(QLatin1Char('\n')) + QLatin1Char('\n') +
-                                 tr("No ledger could be opened."));
-    return false;
-}
-
-QString SKRWindow::skippedLedgerText(LedgerOpening opening, const QString &path)
-{
-    const QString shown = QDir::toNativeSeparators(path);
-    switch (opening) {
-    case LedgerSession::LEDGER_IN_USE:
-        return tr("%1 is in use by another copy of Shock Ledger.").arg(shown);
-    case LedgerSession::LEDGER_FOREIGN:
-        return tr("%1 is another program's database, not a ledger.").arg(shown);
-    case LedgerSession::LEDGER_UNSAFE:
-        return tr("%1 holds database code that a ledger never has: %2.")
-            .arg(shown, SKRDbMgr::instance().refusedObjects().join(QStringLiteral(", ")));
-    case LedgerSession::LEDGER_UNFINISHED:
-        return tr("%1 was left in the middle of a change that cannot be taken back here.")
-            .arg(shown);
-    case LedgerSession::LEDGER_OPENED:
-    case LedgerSession::LEDGER_REFUSED:
-        break;
-    }
-    return tr("%1 cannot be opened: it is unreadable, damaged or not a ledger.").arg(shown);
-}
-
-bool SKRWindow::offerAnotherLedger(const QStringList &skipped)
-{
-    // Every ledger this copy could start with is held by another copy: the user may open or
-    // start another one; only when they decline does this copy leave.
-    for (;;) {
-        QMessageBox box(QMessageBox::Critical, programName_,
-                        tr("Shock Ledger is already running with this ledger."),
-                        QMessageBox::Open | QMessageBox::Save | QMessageBox::Close, this);
-        QStringList details;
-        if (skipped.size() > 1)
-            details = skipped;
-        details.append(tr("Open another ledger, start a new one, or quit."));
-        box.setInformativeText(details.join(QLatin1Char('\n')));
-        box.button(QMessageBox::Open)->setText(tr("Open Ledger\u2026"));
-        box.button(QMessageBox::Save)->setText(tr("New Ledger\u2026"));
-        box.button(QMessageBox::Close)->setText(tr("Quit"));
-        box.setDefaultButton(QMessageBox::Close);
-        const int answer = DialogSeam::execMessageBox(box);
-        if (answer != QMessageBox::Open && answer != QMessageBox::Save) {
-            session_->setInUseElsewhere(true);
-            return false;
-        }
-        const bool create = answer == QMessageBox::Save;
-        QFileDialog dialog(this, create ? tr("New Ledger") : tr("Open Ledger"), QDir::homePath(),
-                           ledgerFileFilter());
-        dialog.setAcceptMode(create ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(create ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        if (create) {
-            dialog.selectFile(QStringLiteral("ledger.skr"));
-            dialog.setDefaultSuffix(QStringLiteral("skr"));
-            dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-        }
-        const QString chosen = DialogSeam::execFileDialog(dialog);
-        if (chosen.isEmpty())
-            continue;
-        const QString path = QFileInfo(chosen).absoluteFilePath();
-        // A new ledger starts as an empty file; an existing file is opened, never replaced,
-        // and refused as at any other open when it is not a ledger.
-        bool created = false;
-        if (create && !QFileInfo::exists(path))
-            created = LedgerSession::createEmptyFile(path);
-        const LedgerOpening opening = session_->open(path);
-        if (opening == LedgerSession::LEDGER_OPENED)
-            return true;
-        if (created)
-            QFile::remove(path);
-        reportLedgerOpening(opening, path);
-    }
-}
-
-void SKRWindow::reportLedgerOpening(LedgerOpening opening, const QString &path)
-{
-    switch (opening) {
-    case LedgerSession::LEDGER_OPENED:
-        return;
-    case LedgerSession::LEDGER_IN_USE:
-        DialogSeam::critical(this, programName_,
-                             tr("Shock Ledger is already running with this ledger."));
-        return;
-    case LedgerSession::LEDGER_FOREIGN:
-        DialogSeam::critical(this, programName_,
-                             tr("%1 is another program's database, not a ledger. It was "
-                                "left unchanged.")
-                                 .arg(QDir::toNativeSeparators(path)));
-        return;
-    case LedgerSession::LEDGER_REFUSED:
-        DialogSeam::critical(this, programName_, tr("Unable to open initialize db."));
-        return;
-    case LedgerSession::LEDGER_UNSAFE:
-        // The objects are named so that the sender of the file can be asked about them.
-        DialogSeam::critical(
-            this, programName_,
-            tr("%1 holds database code that a ledger never has, which could change its takes "
-               "without a word: %2. The file was not opened and was left unchanged.")
-                .arg(QDir::toNativeSeparators(path),
-                     SKRDbMgr::instance().refusedObjects().join(QStringLiteral(", "))));
-        return;
-    case LedgerSession::LEDGER_UNFINISHED:
-        DialogSeam::critical(
-            this, programName_,
-            tr("%1 was left in the middle of a change, which is taken back only where the "
-               "file and its folder can be written; the journal %2 beside it holds what is "
-               "needed. Make both writable, then open the ledger again.")
-                .arg(QDir::toNativeSeparators(path),
-                     QDir::toNativeSeparators(path + QStringLiteral("-journal"))));
-        return;
-    }
-}
-
-bool SKRWindow::openLedger(const QString &file)
-{
-    if (file.isEmpty() || ledgerInUseElsewhere())
-        return false;
-    const QFileInfo info(file);
-    const QString path = info.absoluteFilePath();
-    const auto samePath = [](const QString &a, const QString &b) {
-        return a == b || kel::FileLock::sameFile(a, b);
-    };
-    SKRSettings &settings = SKRSettings::instance();
-    if (session_->isOpen() && samePath(path, ledgerPath())) {
-        showStatus(tr("%1 is the ledger in use").arg(QDir::toNativeSeparators(path)));
-        return true;
-    }
-    if (!info.exists()) {
-        DialogSeam::critical(
-            this, programName_,
-            tr("The ledger %1 no longer exists.").arg(QDir::toNativeSeparators(path)));
-        settings.removeRecentLedger(path);
-        updateRecentLedgersMenu();
-        return false;
-    }
-
-    // Everything that refuses a file is found out while the ledger in use stays open.
-    const LedgerOpening check = session_->check(path);
-    if (check == LedgerSession::LEDGER_UNSAFE &&
-        kel::DbManager::onlyTriggers(session_->refusedObjects())) {
-        // Triggers run only when something is written: read-only, the ledger can be looked
-        // at safely.
-        return offerReadOnly(path, session_->refusedObjects());
-    }
-    if (check != LedgerSession::LEDGER_OPENED) {
-        reportLedgerOpening(check, path);
-        return false;
-    }
-
-    // Edits of the ledger in use that a lock still holds back are written, or let go on
-    // purpose, before it is closed.
-    if (session_->isOpen() && !settleHeldEdits(tr("Switch Anyway")))
-        return false;
-    // The window lets go of the ledger in use and follows the one opened through the
-    // session's signals.
-    const LedgerOpening opening = session_->switchTo(
-        path, [this, &path](LedgerOpening refused) { reportLedgerOpening(refused, path); });
-    if (!session_->isOpen()) {
-        // Neither file could be opened: the sub-windows have nothing left to show.
-        for (int id : {SUBWINDOW_INPUT, SUBWINDOW_RESULTS}) {
-            if (QMdiSubWindow *sub = getSubWindow(id))
-                sub->hide();
-        }
-        subWindowsEmptied_ = true;
-        disableDatabaseCommands();
-        updateTitle();
-        updateActions();
-    }
-    return opening == LedgerSession::LEDGER_OPENED;
-}
-
-bool SKRWindow::offerReadOnly(const QString &path, const QStringList &objects)
-{
-    if (!DialogSeam::askYesNo(
-            this, programName_,
-            tr("%1 holds database code that a ledger never has, which could change its takes "
-               "without a word: %2. The file was left unchanged. Open it read-only? Nothing can "
-               "be stored in it then, and the code never runs.")
-                .arg(QDir::toNativeSeparators(path), objects.join(QStringLiteral(", ")))))
-        return false;
-    return openLedgerReadOnly(path);
-}
-
-bool SKRWindow::openLedgerReadOnly(const QString &path)
-{
-    session_->requestReadOnly(QFileInfo(path).absoluteFilePath());
-    const bool opened = openLedger(path);
-    session_->requestReadOnly(QString());
-    return opened;
+    files_ = new LedgerFiles(
+        this, *session_, [this] { return programName_; }, [this] { return configWidget_; });
+    connect(files_, &LedgerFiles::status, this, &SKRWindow::showStatus);
+    connect(files_, &LedgerFiles::ledgerLost, this, &SKRWindow::onLedgerLost);
+    connect(files_, &LedgerFiles::recentLedgersChanged, this, &SKRWindow::updateRecentLedgersMenu);
+    return files_->openAtStart();
 }
 
 QString SKRWindow::readOnlyReason()
@@ -474,47 +257,6 @@ void SKRWindow::applyReadOnly()
         showStatus(tr("%1 is open read-only: nothing can be stored in it.")
                        .arg(QDir::toNativeSeparators(ledgerPath())));
     updateActions();
-}
-
-bool SKRWindow::newLedger(const QString &file)
-{
-    if (file.isEmpty() || ledgerInUseElsewhere())
-        return false;
-    const QString path = QFileInfo(file).absoluteFilePath();
-    const QString shown = QDir::toNativeSeparators(path);
-    const QFileInfo info(path);
-    if (info.exists() && !(info.isFile() && info.size() == 0)) {
-        // An existing file is never replaced: a ledger may be opened, anything else is left.
-        const LedgerOpening existing = session_->inspect(path);
-        if (existing == LedgerSession::LEDGER_UNSAFE) {
-            // A ledger all the same, but one that is not opened: say why.
-            reportLedgerOpening(LedgerSession::LEDGER_UNSAFE, path);
-            return false;
-        }
-        if (existing != LedgerSession::LEDGER_OPENED) {
-            DialogSeam::critical(this, programName_,
-                                 tr("%1 exists and is not a ledger. It was left unchanged; "
-                                    "choose another name for the new ledger.")
-                                     .arg(shown));
-            return false;
-        }
-        if (!DialogSeam::askYesNo(this, programName_,
-                                  tr("%1 is an existing ledger. Open it?").arg(shown)))
-            return false;
-        return openLedger(path);
-    }
-    bool created = false;
-    if (!info.exists()) {
-        if (!LedgerSession::createEmptyFile(path)) {
-            DialogSeam::critical(this, programName_, tr("Unable to open initialize db."));
-            return false;
-        }
-        created = true;
-    }
-    const bool opened = openLedger(path);
-    if (!opened && created)
-        QFile::remove(path);
-    return opened;
 }
 
 void SKRWindow::releaseLedgerWidgets()
@@ -646,66 +388,16 @@ void SKRWindow::updateTitle()
         setWindowTitle(tr("%1 - %2").arg(QFileInfo(ledgerPath()).fileName(), programName_));
 }
 
-QString SKRWindow::ledgerFileFilter()
+void SKRWindow::onLedgerLost()
 {
-    return tr("Shock Ledger files (*.skr *.db *.sqlite);;All files (*)");
-}
-
-void SKRWindow::updateRecentLedgersMenu()
-{
-    if (!recentMenu_)
-        return;
-    // The entries go later: this may run while one of them is being triggered.
-    const QList<QAction *> earlier = recentMenu_->actions();
-    for (QAction *entry : earlier) {
-        recentMenu_->removeAction(entry);
-        entry->deleteLater();
+    for (int id : {SUBWINDOW_INPUT, SUBWINDOW_RESULTS}) {
+        if (QMdiSubWindow *sub = getSubWindow(id))
+            sub->hide();
     }
-    const QStringList paths = SKRSettings::instance().recentLedgers();
-    int number = 0;
-    for (const QString &path : paths) {
-        ++number;
-        const QString shown = QDir::toNativeSeparators(path);
-        QAction *entry = recentMenu_->addAction(
-            number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(shown) : shown);
-        entry->setData(path);
-        entry->setCheckable(true);
-        entry->setChecked(path == ledgerPath());
-        // A ledger whose file is gone stays listed, greyed, until it is back or drops off.
-        const bool there = QFileInfo(path).isFile();
-        entry->setEnabled(there && !ledgerInUseElsewhere());
-        entry->setToolTip(there ? shown : tr("%1 (no longer there)").arg(shown));
-        connect(entry, &QAction::triggered, this, [this, path] { openLedger(path); });
-    }
-    recentMenu_->setEnabled(!paths.isEmpty());
-}
-
-void SKRWindow::onNewLedger()
-{
-    const QString folder =
-        ledgerPath().isEmpty() ? QDir::homePath() : QFileInfo(ledgerPath()).absolutePath();
-    QFileDialog dialog(this, tr("New Ledger"), QDir(folder).filePath(QStringLiteral("ledger.skr")),
-                       ledgerFileFilter());
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("skr"));
-    // An existing file is never replaced; newLedger() says what becomes of it.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    const QString path = DialogSeam::execFileDialog(dialog);
-    if (!path.isEmpty())
-        newLedger(path);
-}
-
-void SKRWindow::onOpenLedger()
-{
-    const QString folder =
-        ledgerPath().isEmpty() ? QDir::homePath() : QFileInfo(ledgerPath()).absolutePath();
-    QFileDialog dialog(this, tr("Open Ledger"), folder, ledgerFileFilter());
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    const QString path = DialogSeam::execFileDialog(dialog);
-    if (!path.isEmpty())
-        openLedger(path);
+    subWindowsEmptied_ = true;
+    disableDatabaseCommands();
+    updateTitle();
+    updateActions();
 }
 
 void SKRWindow::disableDatabaseCommands()
@@ -790,53 +482,12 @@ void SKRWindow::closeEvent(QCloseEvent *event)
     }
     // Edits that another program's lock held back get a last chance; the user decides what
     // becomes of those that still cannot be written.
-    if (!settleHeldEdits(tr("Quit Anyway"))) {
+    if (!files_->settleHeldEdits(tr("Quit Anyway"))) {
         event->ignore();
         return;
     }
     session_->seal();
     event->accept();
-}
-
-bool SKRWindow::settleHeldEdits(const QString &goOn)
-{
-    SKRSettings &settings = SKRSettings::instance();
-    for (;;) {
-        const bool settingsWritten = settings.writePending(true);
-        const bool strataWritten = !configWidget_ || configWidget_->writeHeldStrataEdits(true);
-        if (settingsWritten && strataWritten)
-            return true;
-        // What is held back, by the names the form gives it.
-        QStringList held;
-        if (configWidget_) {
-            for (const SKRConfigWidget::Field &field : SKRConfigWidget::fields()) {
-                if (!settings.hasPendingWrite(field.setting))
-                    continue;
-                QString label = configWidget_->fieldLabel(field)->text();
-                if (label.endsWith(QLatin1Char(':')))
-                    label.chop(1);
-                held.append(label);
-            }
-            if (!strataWritten)
-                held.append(tr("The strata table"));
-        }
-        if (settings.hasPendingWrite(SKRSettings::AUTHORIZED_TAKE))
-            held.append(tr("Authorized take"));
-        if (held.isEmpty())
-            held.append(tr("Other settings"));
-        QMessageBox box(QMessageBox::Warning, programName_,
-                        tr("Another program holds a lock on the ledger, so these edits are not "
-                           "saved:\n\n%1\n\nRetry to save them now, or go on without them.")
-                            .arg(held.join(QLatin1Char('\n'))),
-                        QMessageBox::Retry | QMessageBox::Discard | QMessageBox::Cancel, this);
-        box.button(QMessageBox::Discard)->setText(goOn);
-        box.setDefaultButton(QMessageBox::Retry);
-        const int answer = DialogSeam::execMessageBox(box);
-        if (answer == QMessageBox::Discard)
-            return true;
-        if (answer != QMessageBox::Retry)
-            return false;
-    }
 }
 
 void SKRWindow::onShowInput()

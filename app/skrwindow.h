@@ -2,6 +2,7 @@
 #define SKRWINDOW_H
 
 #include "app/analysisrun.h"
+#include "app/ledgerfiles.h"
 #include "frame/kelmainwindow.h"
 #include "frame/windowplacement.h"
 #include "ledger/ledgersession.h"
@@ -63,7 +64,7 @@ public:
         ACTION_OPEN_LEDGER = 13
     };
     // The filter of the ledger file dialogs.
-    static QString ledgerFileFilter();
+    static QString ledgerFileFilter() { return LedgerFiles::fileFilter(); }
     // Shortcut of Run Analysis.
     static constexpr Qt::Key kRunAnalysisKey = Qt::Key_F5;
     enum SubWindowId
@@ -127,15 +128,18 @@ public:
     // results, its inputs and its settings. A file that cannot be used is refused with a
     // message and the current ledger stays open, untouched. True when the file is the
     // ledger in use afterwards.
-    bool openLedger(const QString &path);
+    bool openLedger(const QString &path) { return files_->openLedger(path); }
     // The same, read-only: nothing is ever written to the file (its results, its inputs and
     // its settings are shown as they are, the running sums computed as the table is read),
     // and every command that would store something is off, saying why. A ledger whose file
     // this process cannot write opens so by itself.
-    bool openLedgerReadOnly(const QString &path);
+    bool openLedgerReadOnly(const QString &path) { return files_->openLedgerReadOnly(path); }
     // For a ledger refused only for its triggers: asks whether to open it read-only (where
     // they never run), and does so on Yes. True when it is the ledger in use afterwards.
-    bool offerReadOnly(const QString &path, const QStringList &objects);
+    bool offerReadOnly(const QString &path, const QStringList &objects)
+    {
+        return files_->offerReadOnly(path, objects);
+    }
     // Whether the ledger in use is open read-only.
     bool ledgerReadOnly() const { return session_->readOnly(); }
     // Why nothing can be stored: the tooltip of the commands that are off, and the message of
@@ -143,7 +147,7 @@ public:
     static QString readOnlyReason();
     // Creates a new, empty ledger file at the path and opens it. An existing file is never
     // overwritten: a ledger is opened after a question, any other file refused.
-    bool newLedger(const QString &path);
+    bool newLedger(const QString &path) { return files_->newLedger(path); }
     // File > Recent Ledgers: one entry per recent ledger, the most recent first; entries
     // whose file is gone are disabled.
     QMenu *recentLedgersMenu() const { return recentMenu_; }
@@ -199,8 +203,8 @@ public slots:
     void onUserGuide();
     // File > New Ledger... and Open Ledger...: the file dialogs, then newLedger() and
     // openLedger().
-    void onNewLedger();
-    void onOpenLedger();
+    void onNewLedger() { files_->onNewLedger(); }
+    void onOpenLedger() { files_->onOpenLedger(); }
 
 protected slots:
     void onHelpAbout() override;
@@ -242,16 +246,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    using LedgerOpening = LedgerSession::LedgerOpening;
+    // Opens the ledger to start with through the ledger files, which say what was passed
+    // over; false when none could be opened.
     bool openDatabase();
-    // Tells the user why a ledger file was not opened.
-    void reportLedgerOpening(LedgerOpening opening, const QString &path);
-    // Why a ledger was passed over at start, naming its file.
-    static QString skippedLedgerText(LedgerOpening opening, const QString &path);
-    // At start, when every ledger to start with is held by another copy of the program:
-    // offers to open another ledger or to start a new one. False, with the window marked as
-    // in use elsewhere, when the user quits instead.
-    bool offerAnotherLedger(const QStringList &skipped);
+    // The window's side of a switch that left no ledger open: the form and the results
+    // table are hidden and every command that needs the ledger is off.
+    void onLedgerLost();
     // Lets go of everything of the window that reads or writes the ledger in use before the
     // session releases it (the undo, the form with its strata, the permit, the views' models).
     void releaseLedgerWidgets();
@@ -272,7 +272,7 @@ private:
     void attachInputForm();
     // The navigation, the title, the status bar and the commands after a ledger was attached.
     void showLedgerAttached();
-    void updateRecentLedgersMenu();
+    void updateRecentLedgersMenu() { files_->updateRecentMenu(recentMenu_); }
     // The title: the ledger's file name and the program's name.
     void updateTitle();
     // Shows whether the ledger in use is read-only (status bar, form, permit, Run Analysis)
@@ -292,10 +292,6 @@ private:
     // Enables and disables the window's commands after the state they depend on: the
     // database, the active sub-window, the selection in the results table.
     void updateActions();
-    // Writes the edits that another program's lock held back; for those it still cannot
-    // write, asks whether to retry, go on without them (the button goOn) or cancel. False
-    // only for cancel.
-    bool settleHeldEdits(const QString &goOn);
     // The rows of the results table with a selected cell, each once, in ledger order.
     QList<int> selectedResultRows() const;
     // Puts a delete, clear or replace that removed results on the undo stack.
@@ -314,6 +310,8 @@ private:
     // The application's settings as the session asks for them, and the ledger in use.
     std::unique_ptr<SKRLedgerSettings> ledgerSettings_;
     std::unique_ptr<LedgerSession> session_;
+    // The file dialogs and messages of the ledger files.
+    LedgerFiles *files_ = nullptr;
     // The status bar's word for a ledger open read-only.
     QLabel *readOnlyLabel_ = nullptr;
     ResultInputsPane *inputsPane_ = nullptr;
