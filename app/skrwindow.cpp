@@ -537,7 +537,8 @@ void SKRWindow::onResetSettings(bool verify)
         !DialogSeam::askYesNo(this, programName_,
                               tr("Reset all settings, including flux table, to defaults?")))
         return;
-    SKRSettings::instance().resetToDefaults();
+    // The blast inputs only: the ledger in use, the recent ledgers and the permit stay.
+    SKRSettings::instance().resetInputsToDefaults();
     configWidget_->resetInputs();
 }
 

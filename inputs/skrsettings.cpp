@@ -111,6 +111,19 @@ void SKRSettings::dropDbSettings()
     dbStore_ = nullptr;
 }
 
+QList<int> SKRSettings::blastInputs()
+{
+    return {
+        BINS_COUNT,          BIN_SIZE,           DOWNRIVER_BINS_COUNT, FISH_FLUX,     FISH_SPEED,
+        MORT_PROB_INTERCEPT, MORT_PROB_SLOPE,    PRESSURE_DISTANCE,    PRESSURE_LOAD, RANGE_END,
+        RANGE_START,         SPECIES_PROPORTION, STRATA_COUNT};
+}
+
+void SKRSettings::resetInputsToDefaults()
+{
+    resetToDefaults(blastInputs());
+}
+
 QStringList SKRSettings::recentLedgers() const
 {
     QStringList paths;

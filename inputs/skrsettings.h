@@ -80,6 +80,12 @@ public:
     void dropDbSettings();
     bool hasDbSettings() const { return dbStore_ != nullptr; }
 
+    // The inputs of a blast: what "Reset All Input to Defaults" takes back. The ledger in use,
+    // the recent ledgers, the permit, the folders and the windows' places are not inputs.
+    static QList<int> blastInputs();
+    // Removes the blast inputs from their stores, so that they read as their defaults.
+    void resetInputsToDefaults();
+
     // The list of recent ledgers: absolute paths, the most recent first.
     QStringList recentLedgers() const;
     // Puts the path first in the list of recent ledgers, keeping kRecentLedgersKept.

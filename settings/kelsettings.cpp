@@ -8,6 +8,7 @@
 #include <QSignalMapper>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 namespace kel {
@@ -321,6 +322,26 @@ void KelSettings::resetToDefaults()
         if (!it.value().isEmpty())
             storeFor(it.key())->remove(it.value());
     }
+}
+
+void KelSettings::resetToDefaults(const QList<int> &ids)
+{
+    for (int id : ids) {
+        const QString key = keys_.value(id);
+        if (key.isEmpty())
+            continue;
+        // A list setting waits with one entry per element, "key/position".
+        const QString elementPrefix = key + QLatin1Char('/');
+        pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                      [&](const PendingWrite &write) {
+                                          return write.key == key ||
+                                                 write.key.startsWith(elementPrefix);
+                                      }),
+                       pending_.end());
+        storeFor(id)->remove(key);
+    }
+    if (pending_.isEmpty())
+        retryTimer_->stop();
 }
 
 void KelSettings::bindListWidget(QObject *widget, int id, int position, bool disconnectFirst)

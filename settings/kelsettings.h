@@ -72,6 +72,9 @@ public:
     // Removes every declared setting from its store, so that all read as their defaults.
     // Edits still waiting to be written are dropped.
     virtual void resetToDefaults();
+    // Removes only these settings from their stores (and their edits still waiting to be
+    // written), so that they read as their defaults; every other setting keeps its value.
+    void resetToDefaults(const QList<int> &ids);
     virtual void bindListWidget(QObject *widget, int id, int position,
                                 bool disconnectFirst = false);
     // Registers the widget under the mapping number, connects its change signal and shows

@@ -1190,6 +1190,15 @@ void TestSKRWindow::resetSettings()
     form->pressureLoadEdit_->setText(QStringLiteral("33"));
     form->strataCountSpinBox_->setValue(3);
     QCOMPARE(form->strataModel()->rowCount(), 3);
+    QLineEdit *limit = window_->permitBar()->limitEdit();
+    limit->clear();
+    QTest::keyClicks(limit, QStringLiteral("0.5"));
+    QTest::keyClick(limit, Qt::Key_Return);
+    SKRSettings &settings = SKRSettings::instance();
+    QCOMPARE(settings.value(SKRSettings::AUTHORIZED_TAKE).toDouble(), 0.5);
+    const QStringList recent = settings.recentLedgers();
+    QVERIFY(!recent.isEmpty());
+    const QString ledger = window_->ledgerPath();
 
     boxes_.answers = {answer};
     window_->resetInputAction()->trigger();
@@ -1201,7 +1210,6 @@ void TestSKRWindow::resetSettings()
     QCOMPARE(boxes_.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
     QVERIFY(!boxes_.seen[0].hasDefaultButton);
 
-    SKRSettings &settings = SKRSettings::instance();
     if (answer == QMessageBox::Yes) {
         QCOMPARE(form->pressureLoadEdit_->text(), QStringLiteral("20"));
         QCOMPARE(settings.value(SKRSettings::PRESSURE_LOAD).toInt(), 20);
@@ -1212,8 +1220,13 @@ void TestSKRWindow::resetSettings()
         QCOMPARE(settings.value(SKRSettings::PRESSURE_LOAD).toInt(), 33);
         QCOMPARE(form->strataModel()->rowCount(), 3);
     }
-    // The stored results stay either way.
+    // The stored results stay either way, and so do the permit, the ledger in use and the
+    // recent ledgers: they are not inputs of a blast.
     QCOMPARE(storedRows(dbFile()).size(), 1);
+    QCOMPARE(settings.value(SKRSettings::AUTHORIZED_TAKE).toDouble(), 0.5);
+    QCOMPARE(limit->text(), QStringLiteral("0.5"));
+    QCOMPARE(settings.recentLedgers(), recent);
+    QCOMPARE(window_->ledgerPath(), ledger);
 }
 
 void TestSKRWindow::resetAllClearsResultsWithoutAsking()

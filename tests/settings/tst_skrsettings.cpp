@@ -326,6 +326,28 @@ private slots:
         QVERIFY(db_.rows().contains("bins_count|0|8"));
     }
 
+    void resetInputsKeepsTheRest()
+    {
+        auto settings = started();
+        settings->setValue(SKRSettings::DB_NAME, "mine");
+        settings->setValue(SKRSettings::GEOM_MAIN, QByteArray("geometry"));
+        settings->addRecentLedger(QStringLiteral("/ledgers/a"));
+        settings->setValue(SKRSettings::AUTHORIZED_TAKE, 2.5);
+        settings->setValue(SKRSettings::SHOW_NAV, false);
+        for (int id : SKRSettings::blastInputs())
+            settings->setValue(id, 7);
+        settings->resetInputsToDefaults();
+        for (int id : SKRSettings::blastInputs())
+            QCOMPARE(settings->value(id), settings->defaultValue(id));
+        QCOMPARE(settings->value(SKRSettings::DB_NAME), QVariant(QString("mine")));
+        QCOMPARE(settings->value(SKRSettings::GEOM_MAIN).toByteArray(), QByteArray("geometry"));
+        QCOMPARE(settings->recentLedgers(), QStringList(QStringLiteral("/ledgers/a")));
+        QCOMPARE(settings->value(SKRSettings::AUTHORIZED_TAKE).toDouble(), 2.5);
+        QCOMPARE(settings->value(SKRSettings::SHOW_NAV).toBool(), false);
+        QVERIFY(db_.rows().contains("authorized_take|0|2.5"));
+        QVERIFY(!db_.rows().contains("bins_count|0|7"));
+    }
+
     void resetToDefaults()
     {
         {
