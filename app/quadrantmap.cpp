@@ -133,18 +133,28 @@ QString QuadrantMap::toolTipAt(const QPoint &position) const
 
 QRect QuadrantMap::headingRect() const
 {
+    // Under the line of the grid's bins, or at the top when there is no grid.
     const int room = std::max(1, width() - 2 * kMargin);
     const int lines =
         fontMetrics()
             .boundingRect(QRect(0, 0, room, 10 * height()), Qt::TextWordWrap, headingText())
             .height();
-    return QRect(kMargin, height() - kMargin - lines, room, lines);
+    const QRectF grid = gridRect(lines);
+    const int top =
+        grid.isEmpty() ? kMargin
+                       : int(std::ceil(grid.bottom())) + 2 * kScaleTextGap + fontMetrics().height();
+    return QRect(kMargin, top, room, lines);
 }
 
 QRectF QuadrantMap::gridRect() const
 {
+    return gridRect(headingRect().height());
+}
+
+QRectF QuadrantMap::gridRect(int headingHeight) const
+{
     // Below the grid: the line of its bins, then the heading.
-    const int below = fontMetrics().height() + 2 * kScaleTextGap + headingRect().height();
+    const int below = fontMetrics().height() + 2 * kScaleTextGap + headingHeight;
     const QRectF room(kMargin, kMargin,
                       width() - 2 * kMargin - kScaleGap - kScaleWidth - scaleTextWidth(),
                       height() - 2 * kMargin - below);

@@ -51,6 +51,8 @@ private:
     // Where the grid is drawn inside the widget: square bins, a long narrow quadrant drawn
     // no thinner than a third of the room.
     QRectF gridRect() const;
+    // The same with room for a heading of that height below it.
+    QRectF gridRect(int headingHeight) const;
     QRectF scaleRect() const;
     // Room for the scale's largest and smallest values.
     int scaleTextWidth() const;

@@ -97,8 +97,10 @@ WindowPlacement::SideBySide WindowPlacement::bothInView(const QSize &area, int n
                                                         const QSize &resultsMinimum)
 {
     SideBySide places;
+    // A form cut to less than two thirds of its width hides most of its fields: the two
+    // then go one above the other.
     const int inputWidth = std::min(naturalInputWidth, area.width() - resultsMinimum.width());
-    if (inputWidth >= inputMinimum.width()) {
+    if (inputWidth >= std::max(inputMinimum.width(), (naturalInputWidth * 2 + 2) / 3)) {
         places.input = QRect(0, 0, inputWidth, area.height());
         places.results = QRect(inputWidth, 0, area.width() - inputWidth, area.height());
         return places;

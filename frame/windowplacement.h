@@ -74,10 +74,10 @@ public:
     static SideBySide sideBySide(const QSize &area, int naturalInputWidth, int resultsWidthHint,
                                  const QSize &resultsSize);
     // Places in a work area of the size for the form and the results table that show both
-    // whole: side by side when the form, at its natural width or narrower, and the table
-    // both get at least their minimum widths (the table the rest of the width); otherwise
-    // one above the other, the form on top, the table in the lower part at least its
-    // minimum height or a third of the area.
+    // whole: side by side when the table gets at least its minimum width and the form at
+    // least two thirds of its natural width (and its minimum), the form at its natural width
+    // or narrower, the table the rest; otherwise one above the other, the form on top, the
+    // table in the lower part, at least its minimum height or a third of the area.
     static SideBySide bothInView(const QSize &area, int naturalInputWidth,
                                  const QSize &inputMinimum, const QSize &resultsMinimum);
     // The width of the dock beside the work area: a line of 32 average characters, at most a

@@ -329,8 +329,12 @@ void TestWindowPlacement::placesBothInView_data()
         << QSize(700, 400) << 400 << QRect(0, 0, 400, 400) << QRect(400, 0, 300, 400);
     QTest::newRow("form narrower, table at its minimum")
         << QSize(500, 400) << 400 << QRect(0, 0, 300, 400) << QRect(300, 0, 200, 400);
+    QTest::newRow("form at two thirds of its width")
+        << QSize(467, 400) << 400 << QRect(0, 0, 267, 400) << QRect(267, 0, 200, 400);
     QTest::newRow("form at its minimum")
-        << QSize(350, 400) << 400 << QRect(0, 0, 150, 400) << QRect(150, 0, 200, 400);
+        << QSize(350, 400) << 210 << QRect(0, 0, 150, 400) << QRect(150, 0, 200, 400);
+    QTest::newRow("form cut too much: one above the other")
+        << QSize(466, 400) << 400 << QRect(0, 0, 466, 267) << QRect(0, 267, 466, 133);
     QTest::newRow("one above the other")
         << QSize(300, 400) << 400 << QRect(0, 0, 300, 267) << QRect(0, 267, 300, 133);
     QTest::newRow("low area") << QSize(300, 240) << 400 << QRect(0, 0, 300, 140)
