@@ -182,7 +182,10 @@ AnalysisRun::StoreOutcome AnalysisRun::recordResult(const QDate &blastDate, int 
         host_.clearUndo();
     else
         host_.pushChange(change, tr("Replace"));
-    host_.window->showSubWindow(host_.resultsSubWindow);
+    if (host_.showResults)
+        host_.showResults();
+    else
+        host_.window->showSubWindow(host_.resultsSubWindow);
     host_.showStatus(tr("Stored blast %1 of %2: take %3 fish")
                          .arg(blastNumber)
                          .arg(dateText, QString::number(take, 'f', 8)));

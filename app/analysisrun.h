@@ -60,6 +60,9 @@ public:
         // Puts a replace on the undo stack, or makes the earlier changes final.
         std::function<void(const LedgerChange &, const QString &)> pushChange;
         std::function<void()> clearUndo;
+        // Shows the results table after a store without hiding the form behind it; without
+        // it the results sub-window is shown as it is.
+        std::function<void()> showResults;
     };
 
     explicit AnalysisRun(Host host, QObject *parent = nullptr);

@@ -6,6 +6,7 @@
 #include "app/seasonchart.h"
 #include "frame/frameresources.h"
 #include "frame/kelmainwindow.h"
+#include "frame/windowplacement.h"
 #include "inputs/skrconfigwidget.h"
 #include "ledger/analysisinputs.h"
 #include "ledger/stratummodel.h"
@@ -80,6 +81,7 @@ void PictureWindows::showSeasonChart()
         sub->resize(640, 420);
     }
     window_->showSubWindow(seasonId_);
+    kel::WindowPlacement::fitIntoView(window_->getSubWindow(seasonId_));
 }
 
 void PictureWindows::exportChart()
@@ -117,6 +119,7 @@ void PictureWindows::showMortalityCurve()
         updateMortality();
     }
     window_->showSubWindow(mortalityId_);
+    kel::WindowPlacement::fitIntoView(window_->getSubWindow(mortalityId_));
 }
 
 void PictureWindows::connectMortalityToForm()

@@ -29,6 +29,7 @@ QString fishText(double value)
 QuadrantMap::QuadrantMap(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
+    setAccessibleDescription(headingText());
     setMinimumSize(minimumSizeHint());
 }
 
@@ -116,11 +117,47 @@ QString QuadrantMap::captionText() const
     return across + QStringLiteral(", ") + down;
 }
 
+QString QuadrantMap::headingText()
+{
+    return tr("Expected deaths per bin in one quadrant, all species (before the species "
+              "proportion)");
+}
+
+QString QuadrantMap::toolTipAt(const QPoint &position) const
+{
+    const QPoint bin = binAt(position);
+    if (bin.x() < 0)
+        return headingText();
+    return binText(bin.x(), bin.y()) + QLatin1Char('\n') + headingText();
+}
+
+QRect QuadrantMap::headingRect() const
+{
+    // Under the line of the grid's bins, or at the top when there is no grid.
+    const int room = std::max(1, width() - 2 * kMargin);
+    const int lines =
+        fontMetrics()
+            .boundingRect(QRect(0, 0, room, 10 * height()), Qt::TextWordWrap, headingText())
+            .height();
+    const QRectF grid = gridRect(lines);
+    const int top =
+        grid.isEmpty() ? kMargin
+                       : int(std::ceil(grid.bottom())) + 2 * kScaleTextGap + fontMetrics().height();
+    return QRect(kMargin, top, room, lines);
+}
+
 QRectF QuadrantMap::gridRect() const
 {
+    return gridRect(headingRect().height());
+}
+
+QRectF QuadrantMap::gridRect(int headingHeight) const
+{
+    // Below the grid: the line of its bins, then the heading.
+    const int below = fontMetrics().height() + 2 * kScaleTextGap + headingHeight;
     const QRectF room(kMargin, kMargin,
                       width() - 2 * kMargin - kScaleGap - kScaleWidth - scaleTextWidth(),
-                      height() - 2 * kMargin - fontMetrics().height() - kScaleTextGap);
+                      height() - 2 * kMargin - below);
     if (columns_ <= 0 || rows_ <= 0 || room.width() <= 0 || room.height() <= 0)
         return QRectF();
     // Square bins, unless that would leave a quadrant of many bins across and few down (or
@@ -162,6 +199,10 @@ void QuadrantMap::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
+    // What the values are, under the map: a quadrant's bins before the species proportion,
+    // so the scale's fish are not the take of the blast.
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(headingRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, headingText());
     const QRectF grid = gridRect();
     if (grid.isEmpty() || image_.isNull()) {
         p.drawText(rect(), Qt::AlignCenter, tr("No bins to show."));
@@ -198,11 +239,7 @@ bool QuadrantMap::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
-        const QPoint bin = binAt(help->pos());
-        if (bin.x() >= 0)
-            QToolTip::showText(help->globalPos(), binText(bin.x(), bin.y()), this);
-        else
-            QToolTip::hideText();
+        QToolTip::showText(help->globalPos(), toolTipAt(help->pos()), this);
         return true;
     }
     return QWidget::event(event);

@@ -6,9 +6,11 @@
 
 #include <vector>
 
-// One quadrant of the study area as a colour map of the expected deaths per bin (fish):
-// cross-river bins across, downriver bins down, the blast site at the top left corner, a
-// colour scale beside it, and a bin's value in the tooltip under the mouse.
+// One quadrant of the study area as a colour map of the expected deaths per bin (fish of all
+// species, before the species proportion: not the take of the blast): cross-river bins
+// across, downriver bins down, the blast site at the top left corner, a colour scale beside
+// it, a heading that says what the values are, and a bin's value in the tooltip under the
+// mouse.
 class QuadrantMap : public QWidget
 {
     Q_OBJECT
@@ -29,6 +31,11 @@ public:
     QPoint binAt(const QPoint &position) const;
     // The tooltip text of a bin.
     QString binText(int column, int row) const;
+    // What the map's values are, its heading.
+    static QString headingText();
+    // The tooltip at a point of the widget: over a bin, its value and what it is; elsewhere
+    // (the scale, the heading), what the values are.
+    QString toolTipAt(const QPoint &position) const;
 
     // The colour of a value from 0 to the largest value of the map.
     static QColor colourOf(double fraction);
@@ -44,9 +51,13 @@ private:
     // Where the grid is drawn inside the widget: square bins, a long narrow quadrant drawn
     // no thinner than a third of the room.
     QRectF gridRect() const;
+    // The same with room for a heading of that height below it.
+    QRectF gridRect(int headingHeight) const;
     QRectF scaleRect() const;
     // Room for the scale's largest and smallest values.
     int scaleTextWidth() const;
+    // The heading's place above the grid, its lines wrapped to the widget's width.
+    QRect headingRect() const;
     // The line under the grid: how many bins it has each way.
     QString captionText() const;
 

@@ -7,6 +7,7 @@
 #include "frame/dialogseam.h"
 #include "frame/frameresources.h"
 #include "frame/outputdockwidget.h"
+#include "frame/windowplacement.h"
 #include "inputs/skrconfigwidget.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/ledgerundocommand.h"
@@ -185,6 +186,7 @@ void ResultCommands::showRemovedResults()
     if (!removed->showRows())
         reportChangeFailure();
     window_->showSubWindow(SKRWindow::SUBWINDOW_REMOVED);
+    kel::WindowPlacement::fitIntoView(window_->getSubWindow(SKRWindow::SUBWINDOW_REMOVED));
 }
 
 void ResultCommands::releaseRemovedView()

@@ -4,10 +4,12 @@
 #include "ledger/dateformat.h"
 
 #include <QAreaSeries>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QDateTimeAxis>
 #include <QFileInfo>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -23,6 +25,15 @@
 namespace {
 
 constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
+// A blast's tooltip shows within this many pixels of its bar, across.
+constexpr qreal kHoverReach = 6;
+// The most month labels the time axis shows; longer seasons label every 2nd, 3rd, ... month.
+constexpr int kMostMonthLabels = 12;
+
+qreal msOf(const QDate &date)
+{
+    return qreal(date.startOfDay(Qt::UTC).toMSecsSinceEpoch());
+}
 
 QString number(double value)
 {
@@ -51,8 +62,10 @@ SeasonChart::SeasonChart(QWidget *parent) : QWidget(parent)
     chart_->addSeries(cumulative_);
     chart_->addSeries(limit_);
 
-    timeAxis_ = new QDateTimeAxis;
-    timeAxis_->setFormat(DateFormat::stored());
+    // Ticks on the first days of months: a date axis would put them at equal steps of
+    // days that land anywhere in a month.
+    timeAxis_ = new QCategoryAxis;
+    timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     timeAxis_->setTitleText(tr("Blast date"));
     takeAxis_ = new QValueAxis;
     takeAxis_->setTitleText(tr("Take (fish)"));
@@ -66,9 +79,12 @@ SeasonChart::SeasonChart(QWidget *parent) : QWidget(parent)
         series->attachAxis(takeAxis_);
     }
     connect(cumulative_, &QLineSeries::hovered, this, &SeasonChart::showTooltip);
+    // The bars' least width is in pixels: they follow the chart's size.
+    connect(chart_, &QChart::plotAreaChanged, this, &SeasonChart::drawBars);
 
     view_ = new QChartView(chart_);
     view_->setRenderHint(QPainter::Antialiasing);
+    view_->viewport()->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
@@ -130,32 +146,23 @@ void SeasonChart::refresh()
     }
 
     QList<QPointF> steps;
-    QList<QPointF> bars;
     double previous = 0;
     double top = authorizedTake_;
-    const qreal half = blasts_.isEmpty() ? 0 : kDayMs * 0.2;
     for (int i = 0; i < blasts_.size(); ++i) {
         const qreal t = times_[i];
         const TakeModel::LedgerRow &blast = blasts_[i];
         steps.append(QPointF(t, previous));
         steps.append(QPointF(t, blast.cumulative));
         previous = blast.cumulative;
-        // A bar as an outline of the area under the take line: up, across, down.
-        const qreal width =
-            std::min(half, i + 1 < times_.size() ? (times_[i + 1] - t) * 0.4 : half);
-        bars.append(QPointF(t - width, 0));
-        bars.append(QPointF(t - width, blast.take));
-        bars.append(QPointF(t + width, blast.take));
-        bars.append(QPointF(t + width, 0));
         top = std::max({top, blast.cumulative, blast.take});
     }
     cumulative_->replace(steps);
-    takes_->replace(bars);
 
     qreal first = times_.isEmpty() ? qreal(QDateTime::currentMSecsSinceEpoch()) : times_.first();
     qreal last = times_.isEmpty() ? first : times_.last();
-    first -= kDayMs;
-    last += kDayMs;
+    setTimeRange(first - kDayMs, last + kDayMs);
+    first = timeAxis_->min();
+    last = timeAxis_->max();
     QList<QPointF> limit;
     if (authorizedTake_ > 0)
         limit = {QPointF(first, authorizedTake_), QPointF(last, authorizedTake_)};
@@ -163,11 +170,106 @@ void SeasonChart::refresh()
     // Without a limit there is no line, and the legend does not name one.
     for (QLegendMarker *marker : chart_->legend()->markers(limit_))
         marker->setVisible(authorizedTake_ > 0);
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first), Qt::UTC),
-                        QDateTime::fromMSecsSinceEpoch(qint64(last), Qt::UTC));
     takeAxis_->setTickCount(5);
     takeAxis_->setRange(0, top > 0 ? top * 1.05 : 1);
     takeAxis_->applyNiceNumbers();
+    drawBars();
+}
+
+void SeasonChart::setTimeRange(qreal first, qreal last)
+{
+    const QDate firstDay = QDateTime::fromMSecsSinceEpoch(qint64(first), Qt::UTC).date();
+    const QDate lastDay = QDateTime::fromMSecsSinceEpoch(qint64(last), Qt::UTC).date();
+    const QDate start(firstDay.year(), firstDay.month(), 1);
+    const QDate afterLast = QDate(lastDay.year(), lastDay.month(), 1).addMonths(1);
+    const int months = (afterLast.year() - start.year()) * 12 + afterLast.month() - start.month();
+    // A tick on every month, or on every 2nd, 3rd, 6th or 12th of a long season.
+    int step = 1;
+    for (const int candidate : {1, 2, 3, 6, 12}) {
+        step = candidate;
+        if (months <= kMostMonthLabels * candidate)
+            break;
+    }
+    step = std::max(step, (months + kMostMonthLabels - 1) / kMostMonthLabels);
+    const int ticks = (months + step - 1) / step;
+    const QDate end = start.addMonths(ticks * step);
+
+    for (const QString &label : timeAxis_->categoriesLabels())
+        timeAxis_->remove(label);
+    timeAxis_->setStartValue(msOf(start));
+    for (int i = 0; i <= ticks; ++i) {
+        const QDate month = start.addMonths(i * step);
+        timeAxis_->append(month.toString(QStringLiteral("yyyy-MM")), msOf(month));
+    }
+    timeAxis_->setRange(msOf(start), msOf(end));
+}
+
+void SeasonChart::drawBars()
+{
+    // A pixel of the plot area, in ms of the time axis; none before the chart is laid out.
+    const qreal plotWidth = chart_->plotArea().width();
+    const qreal msPerPixel = plotWidth > 0 ? (timeAxis_->max() - timeAxis_->min()) / plotWidth : 0;
+    const qreal leastHalf = msPerPixel * kMinimumBarWidth / 2;
+    const qreal half = blasts_.isEmpty() ? 0 : kDayMs * 0.2;
+    QList<QPointF> bars;
+    for (int i = 0; i < blasts_.size() && i < times_.size(); ++i) {
+        const qreal t = times_[i];
+        const double take = blasts_[i].take;
+        // A bar as an outline of the area under the take line: up, across, down.
+        const qreal width = std::max(
+            leastHalf, std::min(half, i + 1 < times_.size() ? (times_[i + 1] - t) * 0.4 : half));
+        bars.append(QPointF(t - width, 0));
+        bars.append(QPointF(t - width, take));
+        bars.append(QPointF(t + width, take));
+        bars.append(QPointF(t + width, 0));
+    }
+    takes_->replace(bars);
+}
+
+int SeasonChart::nearestBlast(qreal time) const
+{
+    if (times_.isEmpty())
+        return -1;
+    const auto nearest = std::min_element(times_.cbegin(), times_.cend(), [&](qreal a, qreal b) {
+        return std::abs(a - time) < std::abs(b - time);
+    });
+    return int(nearest - times_.cbegin());
+}
+
+QString SeasonChart::hoverText(const QPoint &viewPosition) const
+{
+    const QPointF inChart = chart_->mapFromScene(view_->mapToScene(viewPosition));
+    if (times_.isEmpty() || !chart_->plotArea().contains(inChart))
+        return QString();
+    const QPointF value = chart_->mapToValue(inChart, cumulative_);
+    const int index = nearestBlast(value.x());
+    if (index < 0)
+        return QString();
+    // Near the blast across: within its bar, or a few pixels of its middle.
+    const QPointF middle = chart_->mapToPosition(QPointF(times_[index], 0), cumulative_);
+    const QList<QPointF> bars = takes_->points();
+    qreal reach = kHoverReach;
+    if (bars.size() > 4 * index + 2) {
+        const QPointF left = chart_->mapToPosition(bars[4 * index + 1], cumulative_);
+        reach = std::max(reach, std::abs(middle.x() - left.x()));
+    }
+    if (std::abs(inChart.x() - middle.x()) > reach)
+        return QString();
+    return blastText(index);
+}
+
+bool SeasonChart::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view_->viewport() && event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = hoverText(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, view_->viewport());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString SeasonChart::blastText(int index) const
@@ -189,10 +291,7 @@ void SeasonChart::showTooltip(const QPointF &point, bool state)
         return;
     }
     // The blast drawn nearest to the point.
-    const auto nearest = std::min_element(times_.cbegin(), times_.cend(), [&](qreal a, qreal b) {
-        return std::abs(a - point.x()) < std::abs(b - point.x());
-    });
-    QToolTip::showText(QCursor::pos(), blastText(int(nearest - times_.cbegin())), view_);
+    QToolTip::showText(QCursor::pos(), blastText(nearestBlast(point.x())), view_);
 }
 
 bool SeasonChart::isSvgPath(const QString &path)
@@ -222,10 +321,19 @@ bool SeasonChart::writeTo(QIODevice &device, bool svg) const
         view_->render(&painter, QRectF(QPointF(0, 0), size), QRect(QPoint(0, 0), size));
         return painter.end();
     }
-    QPixmap picture(size);
+    // Print resolution: the chart drawn again, as vectors, on a picture at least kPrintWidth
+    // pixels wide, not the screen's pixels enlarged.
+    const qreal scale = std::max(1.0, qreal(kPrintWidth) / size.width());
+    const QSize pixels(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)));
+    QImage picture(pixels, QImage::Format_RGB32);
     picture.fill(Qt::white);
+    constexpr int kDotsPerMeter = 11811; // 300 dots per inch
+    picture.setDotsPerMeterX(kDotsPerMeter);
+    picture.setDotsPerMeterY(kDotsPerMeter);
     QPainter painter(&picture);
-    view_->render(&painter, QRectF(QPointF(0, 0), size), QRect(QPoint(0, 0), size));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    view_->render(&painter, QRectF(QPointF(0, 0), pixels), QRect(QPoint(0, 0), size));
     painter.end();
     return picture.save(&device, "PNG");
 }

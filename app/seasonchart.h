@@ -9,22 +9,29 @@
 #include <QWidget>
 
 class QAreaSeries;
+class QCategoryAxis;
 class QChart;
 class QChartView;
-class QDateTimeAxis;
 class QIODevice;
 class QLineSeries;
 class QValueAxis;
 
 // The season against the permit: the cumulative take by blast in ledger order as a step line
-// over the blast dates, each blast's take as a bar, and the authorized take as a horizontal
-// line when one is set. A tooltip on the line gives a blast's date, number, take and
-// cumulative take. It follows every change of the ledger's model.
+// over the blast dates, each blast's take as a bar (at least kMinimumBarWidth pixels wide),
+// and the authorized take as a horizontal line when one is set. The date axis covers whole
+// months, with its ticks on the first days of months. The mouse over a blast (its bar or its
+// step) shows its date, number, take and cumulative take. It follows every change of the
+// ledger's model, and exports at print resolution.
 class SeasonChart : public QWidget
 {
     Q_OBJECT
 
 public:
+    // The narrowest a bar is drawn, in pixels of the chart.
+    static constexpr qreal kMinimumBarWidth = 3;
+    // The least width of an exported picture, in pixels: 8 inches at 300 dots per inch.
+    static constexpr int kPrintWidth = 2400;
+
     explicit SeasonChart(QWidget *parent = nullptr);
 
     // The ledger to show; the chart is redrawn whenever its model changes.
@@ -39,7 +46,8 @@ public:
 
     // Writes the chart as PNG or SVG, by the file's suffix (".svg" for SVG, PNG otherwise).
     bool exportTo(const QString &path) const;
-    // Writes the chart as SVG or as PNG to the open device.
+    // Writes the chart as SVG or as PNG to the open device; a PNG is kPrintWidth pixels wide
+    // or more, in the shape of the chart on the screen, and says 300 dots per inch.
     bool writeTo(QIODevice &device, bool svg) const;
     // Whether a file of this name is written as SVG.
     static bool isSvgPath(const QString &path);
@@ -53,11 +61,27 @@ public:
     QLineSeries *limitSeries() const { return limit_; }
     // The tooltip text of the blast at the index.
     QString blastText(int index) const;
+    // The tooltip at a point of the chart's view: the blast drawn nearest to it, when the
+    // point is on its bar or within a few pixels of it across; empty elsewhere.
+    QString hoverText(const QPoint &viewPosition) const;
     QChartView *view() const { return view_; }
+    // The date axis: a category at each tick, its end value the first day of a month
+    // (ms since the epoch, UTC), labelled yyyy-MM.
+    QCategoryAxis *timeAxis() const { return timeAxis_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void scheduleRefresh();
     void showTooltip(const QPointF &point, bool state);
+    // The bars of the blasts, from the blasts shown and the axis' range: each as wide as a
+    // share of the room to the next blast, but never narrower than kMinimumBarWidth pixels.
+    void drawBars();
+    // The time axis over whole months from before the first blast to after the last.
+    void setTimeRange(qreal first, qreal last);
+    // The index of the blast drawn nearest to a time, or -1 without blasts.
+    int nearestBlast(qreal time) const;
 
     QPointer<TakeModel> ledger_;
     double authorizedTake_ = 0;
@@ -71,7 +95,7 @@ private:
     QLineSeries *takes_ = nullptr;
     QLineSeries *limit_ = nullptr;
     QAreaSeries *bars_ = nullptr;
-    QDateTimeAxis *timeAxis_ = nullptr;
+    QCategoryAxis *timeAxis_ = nullptr;
     QValueAxis *takeAxis_ = nullptr;
     QTimer refreshTimer_;
 };

@@ -114,7 +114,18 @@ QString shownProgramName(const QString &stored)
 // Sub-window id -> id of the setting that keeps its geometry, in the order they are restored.
 const std::pair<int, int> kGeometryIds[] = {
     {SKRWindow::SUBWINDOW_INPUT, SKRSettings::GEOM_INPUT},
-    {SKRWindow::SUBWINDOW_RESULTS, SKRSettings::GEOM_RESULTS}};
+    {SKRWindow::SUBWINDOW_RESULTS, SKRSettings::GEOM_RESULTS},
+    {SKRWindow::SUBWINDOW_REMOVED, SKRSettings::GEOM_REMOVED},
+    {SKRWindow::SUBWINDOW_SEASON, SKRSettings::GEOM_SEASON},
+    {SKRWindow::SUBWINDOW_MORTALITY, SKRSettings::GEOM_MORTALITY}};
+
+// Sub-window id -> its name in the list of the sub-windows open at close.
+const std::pair<int, const char *> kSubWindowNames[] = {
+    {SKRWindow::SUBWINDOW_INPUT, "input"},
+    {SKRWindow::SUBWINDOW_RESULTS, "results"},
+    {SKRWindow::SUBWINDOW_REMOVED, "removed"},
+    {SKRWindow::SUBWINDOW_SEASON, "season"},
+    {SKRWindow::SUBWINDOW_MORTALITY, "mortality"}};
 
 } // namespace
 
@@ -194,6 +205,11 @@ void SKRWindow::createRunAndPictures()
     host.clearUndo = [this] {
         if (undoStack_)
             undoStack_->clear();
+    };
+    // On a small screen the results table would cover the form it came from.
+    host.showResults = [this] {
+        showSubWindow(SUBWINDOW_RESULTS);
+        placement_.keepFormAndResultsInView(placementParts());
     };
     run_ = new AnalysisRun(std::move(host), this);
     pictures_ = new PictureWindows(this, SUBWINDOW_SEASON, SUBWINDOW_MORTALITY,
@@ -342,6 +358,10 @@ void SKRWindow::attachLedgerWidgets()
         inputsDock_->setObjectName(QStringLiteral("resultInputsDock"));
         inputsDock_->setWidget(inputsPane_);
         addDockWidget(Qt::RightDockWidgetArea, inputsDock_);
+        // Closed, it comes back from the View menu, beside the frame's docks.
+        QMenu *view = getMenu(MENU_VIEW);
+        view->insertAction(getNavItem(NAV_ITEM_SHOW_SEASON), inputsDock_->toggleViewAction());
+        assignAccessKeys(view);
     }
 
     // The windows built on first use follow the ledger now in use.
@@ -451,6 +471,10 @@ void SKRWindow::restoreLayout()
 {
     SKRSettings &settings = SKRSettings::instance();
     placement_.restoreWindow(settings.value(SKRSettings::GEOM_MAIN).toByteArray());
+    // The sub-windows open at the last close are built and shown first, so that their places
+    // are put back with the others'.
+    if (takesModel_)
+        reopenSubWindows(settings.value(SKRSettings::OPEN_WINDOWS).toStringList());
     std::vector<std::pair<QMdiSubWindow *, QByteArray>> saved;
     for (const auto &[subWindowId, settingId] : kGeometryIds)
         saved.emplace_back(getSubWindow(subWindowId), settings.value(settingId).toByteArray());
@@ -473,6 +497,7 @@ void SKRWindow::closeEvent(QCloseEvent *event)
         if (QMdiSubWindow *subWindow = getSubWindow(subWindowId))
             settings.setValue(settingId, subWindow->saveGeometry());
     }
+    settings.setValue(SKRSettings::OPEN_WINDOWS, openSubWindowNames());
     // The docks' visibility is kept in the ledger, which a read-only one cannot take.
     if (!ledgerReadOnly()) {
         const QDockWidget *nav = getDockWidget(DOCK_NAV);
@@ -756,7 +781,12 @@ void SKRWindow::createUndoCommands()
     connect(redoAction_, &QAction::triggered, this,
             [this] { LedgerUndoCommand::redoOn(undoStack_); });
     undoAction_->setShortcut(QKeySequence::Undo);
-    redoAction_->setShortcut(QKeySequence::Redo);
+    // Ctrl+Y redoes too, beside the platform's own keys (Ctrl+Shift+Z on most desktops).
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    const QKeySequence ctrlY(Qt::CTRL | Qt::Key_Y);
+    if (!redoKeys.contains(ctrlY))
+        redoKeys.append(ctrlY);
+    redoAction_->setShortcuts(redoKeys);
 }
 
 void SKRWindow::setFrameShortcuts()
@@ -824,6 +854,48 @@ void SKRWindow::resizeEvent(QResizeEvent *event)
 {
     kel::KelMainWindow::resizeEvent(event);
     placement_.resized(placementParts());
+}
+
+QStringList SKRWindow::openSubWindowNames() const
+{
+    QStringList names;
+    for (QMdiSubWindow *subWindow : mdiArea()->subWindowList(QMdiArea::StackingOrder)) {
+        if (subWindow->isHidden())
+            continue;
+        const int id = getSubWindowId(subWindow);
+        for (const auto &[subWindowId, name] : kSubWindowNames) {
+            if (subWindowId == id)
+                names.append(QLatin1String(name));
+        }
+    }
+    return names;
+}
+
+void SKRWindow::reopenSubWindows(const QStringList &names)
+{
+    // From the bottom to the top: the last one shown is the one on top, and active.
+    QMdiSubWindow *top = nullptr;
+    for (const QString &name : names) {
+        int id = -1;
+        for (const auto &[subWindowId, subWindowName] : kSubWindowNames) {
+            if (name == QLatin1String(subWindowName))
+                id = subWindowId;
+        }
+        if (id == SUBWINDOW_INPUT)
+            showSubWindow(SUBWINDOW_INPUT);
+        else if (id == SUBWINDOW_RESULTS)
+            onShowResults();
+        else if (id == SUBWINDOW_REMOVED)
+            onShowRemovedResults();
+        else if (id == SUBWINDOW_SEASON)
+            onShowSeasonChart();
+        else if (id == SUBWINDOW_MORTALITY)
+            onShowMortalityCurve();
+        if (QMdiSubWindow *subWindow = getSubWindow(id); subWindow && !subWindow->isHidden())
+            top = subWindow;
+    }
+    if (top)
+        mdiArea()->setActiveSubWindow(top);
 }
 
 kel::WindowPlacement::Parts SKRWindow::placementParts() const

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <memory>
 #include <vector>
@@ -285,6 +286,10 @@ private:
     void restoreLayout();
     // The ledger's path as the status bar's tooltip.
     void setUpLedgerLocation();
+    // The sub-windows shown, by name, from the bottom to the top.
+    QStringList openSubWindowNames() const;
+    // Shows the sub-windows named, in order; the last one shown is made active.
+    void reopenSubWindows(const QStringList &names);
     // The docks and sub-windows that the placement sizes and places.
     kel::WindowPlacement::Parts placementParts() const;
     // Tells what a command did in the status bar, until the next one.

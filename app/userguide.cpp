@@ -3,9 +3,45 @@
 #include "inputs/skrconfigwidget.h"
 
 #include <QDir>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QList>
 #include <QScreen>
 #include <QTextBrowser>
+
+namespace {
+
+// The keys of a command as the menus show them, "Ctrl+Shift+Z or Ctrl+Y".
+QString keysText(const QList<QKeySequence> &keys)
+{
+    QStringList texts;
+    for (const QKeySequence &key : keys) {
+        const QString text = key.toString(QKeySequence::NativeText);
+        if (!text.isEmpty() && !texts.contains(text))
+            texts << text;
+    }
+    return texts.join(UserGuide::tr(" or "));
+}
+
+// The guide's window: read-only text that Esc closes, as it closes a dialog.
+class GuideBrowser : public QTextBrowser
+{
+public:
+    using QTextBrowser::QTextBrowser;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QTextBrowser::keyPressEvent(event);
+    }
+};
+
+} // namespace
 
 QString UserGuide::html(const SKRConfigWidget *form, const QString &ledgerPath)
 {
@@ -75,8 +111,9 @@ QString UserGuide::html(const SKRConfigWidget *form, const QString &ledgerPath)
                "against the authorized take, the season chart and the inputs of every result: "
                "File &gt; Export Report as PDF writes it, File &gt; Print prints it and "
                "File &gt; Print Preview shows it. With results selected in the table, you "
-               "choose between the selected results and the whole ledger.</p>"
-               "<h3>Where the files are</h3>");
+               "choose between the selected results and the whole ledger.</p>");
+    html += seasonSections();
+    html += tr("<h3>Where the files are</h3>");
     if (!ledgerPath.isEmpty())
         html += tr("<p>The ledger, with the inputs of the form: <tt>%1</tt> "
                    "(File &gt; Open Ledger Folder shows it). A lock file beside it keeps a "
@@ -90,9 +127,73 @@ QString UserGuide::html(const SKRConfigWidget *form, const QString &ledgerPath)
     return html;
 }
 
+QStringList UserGuide::sectionHeadings()
+{
+    return {tr("Running an analysis"),
+            tr("The permit"),
+            tr("Undo and redo"),
+            tr("Verify"),
+            tr("Load Inputs"),
+            tr("Removed Results"),
+            tr("Charts"),
+            tr("Planning a blast")};
+}
+
+QString UserGuide::seasonSections()
+{
+    const QStringList headings = sectionHeadings();
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    redoKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    const QString sections[] = {
+        tr("<p>Fill in the form (Input &gt; Show Input Window), then press <b>F5</b>, or choose "
+           "File &gt; Run Analysis or Run Analysis in the navigation panel. The run checks "
+           "every input first: a value it refuses is selected in the form and a message says "
+           "why. The take is reported in the output panel. When the ledger holds a result of "
+           "the same blast (date and number), you are asked before it is replaced; when the "
+           "result would bring the cumulative take above the authorized take, you are asked "
+           "whether to store it. A stored result shows in the results table (Results &gt; "
+           "Show Results Table).</p>"),
+        tr("<p><b>Authorized take</b>, above the results table, is the take the permit allows "
+           "for the season, in fish; 0 means no limit. It is kept in the ledger as soon as you "
+           "type it. Beside it, <b>Used</b> is the cumulative take with its share of the "
+           "authorized take, and <b>Remaining</b> what is left; both turn red once the "
+           "cumulative take is above the authorized take.</p>"),
+        tr("<p>Edit &gt; Undo (%1) takes back the last delete (Edit &gt; Delete rows), "
+           "clear (Results &gt; Clear All Results) or replace of a stored result made since "
+           "the ledger was opened; Edit &gt; Redo (%2) makes it again. Storing a result of a "
+           "new blast makes the earlier changes final.</p>")
+            .arg(keysText(QKeySequence::keyBindings(QKeySequence::Undo)).toHtmlEscaped(),
+                 keysText(redoKeys).toHtmlEscaped()),
+        tr("<p>Select results in the table and choose Results &gt; Verify Selected Results: "
+           "each take is computed again from the inputs stored with it, and the output panel "
+           "says, result by result, whether it matches the stored take bit for bit.</p>"),
+        tr("<p>Select one result and choose Results &gt; Load Inputs of Selected Result: its "
+           "inputs, strata, blast date and number go back into the form, so that the run can "
+           "be repeated or changed.</p>"),
+        tr("<p>Results &gt; Show Removed Results lists, read-only, every result that was "
+           "replaced, deleted or cleared, with when and why it was removed.</p>"),
+        tr("<p>View &gt; Season Chart draws the cumulative take as steps over the blast "
+           "dates, each blast's take as a bar and the authorized take as a dashed red line; "
+           "the mouse over a blast shows its date and takes. <b>Export Chart\u2026</b> "
+           "writes it as a PNG picture at print resolution or as an SVG drawing.</p>"
+           "<p>View &gt; Mortality Curve shows, for the inputs on the form, the probability "
+           "of mortality against the distance from the blast, with the distances where it "
+           "falls to 50 %, 10 % and 1 %, and a map of the expected deaths per bin in one "
+           "quadrant, all species (before the species proportion): the map's fish are not "
+           "the take of the blast. Both follow the form as you type.</p>"),
+        tr("<p>In the Mortality Curve window, type a take budget in <b>Take budget for this "
+           "blast</b>, in fish of the species (the take a run would store): the window "
+           "answers with the largest pressure load whose take, at the pressure distance and "
+           "the other inputs on the form, stays within it.</p>")};
+    QString html;
+    for (int i = 0; i < headings.size(); ++i)
+        html += QStringLiteral("<h3>%1</h3>").arg(headings.at(i).toHtmlEscaped()) + sections[i];
+    return html;
+}
+
 QWidget *UserGuide::createWindow(QWidget *parent, const QString &html)
 {
-    auto *guide = new QTextBrowser(parent);
+    auto *guide = new GuideBrowser(parent);
     guide->setWindowFlag(Qt::Window);
     guide->setObjectName(QStringLiteral("userGuide"));
     guide->setWindowTitle(tr("Shock Ledger User Guide"));

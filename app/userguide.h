@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 class SKRConfigWidget;
@@ -17,8 +18,16 @@ public:
     // The guide as HTML. The table of inputs comes from the form's fields (left out without a
     // form), the place of the ledger from its path (left out when empty).
     static QString html(const SKRConfigWidget *form, const QString &ledgerPath);
-    // A read-only window of its own showing the html, sized to fit the parent's screen.
+    // The headings of the sections on the season's work, in the guide's order: running an
+    // analysis, the permit, undo, verifying, loading inputs, the removed results, the charts
+    // and the planner.
+    static QStringList sectionHeadings();
+    // A read-only window of its own showing the html, sized to fit the parent's screen; Esc
+    // closes it.
     static QWidget *createWindow(QWidget *parent, const QString &html);
+
+private:
+    static QString seasonSections();
 };
 
 #endif // USERGUIDE_H

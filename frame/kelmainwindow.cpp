@@ -7,6 +7,7 @@
 #include "threadrunner.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBrush>
 #include <QColor>
 #include <QDockWidget>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QSet>
 #include <QTimer>
 
 namespace kel {
@@ -90,12 +92,17 @@ KelMainWindow::KelMainWindow(QWidget *parent, const char *name, Qt::WindowFlags 
     // timer armed.
     connect(runner_, &QThread::finished, showTimer_, &QTimer::stop);
 
+    connect(navView_, &NavPanelView::entryChosen, this, &KelMainWindow::onNavItemChosen);
     connect(navView_, &QAbstractItemView::doubleClicked, this,
             &KelMainWindow::onNavItemDoubleClicked);
     connect(navView_, &QAbstractItemView::clicked, this, &KelMainWindow::onNavItemClicked);
     connect(navView_, &QWidget::customContextMenuRequested, this,
             &KelMainWindow::onNavContextMenuRequested);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &KelMainWindow::onSubWindowActivated);
+    // A click on a widget inside a sub-window that does not take the focus (a label, a
+    // chart, the empty part of a form) would leave another sub-window on top of it: the
+    // presses are watched on their way to any widget.
+    qApp->installEventFilter(this);
 }
 
 KelMainWindow::~KelMainWindow()
@@ -103,6 +110,7 @@ KelMainWindow::~KelMainWindow()
     // The MDI area reports a change of the active sub-window while Qt deletes it after
     // this destructor; by then the slot's members are gone.
     disconnect(mdiArea_, nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
 
     // Deleting the runner cancels a running run and waits for its thread.
     delete runner_;
@@ -154,6 +162,8 @@ QMenu *KelMainWindow::addMenu(int menuId, const QString &title, int beforeMenuId
         menu = menuBar()->addMenu(title);
     }
     menus_.insert(menuId, menu);
+    // Entries added or renamed since the menu was arranged get their access keys.
+    connect(menu, &QMenu::aboutToShow, menu, [menu] { assignAccessKeys(menu); });
     return menu;
 }
 
@@ -164,6 +174,7 @@ QAction *KelMainWindow::addMenuAction(int menuId, int actionId, const QString &t
         return nullptr;
     QAction *action = menu->addAction(text);
     actions_.insert(actionId, action);
+    assignAccessKeys(menu);
     return action;
 }
 
@@ -200,6 +211,7 @@ QAction *KelMainWindow::insertMenuAction(QMenu *menu, QAction *action)
     } else {
         menu->addAction(action);
     }
+    assignAccessKeys(menu);
     return action;
 }
 
@@ -223,6 +235,80 @@ void KelMainWindow::arrangeMenu(int menuId, const QList<QAction *> &entries)
             menu->addSeparator();
         }
     }
+    assignAccessKeys(menu);
+}
+
+namespace {
+
+// Where the access key's marker of a text is ('&' before any character but another '&'), or
+// -1 without one.
+int accessKeyMarker(const QString &text)
+{
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&'))
+            continue;
+        if (text.at(i + 1) != QLatin1Char('&'))
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void KelMainWindow::assignAccessKeys(QMenu *menu)
+{
+    if (!menu)
+        return;
+    QList<QAction *> entries;
+    QSet<QChar> taken;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator() || action->text().isEmpty())
+            continue;
+        const int marker = accessKeyMarker(action->text());
+        if (marker >= 0)
+            taken.insert(action->text().at(marker + 1).toLower());
+        else
+            entries.append(action);
+    }
+    for (QAction *action : entries) {
+        const QString text = action->text();
+        // The start of a word first, then any letter or digit; a literal "&&" is skipped.
+        int chosen = -1;
+        for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
+            for (int i = 0; i < text.size(); ++i) {
+                const QChar c = text.at(i);
+                if (c == QLatin1Char('&')) {
+                    ++i;
+                    continue;
+                }
+                const bool wordStart = i == 0 || !text.at(i - 1).isLetterOrNumber();
+                if (c.isLetterOrNumber() && (pass == 1 || wordStart) &&
+                    !taken.contains(c.toLower())) {
+                    chosen = i;
+                    break;
+                }
+            }
+        }
+        if (chosen < 0)
+            continue;
+        taken.insert(text.at(chosen).toLower());
+        QString marked = text;
+        marked.insert(chosen, QLatin1Char('&'));
+        action->setText(marked);
+    }
+}
+
+QString KelMainWindow::withoutAccessKey(const QString &text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        plain += text.at(i);
+    }
+    return plain;
 }
 
 NavPanelItem *KelMainWindow::addNavItem(int navId, int kind, const QString &text,
@@ -486,7 +572,7 @@ void KelMainWindow::updateNav()
     emit navModel_->layoutChanged();
 }
 
-void KelMainWindow::onNavItemDoubleClicked(const QModelIndex &index)
+void KelMainWindow::onNavItemChosen(const QModelIndex &index)
 {
     if (!navModel_ || index.model() != navModel_)
         return;
@@ -495,12 +581,34 @@ void KelMainWindow::onNavItemDoubleClicked(const QModelIndex &index)
         item->trigger();
 }
 
+void KelMainWindow::onNavItemDoubleClicked(const QModelIndex &) {}
+
 void KelMainWindow::onNavItemClicked(const QModelIndex &) {}
 
 void KelMainWindow::onNavContextMenuRequested(const QPoint &) {}
 
 // ---------------------------------------------------------------------------------------
 // Events
+
+bool KelMainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && mdiArea_) {
+        auto *widget = static_cast<QWidget *>(watched);
+        QWidget *viewport = mdiArea_->viewport();
+        if (viewport->isAncestorOf(widget)) {
+            // The sub-window of the area that holds the widget (a widget may hold an MDI
+            // area of its own).
+            QMdiSubWindow *subWindow = nullptr;
+            for (QWidget *w = widget; w && w != viewport; w = w->parentWidget()) {
+                if (auto *sub = qobject_cast<QMdiSubWindow *>(w); sub && sub->mdiArea() == mdiArea_)
+                    subWindow = sub;
+            }
+            if (subWindow && subWindow != mdiArea_->activeSubWindow())
+                mdiArea_->setActiveSubWindow(subWindow);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
 
 void KelMainWindow::hideTransientWidget()
 {

@@ -75,8 +75,17 @@ public:
     // Puts the menu's entries in the order given, each once; a null entry is a separator.
     // Entries of the menu that are not in the list leave it (they are not deleted), so a
     // menu's whole order can be written down in one place. The menu's own separators are
-    // reused before new ones are made.
+    // reused before new ones are made. The entries get their access keys
+    // (assignAccessKeys()).
     void arrangeMenu(int menuId, const QList<QAction *> &entries);
+    // Gives every entry of the menu without an access key one that no other entry of the
+    // menu has: the first free letter that starts a word of its text, else the first free
+    // letter or digit. Keys the entries have already are kept. Every registered menu does
+    // this again each time it opens, for entries added or renamed since.
+    static void assignAccessKeys(QMenu *menu);
+    // A text as a menu shows it: without its access key's marker ("&Save" is "Save", "&&" a
+    // single "&").
+    static QString withoutAccessKey(const QString &text);
     NavPanelItem *addNavItem(int navId, int kind, const QString &text, NavPanelItem *parentItem,
                              QMenu *menu, QObject *receiver, const char *slot);
     QMdiSubWindow *addSubWindow(int subWindowId, QWidget *widget);
@@ -147,11 +156,18 @@ protected slots:
     virtual void err(const QString &msg);
     virtual void warn(const QString &msg);
     virtual void updateNav();
+    // A click or Enter on an entry of the navigation panel: an enabled entry with a handler
+    // is triggered.
+    virtual void onNavItemChosen(const QModelIndex &index);
+    // A double click does no more than its first click, which chose the entry already.
     virtual void onNavItemDoubleClicked(const QModelIndex &index);
     virtual void onNavItemClicked(const QModelIndex &index);
     virtual void onNavContextMenuRequested(const QPoint &pos);
 
 protected:
+    // A mouse press anywhere in a sub-window, on its frame or on any widget inside it,
+    // activates and raises that sub-window.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -92,6 +92,27 @@ WindowPlacement::SideBySide WindowPlacement::sideBySide(const QSize &area, int n
     return places;
 }
 
+WindowPlacement::SideBySide WindowPlacement::bothInView(const QSize &area, int naturalInputWidth,
+                                                        const QSize &inputMinimum,
+                                                        const QSize &resultsMinimum)
+{
+    SideBySide places;
+    // A form cut to less than two thirds of its width hides most of its fields: the two
+    // then go one above the other.
+    const int inputWidth = std::min(naturalInputWidth, area.width() - resultsMinimum.width());
+    if (inputWidth >= std::max(inputMinimum.width(), (naturalInputWidth * 2 + 2) / 3)) {
+        places.input = QRect(0, 0, inputWidth, area.height());
+        places.results = QRect(inputWidth, 0, area.width() - inputWidth, area.height());
+        return places;
+    }
+    const int resultsHeight =
+        std::min(area.height(), std::max(resultsMinimum.height(), area.height() / 3));
+    const int inputHeight = area.height() - resultsHeight;
+    places.input = QRect(0, 0, area.width(), inputHeight);
+    places.results = QRect(0, inputHeight, area.width(), area.height() - inputHeight);
+    return places;
+}
+
 int WindowPlacement::sideDockWidth(int minimumWidth, int averageCharWidth, int windowWidth)
 {
     const int text = averageCharWidth * 32;
@@ -286,21 +307,67 @@ void WindowPlacement::placeSideBySide(const Parts &parts)
     const QSize area = window_->mdiArea()->viewport()->size();
     if (area.isEmpty())
         return;
-    int naturalWidth = input->sizeHint().width();
+    const SideBySide places = sideBySide(area, naturalInputWidth(parts, area),
+                                         results->sizeHint().width(), results->size());
+    input->setGeometry(places.input);
+    results->setGeometry(places.results);
+}
+
+int WindowPlacement::naturalInputWidth(const Parts &parts, const QSize &area)
+{
+    int naturalWidth = parts.input->sizeHint().width();
     if (const QScrollArea *scroll = parts.formScroll) {
         // A form lower than its fields scrolls: its natural width then includes the scroll
         // bar, or a second one would appear to scroll sideways.
-        const int around = input->sizeHint().height() - scroll->sizeHint().height();
+        const int around = parts.input->sizeHint().height() - scroll->sizeHint().height();
         const int needed = around + 2 * scroll->frameWidth() +
                            (parts.formContents ? parts.formContents->sizeHint().height() : 0);
         if (needed > area.height())
             naturalWidth += scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
                                                          scroll->verticalScrollBar());
     }
-    const SideBySide places =
-        sideBySide(area, naturalWidth, results->sizeHint().width(), results->size());
+    return naturalWidth;
+}
+
+void WindowPlacement::keepFormAndResultsInView(const Parts &parts)
+{
+    QMdiSubWindow *input = parts.input;
+    QMdiSubWindow *results = parts.results;
+    if (!input || !results || input->isHidden() || results->isHidden())
+        return;
+    for (const QMdiSubWindow *sub : {input, results}) {
+        if (sub->isMinimized() || sub->isMaximized())
+            return;
+    }
+    if (QLayout *layout = window_->layout())
+        layout->activate();
+    const QSize area = window_->mdiArea()->viewport()->size();
+    if (area.isEmpty() || !input->geometry().intersects(results->geometry()))
+        return;
+    const SideBySide places = bothInView(area, naturalInputWidth(parts, area),
+                                         input->minimumSizeHint(), results->minimumSizeHint());
     input->setGeometry(places.input);
     results->setGeometry(places.results);
+}
+
+void WindowPlacement::fitIntoView(QMdiSubWindow *subWindow)
+{
+    QMdiArea *area = subWindow ? subWindow->mdiArea() : nullptr;
+    // Before the window is shown the work area has no size yet: a restored place is kept in
+    // view once it has (keepSubWindowsInView()).
+    if (!area || !area->isVisible() || subWindow->isHidden() || subWindow->isMaximized() ||
+        subWindow->isMinimized())
+        return;
+    if (QWidget *window = area->window()) {
+        if (QLayout *layout = window->layout())
+            layout->activate();
+    }
+    const QRect view = area->viewport()->rect();
+    if (view.isEmpty())
+        return;
+    const QRect fitted = fitInto(subWindow->geometry(), view);
+    if (fitted != subWindow->geometry())
+        subWindow->setGeometry(fitted);
 }
 
 } // namespace kel

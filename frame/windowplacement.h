@@ -73,6 +73,13 @@ public:
     // width hint, otherwise at its own size at the right edge.
     static SideBySide sideBySide(const QSize &area, int naturalInputWidth, int resultsWidthHint,
                                  const QSize &resultsSize);
+    // Places in a work area of the size for the form and the results table that show both
+    // whole: side by side when the table gets at least its minimum width and the form at
+    // least two thirds of its natural width (and its minimum), the form at its natural width
+    // or narrower, the table the rest; otherwise one above the other, the form on top, the
+    // table in the lower part, at least its minimum height or a third of the area.
+    static SideBySide bothInView(const QSize &area, int naturalInputWidth,
+                                 const QSize &inputMinimum, const QSize &resultsMinimum);
     // The width of the dock beside the work area: a line of 32 average characters, at most a
     // fifth of the window, never below the dock's minimum.
     static int sideDockWidth(int minimumWidth, int averageCharWidth, int windowWidth);
@@ -94,6 +101,14 @@ public:
     // From the window's showEvent() and resizeEvent(), after the frame's.
     void shown(const Parts &parts);
     void resized(const Parts &parts);
+    // After the results table was shown over the form: when the two overlap, both are
+    // placed so that each is seen whole (bothInView()). Nothing when either is hidden,
+    // minimized or maximized, or when they do not overlap.
+    void keepFormAndResultsInView(const Parts &parts);
+    // Moves a shown sub-window, and shrinks it if need be, into the part of its work area
+    // that is in view: a sub-window opened at the work area's own next place, or at a size
+    // larger than a small screen's work area, would lie partly out of sight.
+    static void fitIntoView(QMdiSubWindow *subWindow);
 
 private:
     // A sub-window restored to its saved place, and the place it was last given.
@@ -115,6 +130,9 @@ private:
     // Places the form and the results table side by side in the work area, without overlap
     // when there is room for both.
     void placeSideBySide(const Parts &parts);
+    // The form's width with nothing cut: its sub-window's size hint, and the room of a
+    // vertical scroll bar when the form is higher than the work area.
+    static int naturalInputWidth(const Parts &parts, const QSize &area);
 
     KelMainWindow *window_;
     bool shownOnce_ = false;

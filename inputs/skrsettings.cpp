@@ -50,6 +50,10 @@ SKRSettings::SKRSettings(const QString &organizationName, const QString &applica
     addSetting(GEOM_MAIN, QStringLiteral("geom_main"), QVariant());
     addSetting(GEOM_RESULTS, QStringLiteral("geom_results"), QVariant());
     addSetting(RECENT_LEDGERS, QStringLiteral("recent_ledgers"), QVariant());
+    addSetting(GEOM_SEASON, QStringLiteral("geom_season"), QVariant());
+    addSetting(GEOM_MORTALITY, QStringLiteral("geom_mortality"), QVariant());
+    addSetting(GEOM_REMOVED, QStringLiteral("geom_removed"), QVariant());
+    addSetting(OPEN_WINDOWS, QStringLiteral("open_windows"), QVariant());
 }
 
 void SKRSettings::initDbSettings(kel::SqliteDb *db, kel::DbModel *settingsModel)

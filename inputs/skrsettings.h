@@ -49,7 +49,15 @@ public:
         // The take the permit allows for the season (fish); 0 means no limit.
         AUTHORIZED_TAKE = 25,
         // The ledger files opened last, the most recent first (per-user store).
-        RECENT_LEDGERS = 26
+        RECENT_LEDGERS = 26,
+        // Places of the season chart, the mortality curve and the removed results (per-user
+        // store), as QWidget::saveGeometry() writes them.
+        GEOM_SEASON = 27,
+        GEOM_MORTALITY = 28,
+        GEOM_REMOVED = 29,
+        // The sub-windows open at the last close, by name, from the bottom to the top
+        // (per-user store).
+        OPEN_WINDOWS = 30
     };
     // How many ledgers the list of recent ledgers keeps.
     static constexpr int kRecentLedgersKept = 6;

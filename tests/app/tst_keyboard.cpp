@@ -1,6 +1,7 @@
 // The window from the keyboard: the standard keys of the commands, shown in the menus, F5 for
 // a run, one Tab chain through the form in reading order, Ctrl+Tab between the sub-windows,
-// the Window menu's list of them, and the help key's user guide.
+// the Window menu's list of them, Ctrl+Y for Redo, and the help key's user guide, which Esc
+// closes and which covers the season's work.
 
 #include "app/skrwindow.h"
 #include "freshhome.h"
@@ -21,6 +22,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 using kel::KelMainWindow;
 
@@ -54,6 +56,10 @@ private slots:
     void ctrlTabSwitchesSubWindows();
     void windowMenuListsSubWindows();
     void helpKeyOpensUserGuide();
+    void ctrlYRedoes();
+    void escapeClosesUserGuide();
+    void userGuideCoversTheSeason_data();
+    void userGuideCoversTheSeason();
 
 private:
     void activate(int subWindowId);
@@ -114,7 +120,8 @@ void TestKeyboard::keysRunAndSave()
 {
     QMenu *file = window_->getMenu(KelMainWindow::MENU_FILE);
     QAction *runAction = file->actions().first();
-    QCOMPARE(runAction->text(), QStringLiteral("Run Analysis"));
+    QCOMPARE(kel::KelMainWindow::withoutAccessKey(runAction->text()),
+             QStringLiteral("Run Analysis"));
     QCOMPARE(runAction->shortcut(), QKeySequence(Qt::Key_F5));
 
     // F5 runs the analysis from a field of the form.
@@ -192,18 +199,24 @@ void TestKeyboard::windowMenuListsSubWindows()
                                             : action->text());
         return texts;
     };
+    // The entries as the menu shows them, without the markers of their access keys.
+    const auto shown = [](QStringList texts) {
+        for (QString &text : texts)
+            text = KelMainWindow::withoutAccessKey(text);
+        return texts;
+    };
     activate(SKRWindow::SUBWINDOW_INPUT);
     // The results table is not open yet.
-    QCOMPARE(entries(), QStringList({"Tile Windows", "Cascade Windows", "Close All", "-",
-                                     "[x] &1 Input Dialog"}));
+    QCOMPARE(shown(entries()),
+             shown({"Tile Windows", "Cascade Windows", "Close All", "-", "[x] &1 Input Dialog"}));
     window_->onShowResults();
     activate(SKRWindow::SUBWINDOW_RESULTS);
     const QStringList both{"Tile Windows",    "Cascade Windows",
                            "Close All",       "-",
                            "&1 Input Dialog", "[x] &2 Cumulative Takes Table"};
-    QCOMPARE(entries(), both);
+    QCOMPARE(shown(entries()), shown(both));
     // Opening the menu again does not repeat the list; choosing an entry activates it.
-    QCOMPARE(entries(), both);
+    QCOMPARE(shown(entries()), shown(both));
     menu->actions().at(4)->trigger();
     QCOMPARE(window_->getActiveSubWindow(), window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT));
     QCOMPARE(entries().last(), QStringLiteral("&2 Cumulative Takes Table"));
@@ -214,7 +227,7 @@ void TestKeyboard::helpKeyOpensUserGuide()
     QMenu *help = window_->getMenu(KelMainWindow::MENU_HELP);
     QStringList entries;
     for (QAction *action : help->actions())
-        entries << action->text();
+        entries << kel::KelMainWindow::withoutAccessKey(action->text());
     QCOMPARE(entries, QStringList({"User Guide", "About"}));
     QAction *guideAction = window_->getAction(SKRWindow::ACTION_USER_GUIDE);
     QCOMPARE(guideAction->shortcut(), QKeySequence(QKeySequence::HelpContents));
@@ -250,6 +263,92 @@ void TestKeyboard::helpKeyOpensUserGuide()
     guideAction->trigger();
     QCOMPARE(window_->findChildren<QTextBrowser *>(QStringLiteral("userGuide")).size(), 1);
     QVERIFY(guide->isVisible());
+}
+
+// Ctrl+Y redoes, beside the platform's own Redo keys, which stay first.
+void TestKeyboard::ctrlYRedoes()
+{
+    QAction *redo = window_->redoAction();
+    const QList<QKeySequence> platform = QKeySequence::keyBindings(QKeySequence::Redo);
+    QCOMPARE(redo->shortcuts().mid(0, platform.size()), platform);
+    QVERIFY(redo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Y)));
+
+    // A delete, taken back, and made again with Ctrl+Y.
+    activate(SKRWindow::SUBWINDOW_INPUT);
+    window_->onCompute();
+    QCOMPARE(window_->takesModel()->rowCount(), 1);
+    activate(SKRWindow::SUBWINDOW_RESULTS);
+    window_->takesView()->selectRow(0);
+    window_->getAction(SKRWindow::ACTION_DELETE_ROWS)->trigger();
+    QCOMPARE(window_->takesModel()->rowCount(), 0);
+    window_->undoAction()->trigger();
+    QCOMPARE(window_->takesModel()->rowCount(), 1);
+    window_->takesView()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(window_->takesModel()->rowCount(), 0);
+}
+
+void TestKeyboard::escapeClosesUserGuide()
+{
+    window_->getAction(SKRWindow::ACTION_USER_GUIDE)->trigger();
+    auto *guide = window_->findChild<QTextBrowser *>(QStringLiteral("userGuide"));
+    QVERIFY(guide);
+    QVERIFY(guide->isVisible());
+    // A key other than Esc leaves it open.
+    QTest::keyClick(guide, Qt::Key_Down);
+    QVERIFY(guide->isVisible());
+    QTest::keyClick(guide, Qt::Key_Escape);
+    QVERIFY(!guide->isVisible());
+    // Asked for again, it comes back.
+    window_->getAction(SKRWindow::ACTION_USER_GUIDE)->trigger();
+    QVERIFY(guide->isVisible());
+}
+
+void TestKeyboard::userGuideCoversTheSeason_data()
+{
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QStringList>("phrases");
+    QTest::newRow("run") << "Running an analysis"
+                         << QStringList({"F5", "File > Run Analysis", "before it is replaced",
+                                         "navigation"});
+    QTest::newRow("permit") << "The permit"
+                            << QStringList({"Authorized take", "0 means no limit", "Remaining"});
+    QTest::newRow("undo") << "Undo and redo"
+                          << QStringList({"Edit > Undo", "Edit > Redo", "Ctrl+Y",
+                                          "Clear All Results", "Delete rows"});
+    QTest::newRow("verify") << "Verify"
+                            << QStringList({"Results > Verify Selected Results", "bit for bit"});
+    QTest::newRow("load inputs") << "Load Inputs"
+                                 << QStringList({"Results > Load Inputs of Selected Result"});
+    QTest::newRow("removed results")
+        << "Removed Results"
+        << QStringList({"Results > Show Removed Results", "replaced, deleted or cleared"});
+    QTest::newRow("charts") << "Charts"
+                            << QStringList({"View > Season Chart", "Export Chart",
+                                            "View > Mortality Curve",
+                                            "before the species proportion"});
+    QTest::newRow("planner") << "Planning a blast"
+                             << QStringList({"Take budget for this blast", "largest pressure load",
+                                             "fish of the species"});
+}
+
+// One short section per part of the season's work, each under its own heading, with the
+// commands as the menus name them.
+void TestKeyboard::userGuideCoversTheSeason()
+{
+    QFETCH(QString, heading);
+    QFETCH(QStringList, phrases);
+    const QString html = window_->userGuideHtml();
+    const QString tag = QStringLiteral("<h3>%1</h3>").arg(heading);
+    const int at = html.indexOf(tag);
+    QVERIFY2(at >= 0, qPrintable(heading));
+    // The section: from its heading to the next one.
+    const int next = html.indexOf(QStringLiteral("<h3>"), at + tag.size());
+    QTextDocument section;
+    section.setHtml(html.mid(at, next < 0 ? -1 : next - at));
+    const QString text = section.toPlainText();
+    for (const QString &phrase : phrases)
+        QVERIFY2(text.contains(phrase, Qt::CaseInsensitive), qPrintable(heading + ": " + phrase));
 }
 
 SKR_TEST_MAIN(TestKeyboard)

@@ -498,7 +498,8 @@ void TestLedgerAudit::exportWithInputs()
     storeOldResult(QStringLiteral("2001-01-01"), 1, 0.5);
     QAction *exportAction = window_->exportWithInputsAction();
     QVERIFY(exportAction->isEnabled());
-    QCOMPARE(exportAction->text(), QStringLiteral("Export Ledger with Inputs\u2026"));
+    QCOMPARE(kel::KelMainWindow::withoutAccessKey(exportAction->text()),
+             QStringLiteral("Export Ledger with Inputs\u2026"));
 
     const QString path = home_->path() + QStringLiteral("/audit.csv");
     QString caption;

@@ -1,5 +1,6 @@
 // The mortality window: the curve and its marked distances, the quadrant map of expected
-// deaths, and the largest pressure load within a take budget, all for the inputs given.
+// deaths (which says that its fish are one quadrant's of all species, not the take), and the
+// largest pressure load within a take budget, all for the inputs given.
 #include "app/mortalitywidget.h"
 #include "app/quadrantmap.h"
 #include "ledger/takecalculator.h"
@@ -10,9 +11,11 @@
 
 #include <QApplication>
 #include <QChartView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QTest>
+#include <QToolTip>
 #include <QValueAxis>
 
 #include <cmath>
@@ -43,6 +46,8 @@ private slots:
     void planForABudget();
     void invalidInputsDrawNothing();
     void longQuadrantStaysReadable();
+    void mapSaysWhatItsFishAre_data();
+    void mapSaysWhatItsFishAre();
 };
 
 void TestMortalityWidget::curveAndDistances()
@@ -173,6 +178,38 @@ void TestMortalityWidget::longQuadrantStaysReadable()
     QVERIFY(farEnd.x() > 50);
     QCOMPARE(farEnd.y(), 0);
     QCOMPARE(map.binText(0, 0), QStringLiteral("Bin 1 across, 1 down: 1 fish"));
+}
+
+void TestMortalityWidget::mapSaysWhatItsFishAre_data()
+{
+    QTest::addColumn<QPoint>("where");
+    QTest::addColumn<QString>("expected");
+    const QString heading = QStringLiteral(
+        "Expected deaths per bin in one quadrant, all species (before the species proportion)");
+    QTest::newRow("on a bin") << QPoint(20, 20)
+                              << QStringLiteral("Bin 1 across, 1 down: 4 fish\n") + heading;
+    QTest::newRow("on the scale") << QPoint(395, 20) << heading;
+}
+
+// The map's values are one quadrant's bins of all species, before the species proportion:
+// not the take of the blast. Its heading and every tooltip say so.
+void TestMortalityWidget::mapSaysWhatItsFishAre()
+{
+    QFETCH(QPoint, where);
+    QFETCH(QString, expected);
+    QuadrantMap map;
+    map.resize(400, 300);
+    map.setDeaths({4, 2, 1, 0.5}, 2, 2);
+    QCOMPARE(QuadrantMap::headingText(),
+             QStringLiteral("Expected deaths per bin in one quadrant, all species (before the "
+                            "species proportion)"));
+    QCOMPARE(map.accessibleDescription(), QuadrantMap::headingText());
+    QCOMPARE(map.toolTipAt(where), expected);
+    map.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&map));
+    QHelpEvent help(QEvent::ToolTip, where, map.mapToGlobal(where));
+    QApplication::sendEvent(&map, &help);
+    QTRY_COMPARE(QToolTip::text(), expected);
 }
 
 SKR_TEST_MAIN(TestMortalityWidget)

@@ -192,7 +192,7 @@ void TestReadOnlyLedger::readOnlyLedgerStoresNothing()
         QCOMPARE(action->toolTip(), reason);
     }
     QAction *run = window_->getNavItem(1);
-    QCOMPARE(run->text(), QStringLiteral("Run Analysis"));
+    QCOMPARE(kel::KelMainWindow::withoutAccessKey(run->text()), QStringLiteral("Run Analysis"));
     QVERIFY(!run->isEnabled());
     QCOMPARE(run->toolTip(), reason);
     QVERIFY(!window_->configWidget()->isEnabled());

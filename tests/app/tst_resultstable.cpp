@@ -227,7 +227,7 @@ void TestResultsTable::contextMenuActsOnRowUnderPointer()
     QVERIFY(menu);
     QStringList entries;
     for (QAction *action : menu->actions()) {
-        entries << action->text();
+        entries << kel::KelMainWindow::withoutAccessKey(action->text());
         QVERIFY(action->isEnabled());
     }
     QCOMPARE(entries, QStringList({"Delete rows", "Copy"}));

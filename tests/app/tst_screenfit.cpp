@@ -1,17 +1,22 @@
 // The window on small screens and at large scale factors: its minimum size fits the screen,
-// the output panel and every field of the form can be reached, and a saved layout comes back
-// where it was left, or onto the screen when it was left off it. CTest runs it on screens of
+// the output panel and every field of the form can be reached, a run shows its results
+// without burying the form, the charts open inside the work area, and a saved layout comes
+// back where it was left (with the sub-windows that were open), or onto the screen when it
+// was left off it. CTest runs it on screens of
 // several sizes and scale factors (see CMakeLists.txt); SKR_EXPECT_SCREEN names the logical
 // size the test must find.
 
+#include "app/seasonchart.h"
 #include "app/skrwindow.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
 #include "skrwindowtesting.h"
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -61,6 +66,11 @@ private slots:
     void placeOffTheScreenIsMovedBack();
     void subWindowOffTheWorkAreaIsMovedBack_data();
     void subWindowOffTheWorkAreaIsMovedBack();
+    void runLeavesFormAndResultsInView_data();
+    void runLeavesFormAndResultsInView();
+    void chartsOpenInView_data();
+    void chartsOpenInView();
+    void openSubWindowsComeBack();
 
 private:
     void reopen();
@@ -360,6 +370,124 @@ void TestScreenFit::subWindowOffTheWorkAreaIsMovedBack()
     window_->resize(window_->size() - QSize(30, 20));
     QTRY_COMPARE(window_->size(), mainPlace.size() - QSize(30, 20));
     QCOMPARE(results->geometry(), moved);
+}
+
+void TestScreenFit::runLeavesFormAndResultsInView_data()
+{
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("first start") << true;
+    QTest::newRow("window of its own size") << false;
+}
+
+// F5 shows the results without burying the form: both lie whole inside the work area, and
+// neither covers the other. A click on the form afterwards activates it.
+void TestScreenFit::runLeavesFormAndResultsInView()
+{
+    QFETCH(bool, maximized);
+    if (!maximized) {
+        window_->showNormal();
+        window_->setGeometry(available().adjusted(0, 0, -40, -30));
+        QTRY_COMPARE(window_->size(), available().adjusted(0, 0, -40, -30).size());
+    }
+    QMdiSubWindow *input = window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT);
+    QMdiSubWindow *results = window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS);
+    window_->mdiArea()->setActiveSubWindow(input);
+    window_->configWidget()->pressureLoadEdit_->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    QCOMPARE(window_->takesModel()->rowCount(), 1);
+    QVERIFY(results->isVisible());
+    QVERIFY(input->isVisible());
+    const QRect area = window_->mdiArea()->viewport()->rect();
+    QVERIFY2(area.contains(input->geometry()), qPrintable(placeText(input->geometry())));
+    QVERIFY2(area.contains(results->geometry()), qPrintable(placeText(results->geometry())));
+    QVERIFY2(!input->geometry().intersects(results->geometry()),
+             qPrintable(placeText(input->geometry()) + " / " + placeText(results->geometry())));
+    // Neither is squeezed to a sliver: side by side or one above the other, each keeps the
+    // height it needs.
+    for (QMdiSubWindow *sub : {input, results})
+        QVERIFY2(sub->height() >= sub->minimumSizeHint().height(),
+                 qPrintable(placeText(sub->geometry()) + " / " + placeText(area)));
+
+    // The results are active; a click on the form's label makes the form active again.
+    QCOMPARE(window_->getActiveSubWindow(), results);
+    QWidget *label = window_->configWidget()->fieldLabel(SKRConfigWidget::fields().front());
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(2, 2));
+    QCOMPARE(window_->getActiveSubWindow(), input);
+}
+
+void TestScreenFit::chartsOpenInView_data()
+{
+    QTest::addColumn<int>("subWindowId");
+    QTest::newRow("season chart") << int(SKRWindow::SUBWINDOW_SEASON);
+    QTest::newRow("mortality curve") << int(SKRWindow::SUBWINDOW_MORTALITY);
+    QTest::newRow("removed results") << int(SKRWindow::SUBWINDOW_REMOVED);
+}
+
+// The pictures open whole inside the part of the work area in view, also when the form and
+// the results table are open, and again when shown after the user moved them out of it.
+void TestScreenFit::chartsOpenInView()
+{
+    QFETCH(int, subWindowId);
+    window_->onShowResults();
+    const auto show = [&] {
+        if (subWindowId == SKRWindow::SUBWINDOW_SEASON)
+            window_->onShowSeasonChart();
+        else if (subWindowId == SKRWindow::SUBWINDOW_MORTALITY)
+            window_->onShowMortalityCurve();
+        else
+            window_->onShowRemovedResults();
+    };
+    show();
+    QMdiSubWindow *sub = window_->getSubWindow(subWindowId);
+    QVERIFY(sub);
+    QVERIFY(sub->isVisible());
+    const QRect area = window_->mdiArea()->viewport()->rect();
+    QVERIFY2(area.contains(sub->geometry()), qPrintable(placeText(sub->geometry())));
+
+    sub->move(area.width() - 20, area.height() - 20);
+    sub->hide();
+    show();
+    QVERIFY2(area.contains(sub->geometry()), qPrintable(placeText(sub->geometry())));
+}
+
+// The sub-windows open at close come back at the next start, where they were, the one on top
+// still on top.
+void TestScreenFit::openSubWindowsComeBack()
+{
+    window_->onShowResults();
+    window_->onShowSeasonChart();
+    window_->onShowMortalityCurve();
+    const QRect area = window_->mdiArea()->viewport()->rect();
+    QMap<int, QRect> places;
+    const int ids[] = {SKRWindow::SUBWINDOW_RESULTS, SKRWindow::SUBWINDOW_MORTALITY,
+                       SKRWindow::SUBWINDOW_SEASON};
+    for (int i = 0; i < 3; ++i) {
+        QMdiSubWindow *sub = window_->getSubWindow(ids[i]);
+        const QRect place = QRect(10 * i, 8 * i, area.width() / 2, area.height() / 2);
+        sub->setGeometry(place);
+        places.insert(ids[i], sub->geometry());
+        window_->mdiArea()->setActiveSubWindow(sub);
+    }
+    reopen();
+    for (const int id : ids) {
+        QMdiSubWindow *sub = window_->getSubWindow(id);
+        QVERIFY2(sub && sub->isVisible(), qPrintable(QString::number(id)));
+        QCOMPARE(sub->geometry(), places.value(id));
+    }
+    QVERIFY(window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT)->isVisible());
+    QVERIFY(window_->getSubWindow(SKRWindow::SUBWINDOW_SEASON)->findChild<SeasonChart *>());
+    QCOMPARE(window_->getActiveSubWindow(), window_->getSubWindow(SKRWindow::SUBWINDOW_SEASON));
+    QCOMPARE(window_->mdiArea()->subWindowList(QMdiArea::StackingOrder).last(),
+             window_->getSubWindow(SKRWindow::SUBWINDOW_SEASON));
+
+    // Closed before the next close, they stay closed.
+    for (const int id : ids)
+        window_->getSubWindow(id)->close();
+    reopen();
+    for (const int id : ids) {
+        QMdiSubWindow *sub = window_->getSubWindow(id);
+        QVERIFY(!sub || sub->isHidden());
+    }
 }
 
 SKR_TEST_MAIN(TestScreenFit)

@@ -1,6 +1,7 @@
 // The season chart: the cumulative take as steps over the blasts in ledger order, each take
 // as a bar, the authorized take as a line; it follows a store, a delete and a clear, and
-// exports as PNG and SVG.
+// exports as PNG at print resolution and as SVG. Its date axis ticks on month starts, its
+// bars stay wide enough to see, and the mouse over a blast shows its values.
 #include "app/seasonchart.h"
 #include "ledger/skrdbmgr.h"
 #include "ledger/takemodel.h"
@@ -9,13 +10,19 @@
 #include "freshhome.h"
 
 #include <QApplication>
+#include <QCategoryAxis>
+#include <QChart>
 #include <QChartView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLineSeries>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
+#include <cmath>
 #include <memory>
 
 class TestSeasonChart : public QObject
@@ -30,10 +37,20 @@ private slots:
     void authorizedTakeLine();
     void exportsPngAndSvg_data();
     void exportsPngAndSvg();
+    void ticksOnMonthStarts_data();
+    void ticksOnMonthStarts();
+    void barsAtLeastThreePixelsWide();
+    void hoverShowsTheBlast();
 
 private:
     // The y values of the series' points, in order.
     static QList<double> heights(const QLineSeries *series);
+    // Blasts on the dates, one each, with takes 1, 2, 3, ...
+    static QList<TakeModel::LedgerRow> blastsOn(const QList<QDate> &dates);
+    // A chart of the blasts, shown at 640 x 400 and laid out.
+    static bool showChart(SeasonChart &chart, const QList<QDate> &dates);
+    // Where a point of the chart's values is in its view.
+    static QPoint viewPoint(const SeasonChart &chart, const QPointF &value);
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<SKRDbMgr> manager_;
@@ -142,12 +159,128 @@ void TestSeasonChart::exportsPngAndSvg()
         QVERIFY(svg.isValid());
         QVERIFY(!svg.defaultSize().isEmpty());
     } else {
+        // Print resolution: at least 2000 pixels across, in the chart's own shape.
         const QImage image(path);
         QVERIFY(!image.isNull());
-        QCOMPARE(image.size(), chart.view()->size());
+        const QSize shown = chart.view()->size();
+        QVERIFY2(image.width() >= 2000, qPrintable(QString::number(image.width())));
+        QVERIFY(std::abs(image.height() - image.width() * shown.height() / shown.width()) <= 1);
+        QCOMPARE(image.dotsPerMeterX(), 11811);
     }
     // A folder that does not exist: nothing written, and said so.
     QVERIFY(!chart.exportTo(dir_->filePath("missing/") + name));
+}
+
+QList<TakeModel::LedgerRow> TestSeasonChart::blastsOn(const QList<QDate> &dates)
+{
+    QList<TakeModel::LedgerRow> blasts;
+    double sum = 0;
+    for (int i = 0; i < dates.size(); ++i) {
+        sum += i + 1;
+        blasts.append({dates[i], 1, double(i + 1), sum, QString()});
+    }
+    return blasts;
+}
+
+bool TestSeasonChart::showChart(SeasonChart &chart, const QList<QDate> &dates)
+{
+    chart.resize(640, 400);
+    chart.setBlasts(blastsOn(dates));
+    chart.show();
+    if (!QTest::qWaitForWindowExposed(&chart))
+        return false;
+    QChart *drawn = chart.view()->chart();
+    return QTest::qWaitFor([drawn] { return drawn->plotArea().width() > 300; });
+}
+
+QPoint TestSeasonChart::viewPoint(const SeasonChart &chart, const QPointF &value)
+{
+    QChart *drawn = chart.view()->chart();
+    const QPointF inChart = drawn->mapToPosition(value, chart.cumulativeSeries());
+    return chart.view()->mapFromScene(drawn->mapToScene(inChart));
+}
+
+void TestSeasonChart::ticksOnMonthStarts_data()
+{
+    QTest::addColumn<QList<QDate>>("dates");
+    QTest::newRow("one blast") << QList<QDate>{QDate(2026, 5, 17)};
+    QTest::newRow("last day of a month") << QList<QDate>{QDate(2026, 4, 30), QDate(2026, 5, 2)};
+    QTest::newRow("a season") << QList<QDate>{QDate(2026, 4, 20), QDate(2026, 6, 1),
+                                              QDate(2026, 9, 3)};
+    QTest::newRow("across the new year")
+        << QList<QDate>{QDate(2025, 11, 28), QDate(2026, 1, 1), QDate(2026, 2, 14)};
+    QTest::newRow("three years") << QList<QDate>{QDate(2024, 3, 1), QDate(2026, 12, 31)};
+}
+
+// Every tick of the date axis is the first day of a month, labelled yyyy-MM, and the axis
+// runs from a month start to a month start around every blast.
+void TestSeasonChart::ticksOnMonthStarts()
+{
+    QFETCH(QList<QDate>, dates);
+    SeasonChart chart;
+    chart.setBlasts(blastsOn(dates));
+    QCategoryAxis *axis = chart.timeAxis();
+    QVERIFY(axis);
+    const QStringList labels = axis->categoriesLabels();
+    QVERIFY2(labels.size() >= 2, qPrintable(labels.join(' ')));
+    QVERIFY2(labels.size() <= 13, qPrintable(labels.join(' ')));
+    const QRegularExpression monthForm(QStringLiteral("^\\d{4}-\\d{2}$"));
+    const auto monthStart = [](qreal ms) {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
+        return at.date().day() == 1 && at.time() == QTime(0, 0) ? at.date() : QDate();
+    };
+    for (const QString &label : labels) {
+        const QDate month = monthStart(axis->endValue(label));
+        QVERIFY2(month.isValid(), qPrintable(label));
+        QVERIFY2(monthForm.match(label).hasMatch(), qPrintable(label));
+        QCOMPARE(label, month.toString(QStringLiteral("yyyy-MM")));
+    }
+    QVERIFY(monthStart(axis->min()).isValid());
+    QVERIFY(monthStart(axis->max()).isValid());
+    QCOMPARE(axis->endValue(labels.first()), axis->min());
+    QCOMPARE(axis->endValue(labels.last()), axis->max());
+    for (const qreal time : chart.blastTimes())
+        QVERIFY(axis->min() < time && time < axis->max());
+}
+
+// Blasts far apart in a long season, and two a day apart: each bar is at least 3 pixels wide.
+void TestSeasonChart::barsAtLeastThreePixelsWide()
+{
+    SeasonChart chart;
+    QVERIFY(showChart(
+        chart, {QDate(2026, 1, 5), QDate(2026, 7, 1), QDate(2026, 7, 2), QDate(2026, 12, 20)}));
+    const QList<QPointF> bars = chart.takeSeries()->points();
+    QCOMPARE(bars.size(), 16);
+    for (int i = 0; i < 4; ++i) {
+        const qreal width =
+            viewPoint(chart, bars[4 * i + 2]).x() - viewPoint(chart, bars[4 * i + 1]).x();
+        QVERIFY2(width >= 3 - 1, qPrintable(QString::number(width)));
+        QChart *drawn = chart.view()->chart();
+        // The bars share the axes of the steps.
+        const qreal exact = drawn->mapToPosition(bars[4 * i + 2], chart.cumulativeSeries()).x() -
+                            drawn->mapToPosition(bars[4 * i + 1], chart.cumulativeSeries()).x();
+        QVERIFY2(exact >= 3 - 1e-6, qPrintable(QString::number(exact)));
+    }
+}
+
+// The mouse over a blast's bar shows its date (yyyy-MM-dd) and values; away from every blast
+// it shows nothing.
+void TestSeasonChart::hoverShowsTheBlast()
+{
+    SeasonChart chart;
+    QVERIFY(showChart(chart, {QDate(2026, 3, 2), QDate(2026, 6, 15), QDate(2026, 10, 30)}));
+    const QList<qreal> times = chart.blastTimes();
+    for (int i = 0; i < times.size(); ++i) {
+        const QPoint onBar = viewPoint(chart, QPointF(times[i], chart.blasts()[i].take / 2));
+        const QString expected = chart.blastText(i);
+        QVERIFY(expected.startsWith(chart.blasts()[i].date.toString(QStringLiteral("yyyy-MM-dd"))));
+        QCOMPARE(chart.hoverText(onBar), expected);
+        QHelpEvent help(QEvent::ToolTip, onBar, chart.view()->viewport()->mapToGlobal(onBar));
+        QApplication::sendEvent(chart.view()->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), expected);
+    }
+    const qreal between = (times[0] + times[1]) / 2;
+    QCOMPARE(chart.hoverText(viewPoint(chart, QPointF(between, 0.5))), QString());
 }
 
 SKR_TEST_MAIN(TestSeasonChart)

@@ -209,7 +209,7 @@ void TestSeasonReport::selectRows(const QList<int> &rows)
 QAction *TestSeasonReport::fileAction(const QString &text) const
 {
     for (QAction *action : window_->getMenu(KelMainWindow::MENU_FILE)->actions()) {
-        if (action->text() == text)
+        if (kel::KelMainWindow::withoutAccessKey(action->text()) == text)
             return action;
     }
     return nullptr;
@@ -557,7 +557,8 @@ void TestSeasonReport::commandsFollowLedger()
     QMenu *file = window_->getMenu(KelMainWindow::MENU_FILE);
     QStringList entries;
     for (QAction *action : file->actions())
-        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        entries << (action->isSeparator() ? QStringLiteral("-")
+                                          : kel::KelMainWindow::withoutAccessKey(action->text()));
     QCOMPARE(entries.first(), QStringLiteral("Run Analysis"));
     QCOMPARE(entries.last(), QStringLiteral("Exit"));
     for (const QString &command : reportCommands)

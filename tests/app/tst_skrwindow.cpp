@@ -94,7 +94,8 @@ QStringList menuEntries(QMenu *menu)
 {
     QStringList entries;
     for (QAction *action : menu->actions())
-        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        entries << (action->isSeparator() ? QStringLiteral("-")
+                                          : kel::KelMainWindow::withoutAccessKey(action->text()));
     return entries;
 }
 
@@ -103,7 +104,7 @@ QStringList enabledEntries(QMenu *menu)
     QStringList entries;
     for (QAction *action : menu->actions()) {
         if (!action->isSeparator() && action->isEnabled())
-            entries << action->text();
+            entries << kel::KelMainWindow::withoutAccessKey(action->text());
     }
     return entries;
 }
@@ -195,7 +196,8 @@ private slots:
     void aboutDialogForm();
     void layoutRestored_data();
     void layoutRestored();
-    void maximizedResultsStayHiddenAfterRestart();
+    void maximizedResultsComeBackAfterRestart();
+    void resultInputsReopenFromViewMenu();
 
 private:
     void openWindow();
@@ -305,7 +307,8 @@ void TestSKRWindow::firstStart()
     QMenu *edit = window_->getMenu(SKRWindow::MENU_EDIT);
     QCOMPARE(menuEntries(edit), QStringList({"Undo", "Redo", "-", "Delete rows"}));
     QCOMPARE(enabledEntries(edit), QStringList());
-    QCOMPARE(window_->getAction(SKRWindow::ACTION_DELETE_ROWS)->text(),
+    QCOMPARE(kel::KelMainWindow::withoutAccessKey(
+                 window_->getAction(SKRWindow::ACTION_DELETE_ROWS)->text()),
              QStringLiteral("Delete rows"));
     QMenu *inputMenu = window_->getMenu(SKRWindow::MENU_INPUT);
     QCOMPARE(menuEntries(inputMenu),
@@ -1351,7 +1354,7 @@ void TestSKRWindow::layoutRestored()
     QCOMPARE(window_->getDockWidget(KelMainWindow::DOCK_OUTPUT)->isVisible(), showOutput);
 }
 
-void TestSKRWindow::maximizedResultsStayHiddenAfterRestart()
+void TestSKRWindow::maximizedResultsComeBackAfterRestart()
 {
     window_->getNavItem(kNavShowResults)->trigger();
     window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS)->showMaximized();
@@ -1359,15 +1362,44 @@ void TestSKRWindow::maximizedResultsStayHiddenAfterRestart()
 
     closeWindow();
     openWindow();
+    // Open at the close, the results come back with the next start as they were left:
+    // maximized, and active.
     QMdiSubWindow *results = window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS);
+    QVERIFY(results->isVisible());
+    QVERIFY(results->isMaximized());
+    QVERIFY(!window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT)->isHidden());
+    QCOMPARE(window_->getActiveSubWindow(), results);
+    QVERIFY(window_->getAction(KelMainWindow::ACTION_SAVE)->isEnabled());
+
+    // Closed, it stays hidden at the next start; asked for, it comes back maximized.
+    results->close();
+    closeWindow();
+    openWindow();
+    results = window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS);
     QVERIFY(results->isHidden());
     QVERIFY(window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT)->isVisible());
     QVERIFY(!window_->getAction(KelMainWindow::ACTION_SAVE)->isEnabled());
-
-    // Asked for, it comes back as it was left: maximized.
     window_->getNavItem(kNavShowResults)->trigger();
     QVERIFY(results->isVisible());
     QVERIFY(results->isMaximized());
+}
+
+// The inputs pane, once closed, comes back from the View menu like the frame's docks.
+void TestSKRWindow::resultInputsReopenFromViewMenu()
+{
+    QDockWidget *dock = window_->inputsDock();
+    QVERIFY(dock);
+    QVERIFY(dock->isVisible());
+    QMenu *view = window_->getMenu(KelMainWindow::MENU_VIEW);
+    QCOMPARE(menuEntries(view), QStringList({"Navigation Panel", "Output", "Result Inputs",
+                                             "Season Chart", "Mortality Curve"}));
+    QAction *toggle = view->actions().at(2);
+    QVERIFY(toggle->isChecked());
+    dock->close();
+    QVERIFY(!dock->isVisible());
+    QVERIFY(!toggle->isChecked());
+    toggle->trigger();
+    QVERIFY(dock->isVisible());
 }
 
 SKR_TEST_MAIN(TestSKRWindow)

@@ -229,7 +229,8 @@ void TestStatusReport::openLedgerFolderOpensTheFolder()
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     QAction *openFolder = window_->getAction(SKRWindow::ACTION_OPEN_LEDGER_FOLDER);
     QVERIFY(openFolder);
-    QCOMPARE(openFolder->text(), QStringLiteral("Open Ledger Folder"));
+    QCOMPARE(kel::KelMainWindow::withoutAccessKey(openFolder->text()),
+             QStringLiteral("Open Ledger Folder"));
     QVERIFY(openFolder->isEnabled());
     openFolder->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,6 +23,7 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -68,11 +70,16 @@ protected:
     void onHelpAbout() override { ++aboutCalls; }
 };
 
+// The entries as shown: a menu's without the access keys' markers the frame adds, the menu
+// bar's titles as they were given.
 QStringList entryTexts(const QWidget *menu)
 {
+    const bool plain = qobject_cast<const QMenu *>(menu) != nullptr;
     QStringList texts;
     for (const QAction *action : menu->actions())
-        texts.append(action->isSeparator() ? QStringLiteral("--") : action->text());
+        texts.append(action->isSeparator() ? QStringLiteral("--")
+                     : plain               ? KelMainWindow::withoutAccessKey(action->text())
+                                           : action->text());
     return texts;
 }
 
@@ -157,6 +164,13 @@ private slots:
     void addNavItemPlacesEntryInTreeAndMenu();
     void navDoubleClickTriggersOnlyHandledEnabledEntries();
     void navClickAndContextMenuDoNothing();
+    void navClickOrEnterTriggersOnce_data();
+    void navClickOrEnterTriggersOnce();
+    void accessKeysOfMenuEntries_data();
+    void accessKeysOfMenuEntries();
+    void everyMenuEntryHasAnAccessKey();
+    void clickInSubWindowActivatesIt_data();
+    void clickInSubWindowActivatesIt();
     void updateNavRelaysLayout();
     void transientWidgetHiddenOnEvents_data();
     void transientWidgetHiddenOnEvents();
@@ -238,7 +252,7 @@ void TestKelMainWindow::menusAsBuilt()
     for (const auto &[id, text] : actions) {
         QAction *action = w->getAction(id);
         QVERIFY2(action, qPrintable(text));
-        QCOMPARE(action->text(), text);
+        QCOMPARE(KelMainWindow::withoutAccessKey(action->text()), text);
         QVERIFY(action->isEnabled());
         QVERIFY(action->shortcut().isEmpty());
     }
@@ -755,25 +769,26 @@ void TestKelMainWindow::navDoubleClickTriggersOnlyHandledEnabledEntries()
     connect(unhandled, &QAction::triggered, this, [&] { ++unhandledTriggers; });
     kel::NavPanelModel *model = w->getNavPanelModel();
     kel::NavPanelView *view = w->getNavPanelView();
+    // An entry is chosen by a click or Enter (navClickOrEnterTriggersOnce).
 
-    emit view->doubleClicked(model->indexFromItem(handled));
+    emit view->entryChosen(model->indexFromItem(handled));
     QCOMPARE(receiver.calls, 1);
 
-    emit view->doubleClicked(model->indexFromItem(unhandled));
+    emit view->entryChosen(model->indexFromItem(unhandled));
     QCOMPARE(unhandledTriggers, 0);
 
     // A handled entry whose action was disabled later does nothing either.
     handled->setEnabled(false);
-    emit view->doubleClicked(model->indexFromItem(handled));
+    emit view->entryChosen(model->indexFromItem(handled));
     QCOMPARE(receiver.calls, 1);
     handled->setEnabled(true);
 
     // Enabled but unavailable.
     handled->setAvailable(false);
-    emit view->doubleClicked(model->indexFromItem(handled));
+    emit view->entryChosen(model->indexFromItem(handled));
     QCOMPARE(receiver.calls, 1);
 
-    emit view->doubleClicked(QModelIndex());
+    emit view->entryChosen(QModelIndex());
     QCOMPARE(receiver.calls, 1);
 }
 
@@ -793,7 +808,8 @@ void TestKelMainWindow::navClickAndContextMenuDoNothing()
     emit view->clicked(index);
     emit view->customContextMenuRequested(view->visualRect(index).center());
 
-    QCOMPARE(receiver.calls, 0);
+    // The click chose the entry; the context menu did nothing.
+    QCOMPARE(receiver.calls, 1);
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
     QCOMPARE(clicked.count(), 0);
     QCOMPARE(contextRequested.count(), 0);
@@ -845,6 +861,162 @@ void TestKelMainWindow::transientWidgetHiddenOnEvents()
     QCOMPARE(w->transientWidget(), nullptr);
     w->resize(720, 520);
     QCoreApplication::processEvents();
+}
+
+void TestKelMainWindow::navClickOrEnterTriggersOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("click") << "click";
+    QTest::newRow("double click") << "double click";
+    QTest::newRow("Return") << "Return";
+    QTest::newRow("Enter") << "Enter";
+}
+
+// One click on an entry, or Enter on the current one, triggers it once; a double click does
+// no more than its first click.
+void TestKelMainWindow::navClickOrEnterTriggersOnce()
+{
+    QFETCH(QString, how);
+    TestWindow *w = window_;
+    NavReceiver receiver;
+    NavPanelItem *handled = w->addNavItem(1, kel::NAV_ACTION, "Run Analysis", nullptr, nullptr,
+                                          &receiver, SLOT(onEntry()));
+    w->resize(640, 480);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    kel::NavPanelView *view = w->getNavPanelView();
+    const QModelIndex index = w->getNavPanelModel()->indexFromItem(handled);
+    const QPoint middle = view->visualRect(index).center();
+    QVERIFY(view->viewport()->rect().contains(middle));
+    if (how == QLatin1String("click")) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, middle);
+    } else if (how == QLatin1String("double click")) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, middle);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, middle);
+    } else {
+        view->setFocus(Qt::OtherFocusReason);
+        view->setCurrentIndex(index);
+        QTest::keyClick(view, how == QLatin1String("Enter") ? Qt::Key_Enter : Qt::Key_Return,
+                        how == QLatin1String("Enter") ? Qt::KeypadModifier : Qt::NoModifier);
+    }
+    QCOMPARE(receiver.calls, 1);
+}
+
+void TestKelMainWindow::accessKeysOfMenuEntries_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("marked");
+    QTest::newRow("first letters of words")
+        << QStringList({"Run Analysis", "New Ledger", "Open Ledger", "Recent Ledgers"})
+        << QStringList({"&Run Analysis", "&New Ledger", "&Open Ledger", "Recent &Ledgers"});
+    QTest::newRow("any letter once the words' are taken")
+        << QStringList({"Print", "Print Preview", "Save", "Save As"})
+        << QStringList({"&Print", "P&rint Preview", "&Save", "Save &As"});
+    QTest::newRow("keys given are kept")
+        << QStringList({"Tile Windows", "&1 Input Dialog", "&Tile", "Cascade"})
+        << QStringList({"Tile &Windows", "&1 Input Dialog", "&Tile", "&Cascade"});
+    QTest::newRow("a literal ampersand")
+        << QStringList({"Save && Close", "Search"}) << QStringList({"&Save && Close", "S&earch"});
+    QTest::newRow("case does not matter")
+        << QStringList({"about", "Apply", "a b"}) << QStringList({"&about", "A&pply", "a &b"});
+}
+
+// Every entry gets a key of its own in the menu, from its text; the text as shown is
+// unchanged.
+void TestKelMainWindow::accessKeysOfMenuEntries()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, marked);
+    QMenu *menu = window_->addMenu(7, "&Tools", KelMainWindow::MENU_HELP);
+    QList<QAction *> entries;
+    for (const QString &text : texts)
+        entries.append(new QAction(text, menu));
+    entries.insert(2, nullptr);
+    window_->arrangeMenu(7, entries);
+    QStringList got;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            got << action->text();
+    }
+    QCOMPARE(got, marked);
+    for (int i = 0; i < texts.size(); ++i)
+        QCOMPARE(KelMainWindow::withoutAccessKey(marked[i]),
+                 KelMainWindow::withoutAccessKey(texts[i]));
+    QCOMPARE(KelMainWindow::withoutAccessKey("Save && Close"), QStringLiteral("Save & Close"));
+}
+
+// The frame's menus and entries added or renamed later: each entry of each menu has an
+// access key no other entry of that menu has, once the menu opens.
+void TestKelMainWindow::everyMenuEntryHasAnAccessKey()
+{
+    window_->insertMenuAction(window_->getMenu(KelMainWindow::MENU_FILE),
+                              new QAction("Run Analysis", window_));
+    QAction *renamed = window_->getAction(KelMainWindow::ACTION_SAVE);
+    renamed->setText("Save Results");
+    for (int id : {KelMainWindow::MENU_FILE, KelMainWindow::MENU_VIEW, KelMainWindow::MENU_WINDOW,
+                   KelMainWindow::MENU_HELP}) {
+        QMenu *menu = window_->getMenu(id);
+        QVERIFY(QKeySequence::mnemonic(menu->title()) != QKeySequence());
+        emit menu->aboutToShow();
+        QSet<QKeySequence> keys;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QKeySequence key = QKeySequence::mnemonic(action->text());
+            QVERIFY2(!key.isEmpty(), qPrintable(action->text()));
+            QVERIFY2(!keys.contains(key), qPrintable(action->text()));
+            keys.insert(key);
+        }
+    }
+    QCOMPARE(KelMainWindow::withoutAccessKey(renamed->text()), QStringLiteral("Save Results"));
+}
+
+void TestKelMainWindow::clickInSubWindowActivatesIt_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("a label") << "label";
+    QTest::newRow("the empty part of its contents") << "contents";
+    QTest::newRow("a field") << "field";
+}
+
+// A click anywhere in a sub-window that lies behind another activates it and brings it to
+// the top, also on a widget that takes no focus.
+void TestKelMainWindow::clickInSubWindowActivatesIt()
+{
+    QFETCH(QString, where);
+    TestWindow *w = window_;
+    w->resize(800, 600);
+    const auto contents = [] {
+        auto *page = new QWidget;
+        auto *label = new QLabel(QStringLiteral("A label"), page);
+        label->setObjectName(QStringLiteral("label"));
+        label->setGeometry(10, 10, 120, 24);
+        auto *field = new QLineEdit(page);
+        field->setObjectName(QStringLiteral("field"));
+        field->setGeometry(10, 50, 120, 24);
+        return page;
+    };
+    QMdiSubWindow *back = w->addSubWindow(1, contents());
+    QMdiSubWindow *front = w->addSubWindow(2, contents());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->showSubWindow(1);
+    w->showSubWindow(2);
+    back->setGeometry(0, 0, 300, 250);
+    front->setGeometry(200, 0, 300, 250);
+    w->mdiArea()->setActiveSubWindow(front);
+    QCOMPARE(w->getActiveSubWindow(), front);
+
+    QWidget *target = back->widget();
+    QPoint at(250, 200);
+    if (where != QLatin1String("contents")) {
+        target = back->widget()->findChild<QWidget *>(where);
+        at = QPoint(5, 5);
+    }
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    QCOMPARE(w->getActiveSubWindow(), back);
+    QCOMPARE(w->mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), back);
 }
 
 SKR_TEST_MAIN(TestKelMainWindow)

@@ -76,6 +76,8 @@ private slots:
     void keptPlaceComesBackToThePixel();
     void placesSideBySide_data();
     void placesSideBySide();
+    void placesBothInView_data();
+    void placesBothInView();
     void sizesDocks();
     void restoredSubWindowIsKeptInTheWorkArea();
     void firstPlacesFollowTheWorkArea();
@@ -313,6 +315,47 @@ void TestWindowPlacement::placesSideBySide()
     QCOMPARE(places.results, results);
     QVERIFY(QRect(QPoint(0, 0), area).contains(places.input));
     QVERIFY(QRect(QPoint(0, 0), area).contains(places.results));
+}
+
+void TestWindowPlacement::placesBothInView_data()
+{
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<int>("naturalWidth");
+    QTest::addColumn<QRect>("input");
+    QTest::addColumn<QRect>("results");
+
+    // A form of minimum 150 x 120 and a results table of minimum 200 x 100.
+    QTest::newRow("form at its natural width")
+        << QSize(700, 400) << 400 << QRect(0, 0, 400, 400) << QRect(400, 0, 300, 400);
+    QTest::newRow("form narrower, table at its minimum")
+        << QSize(500, 400) << 400 << QRect(0, 0, 300, 400) << QRect(300, 0, 200, 400);
+    QTest::newRow("form at two thirds of its width")
+        << QSize(467, 400) << 400 << QRect(0, 0, 267, 400) << QRect(267, 0, 200, 400);
+    QTest::newRow("form at its minimum")
+        << QSize(350, 400) << 210 << QRect(0, 0, 150, 400) << QRect(150, 0, 200, 400);
+    QTest::newRow("form cut too much: one above the other")
+        << QSize(466, 400) << 400 << QRect(0, 0, 466, 267) << QRect(0, 267, 466, 133);
+    QTest::newRow("one above the other")
+        << QSize(300, 400) << 400 << QRect(0, 0, 300, 267) << QRect(0, 267, 300, 133);
+    QTest::newRow("low area") << QSize(300, 240) << 400 << QRect(0, 0, 300, 140)
+                              << QRect(0, 140, 300, 100);
+}
+
+// The form and the results table, both whole and apart, in areas from roomy to small.
+void TestWindowPlacement::placesBothInView()
+{
+    QFETCH(QSize, area);
+    QFETCH(int, naturalWidth);
+    QFETCH(QRect, input);
+    QFETCH(QRect, results);
+
+    const WindowPlacement::SideBySide places =
+        WindowPlacement::bothInView(area, naturalWidth, QSize(150, 120), QSize(200, 100));
+    QCOMPARE(places.input, input);
+    QCOMPARE(places.results, results);
+    QVERIFY(QRect(QPoint(0, 0), area).contains(places.input));
+    QVERIFY(QRect(QPoint(0, 0), area).contains(places.results));
+    QVERIFY(!places.input.intersects(places.results));
 }
 
 void TestWindowPlacement::sizesDocks()
