@@ -535,10 +535,17 @@ void SKRWindow::onResetSettings(bool verify)
         return;
     if (verify &&
         !DialogSeam::askYesNo(this, programName_,
-                              tr("Reset all settings, including flux table, to defaults?")))
+                              tr("Reset all settings, including flux table, to defaults?"),
+                              tr("Every field of the input form, the strata table and the "
+                                 "authorized take of %1 go back to their defaults. The stored "
+                                 "results are kept.")
+                                  .arg(QDir::toNativeSeparators(ledgerPath())))) {
+        showStatus(tr("Nothing reset: the inputs were kept."));
         return;
+    }
     SKRSettings::instance().resetToDefaults();
     configWidget_->resetInputs();
+    showStatus(tr("Every input reset to its default."));
 }
 
 void SKRWindow::onResetSettings()
@@ -583,21 +590,27 @@ void SKRWindow::doActionPrint()
 {
     if (!takesModel_ || takesModel_->rowCount() == 0)
         return;
-    ReportCommands(this, programName_, takesModel_, ledgerPath()).print(selectedResultRows());
+    ReportCommands report(this, programName_, takesModel_, ledgerPath());
+    report.print(selectedResultRows());
+    showStatus(report.status());
 }
 
 void SKRWindow::onPrintPreview()
 {
     if (!takesModel_ || takesModel_->rowCount() == 0)
         return;
-    ReportCommands(this, programName_, takesModel_, ledgerPath()).preview(selectedResultRows());
+    ReportCommands report(this, programName_, takesModel_, ledgerPath());
+    report.preview(selectedResultRows());
+    showStatus(report.status());
 }
 
 void SKRWindow::onExportReport()
 {
     if (!takesModel_ || takesModel_->rowCount() == 0)
         return;
-    ReportCommands(this, programName_, takesModel_, ledgerPath()).exportPdf(selectedResultRows());
+    ReportCommands report(this, programName_, takesModel_, ledgerPath());
+    report.exportPdf(selectedResultRows());
+    showStatus(report.status());
 }
 
 void SKRWindow::onDeleteRows()
@@ -750,10 +763,16 @@ void SKRWindow::createUndoCommands()
     // is on the stack, to be tried again.
     disconnect(undoAction_, &QAction::triggered, undoStack_, &QUndoStack::undo);
     disconnect(redoAction_, &QAction::triggered, undoStack_, &QUndoStack::redo);
-    connect(undoAction_, &QAction::triggered, this,
-            [this] { LedgerUndoCommand::undoOn(undoStack_); });
-    connect(redoAction_, &QAction::triggered, this,
-            [this] { LedgerUndoCommand::redoOn(undoStack_); });
+    connect(undoAction_, &QAction::triggered, this, [this] {
+        const QString text = undoStack_->undoText();
+        if (LedgerUndoCommand::undoOn(undoStack_))
+            showStatus(tr("Undone: %1").arg(text));
+    });
+    connect(redoAction_, &QAction::triggered, this, [this] {
+        const QString text = undoStack_->redoText();
+        if (LedgerUndoCommand::redoOn(undoStack_))
+            showStatus(tr("Redone: %1").arg(text));
+    });
     undoAction_->setShortcut(QKeySequence::Undo);
     redoAction_->setShortcut(QKeySequence::Redo);
 }
@@ -807,10 +826,13 @@ void SKRWindow::onOpenLedgerFolder()
     if (ledgerPath().isEmpty())
         return;
     const QString folder = QFileInfo(ledgerPath()).absolutePath();
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        DialogSeam::critical(
-            this, programName_,
-            tr("Unable to open the folder %1.").arg(QDir::toNativeSeparators(folder)));
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
+        showStatus(tr("Opened the folder %1.").arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    DialogSeam::critical(this, programName_,
+                         tr("Unable to open the folder %1.").arg(QDir::toNativeSeparators(folder)));
+    showStatus(tr("The folder %1 was not opened.").arg(QDir::toNativeSeparators(folder)));
 }
 
 void SKRWindow::showEvent(QShowEvent *event)

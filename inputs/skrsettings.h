@@ -49,7 +49,11 @@ public:
         // The take the permit allows for the season (fish); 0 means no limit.
         AUTHORIZED_TAKE = 25,
         // The ledger files opened last, the most recent first (per-user store).
-        RECENT_LEDGERS = 26
+        RECENT_LEDGERS = 26,
+        // Whether the season has no limit: "1" for no limit, "0" for the authorized take as a
+        // limit (0 then allows no take at all). A ledger that never stored it reads as it
+        // always did: no limit when the authorized take is 0 (hasNoTakeLimit()).
+        AUTHORIZED_NO_LIMIT = 27
     };
     // How many ledgers the list of recent ledgers keeps.
     static constexpr int kRecentLedgersKept = 6;
@@ -85,6 +89,10 @@ public:
     // Puts the path first in the list of recent ledgers, keeping kRecentLedgersKept.
     void addRecentLedger(const QString &path);
     void removeRecentLedger(const QString &path);
+
+    // Whether the ledger's season has no limit (AUTHORIZED_NO_LIMIT, or for a ledger that
+    // never stored it, an authorized take of 0 or no number).
+    bool hasNoTakeLimit() const;
 
     // The path of the database file, "<home>/Application Data/KEL/SKR/<db_name>", creating
     // its folder. Empty, with lastError set, if the folder cannot be created. A db_name that
