@@ -262,8 +262,7 @@ void ResultCommands::saveResults()
             QTextStream stream(&file);
             stream << text;
             stream.flush();
-            // A ledger that could not be read to its end is not
-            // exported in part.
+            // A ledger that could not be read to its end is not exported in part.
             return read && stream.status() == QTextStream::Ok;
         },
         &path);
