@@ -323,7 +323,10 @@ void LedgerFiles::updateRecentMenu(QMenu *menu)
         const bool there = QFileInfo(path).isFile();
         entry->setEnabled(there && !session_.inUseElsewhere());
         entry->setToolTip(there ? shown : tr("%1 (no longer there)").arg(shown));
-        connect(entry, &QAction::triggered, this, [this, path] { openLedger(path); });
+        connect(entry, &QAction::triggered, this, [this, path] {
+            if (!openLedger(path))
+                emit status(tr("%1 was not opened.").arg(QDir::toNativeSeparators(path)));
+        });
     }
     menu->setEnabled(!paths.isEmpty());
 }
@@ -342,8 +345,8 @@ void LedgerFiles::onNewLedger()
     const QString path = DialogSeam::execFileDialog(dialog);
     if (path.isEmpty())
         emit status(tr("New Ledger cancelled: the ledger in use stays open."));
-    else
-        newLedger(path);
+    else if (!newLedger(path))
+        emit status(tr("%1 was not opened.").arg(QDir::toNativeSeparators(path)));
 }
 
 void LedgerFiles::onOpenLedger()
@@ -356,8 +359,8 @@ void LedgerFiles::onOpenLedger()
     const QString path = DialogSeam::execFileDialog(dialog);
     if (path.isEmpty())
         emit status(tr("Open Ledger cancelled: the ledger in use stays open."));
-    else
-        openLedger(path);
+    else if (!openLedger(path))
+        emit status(tr("%1 was not opened.").arg(QDir::toNativeSeparators(path)));
 }
 
 bool LedgerFiles::settleHeldEdits(const QString &goOn)

@@ -198,6 +198,9 @@ void TestStatusReport::statusAfterEveryCommand_data()
     QTest::newRow("new ledger") << "new ledger"
                                 << "<home>/other.skr"
                                 << "<home>/other.skr is open.";
+    QTest::newRow("new ledger over another file") << "new ledger"
+                                                  << "<home>/notes.txt"
+                                                  << "<home>/notes.txt was not opened.";
     QTest::newRow("load inputs, none recorded")
         << "load inputs" << QString()
         << "Not loaded: the inputs of blast 2009-05-01 #2 are not recorded.";
@@ -273,6 +276,12 @@ void TestStatusReport::statusAfterEveryCommand()
     } else if (command == QLatin1String("open ledger")) {
         window_->getAction(SKRWindow::ACTION_OPEN_LEDGER)->trigger();
     } else if (command == QLatin1String("new ledger")) {
+        // A file that is there and no ledger is left as it is.
+        if (file.endsWith(QLatin1String(".txt"))) {
+            QFile notes(file);
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.write("not a ledger\n");
+        }
         window_->getAction(SKRWindow::ACTION_NEW_LEDGER)->trigger();
     } else if (command == QLatin1String("load inputs")) {
         window_->takesView()->selectRow(1);
