@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -160,6 +161,19 @@ QString PermitBar::usedText(double total, double allowed)
 QString PermitBar::remainingText(double total, double allowed)
 {
     return PermitText::remaining(total, allowed);
+}
+
+void PermitBar::followSettings()
+{
+    const SKRSettings &settings = SKRSettings::instance();
+    {
+        // The field shows what is stored: nothing is written back.
+        const QSignalBlocker blocker(limitEdit_);
+        limitEdit_->setText(settings.value(SKRSettings::AUTHORIZED_TAKE).toString());
+    }
+    noLimitBox_->setChecked(settings.hasNoTakeLimit());
+    updateTexts();
+    emit limitChanged(limit());
 }
 
 void PermitBar::setReadOnly(bool readOnly, const QString &reason)

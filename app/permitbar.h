@@ -41,6 +41,8 @@ public:
     static QString usedText(double total, double allowed);
     static QString remainingText(double total, double allowed);
     bool isOver() const;
+    // Shows the ledger's permit again as the settings hold it, after they were reset.
+    void followSettings();
     // A read-only ledger's permit cannot be changed; reason is the fields' tooltip.
     void setReadOnly(bool readOnly, const QString &reason);
 

@@ -545,6 +545,8 @@ void SKRWindow::onResetSettings(bool verify)
     }
     SKRSettings::instance().resetToDefaults();
     configWidget_->resetInputs();
+    if (PermitBar *bar = permitBar())
+        bar->followSettings();
     showStatus(tr("Every input reset to its default."));
 }
 

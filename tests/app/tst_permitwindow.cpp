@@ -38,6 +38,8 @@ private slots:
     void declinedStoreIsReported();
     void barFollowsTheLedger();
     void chartLineFollowsTheLimit();
+    void resetBringsBackNoLimit_data();
+    void resetBringsBackNoLimit();
 
 private:
     // Types the authorized take with No limit unchecked; a null text checks No limit.
@@ -237,6 +239,30 @@ void TestPermitWindow::chartLineFollowsTheLimit()
     setLimit(QString());
     QVERIFY(chart->limitSeries()->points().isEmpty());
     QVERIFY(!limitInLegend());
+}
+
+// Reset All Input to Defaults takes the permit back to no limit, and the bar shows it.
+void TestPermitWindow::resetBringsBackNoLimit_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("zero-take permit") << "0";
+    QTest::newRow("a limit") << "40";
+}
+
+void TestPermitWindow::resetBringsBackNoLimit()
+{
+    QFETCH(QString, limit);
+    setLimit(limit);
+    PermitBar *bar = window_->permitBar();
+    QVERIFY(PermitBar::hasLimit());
+    QVERIFY(!bar->noLimitBox()->isChecked());
+    boxes_.answers = {QMessageBox::Yes};
+    window_->onResetSettings();
+    QVERIFY(!PermitBar::hasLimit());
+    QVERIFY(bar->noLimitBox()->isChecked());
+    QVERIFY(!bar->limitEdit()->isEnabled());
+    QCOMPARE(bar->limitEdit()->text(), QStringLiteral("0"));
+    QCOMPARE(bar->remainingText(), QStringLiteral("Remaining: no limit set"));
 }
 
 SKR_TEST_MAIN(TestPermitWindow)
