@@ -6,12 +6,15 @@
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
 #include "ledger/analysisinputs.h"
+#include "ledger/dateformat.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/ledgersession.h"
+#include "ledger/permittext.h"
 #include "ledger/stratummodel.h"
 #include "ledger/takecalculator.h"
 #include "ledger/takeinputs.h"
 #include "ledger/takemodel.h"
+#include "ledger/taketext.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -27,7 +30,11 @@ using kel::DialogSeam;
 
 namespace {
 
-const char *const kDateFormat = "yyyy-MM-dd";
+// A blast as the questions and the status line name it: "2026-12-16 #3".
+QString blastName(const QString &dateText, int blastNumber)
+{
+    return AnalysisRun::tr("%1 #%2").arg(dateText).arg(blastNumber);
+}
 
 } // namespace
 
@@ -66,6 +73,7 @@ void AnalysisRun::run()
     }
     if (!inputs.valid) {
         refuseInputs(inputs);
+        host_.showStatus(tr("Nothing computed: an input was refused."));
         return;
     }
     computeAndStore(inputs, takeInputs);
@@ -99,19 +107,23 @@ void AnalysisRun::computeAndStore(const AnalysisInputs &inputs, const TakeInputs
     // An infinite or undefined take would poison every later cumulative value: it is
     // reported but never stored.
     StoreOutcome outcome = FAILED;
-    if (std::isfinite(take))
+    if (std::isfinite(take)) {
         outcome = recordResult(inputs.blastDate, inputs.blastNumber, take, &takeInputs);
-    else
+    } else {
         DialogSeam::critical(
             host_.window, host_.programName(),
             tr("The take is not a finite number. Check the fish speed and the other inputs."));
+        host_.showStatus(tr("Not stored: the take of blast %1 is not a finite number.")
+                             .arg(blastName(inputs.blastDate.toString(DateFormat::stored()),
+                                            inputs.blastNumber)));
+    }
     report(inputs, take, outcome);
 }
 
 void AnalysisRun::report(const AnalysisInputs &inputs, double take, StoreOutcome outcome)
 {
     const auto &out = host_.out;
-    const QString dateText = inputs.blastDate.toString(QString::fromLatin1(kDateFormat));
+    const QString dateText = inputs.blastDate.toString(DateFormat::stored());
     host_.heading(QStringLiteral("Results for ") + dateText);
     // Several blasts of one day: the number tells their reports apart.
     out(QStringLiteral("Blast Number: ") + QString::number(inputs.blastNumber));
@@ -141,6 +153,7 @@ TakeInputs AnalysisRun::runInputs(const AnalysisInputs &inputs) const
         }
     }
     const QString version = SKRSettings::instance().value(SKRSettings::PROGRAM_VERSION).toString();
+    // Kept as ISO 8601 text (the record's form); shown with DateFormat::time().
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     return TakeInputs::of(inputs, ranges, version, now);
 }
@@ -152,24 +165,38 @@ AnalysisRun::StoreOutcome AnalysisRun::recordResult(const QDate &blastDate, int 
     if (!takes || host_.refusedAsReadOnly())
         return FAILED;
     // The question comes first: nothing is written while it is open.
-    const QString dateText = blastDate.toString(QString::fromLatin1(kDateFormat));
+    const QString dateText = blastDate.toString(DateFormat::stored());
+    const QString blast = blastName(dateText, blastNumber);
     bool looked = true;
-    if (!confirmReplace(dateText, blastNumber, &looked))
+    if (!confirmReplace(dateText, blastNumber, &looked, &take)) {
+        // A failed lookup has said so already.
+        if (looked)
+            host_.showStatus(tr("Not stored: the result of blast %1 was kept.").arg(blast));
         return looked ? DECLINED : FAILED;
+    }
+    // A permit of 0 allows no take: any positive take goes above it.
     const double limit = PermitBar::limit();
-    if (limit > 0) {
+    if (PermitText::isLimit(limit)) {
         bool read = false;
         const double total = takes->totalAfterStore(blastDate, blastNumber, take, &read);
         if (!read) {
             reportStoreFailure();
             return FAILED;
         }
-        if (total > limit &&
-            !DialogSeam::askYesNo(host_.window, host_.programName(),
-                                  tr("This result brings the cumulative take to %1, above the "
-                                     "authorized take of %2. Store it?")
-                                      .arg(PermitBar::takeText(total), PermitBar::takeText(limit))))
+        if (PermitText::isExceeded(total, limit) &&
+            !DialogSeam::askYesNo(
+                host_.window, host_.programName(),
+                tr("This result brings the cumulative take to %1, above the "
+                   "authorized take of %2. Store it?")
+                    .arg(PermitBar::takeText(total), PermitBar::takeText(limit)),
+                tr("Blast %1: take %2; the authorized take would be exceeded "
+                   "by %3.")
+                    .arg(blast, TakeText::withUnit(take), TakeText::withUnit(total - limit)))) {
+            host_.showStatus(tr("Not stored: blast %1 would bring the cumulative take above the "
+                                "authorized take.")
+                                 .arg(blast));
             return DECLINED_OVER_LIMIT;
+        }
     }
     LedgerChange change;
     if (!takes->storeResult(blastDate, blastNumber, take, inputs, &change)) {
@@ -186,22 +213,24 @@ AnalysisRun::StoreOutcome AnalysisRun::recordResult(const QDate &blastDate, int 
         host_.showResults();
     else
         host_.window->showSubWindow(host_.resultsSubWindow);
-    host_.showStatus(tr("Stored blast %1 of %2: take %3 fish")
+    host_.showStatus(tr("Stored blast %1 of %2: take %3")
                          .arg(blastNumber)
-                         .arg(dateText, QString::number(take, 'f', 8)));
+                         .arg(dateText, TakeText::withUnit(take)));
     return STORED;
 }
 
-bool AnalysisRun::confirmReplace(const QString &dateText, int blastNumber, bool *looked)
+bool AnalysisRun::confirmReplace(const QString &dateText, int blastNumber, bool *looked,
+                                 const double *newTake)
 {
     if (looked)
         *looked = false;
     TakeModel *takes = host_.takesModel();
     if (!takes)
         return false;
-    const QDate date = QDate::fromString(dateText, QString::fromLatin1(kDateFormat));
+    const QDate date = QDate::fromString(dateText, DateFormat::stored());
     bool ok = false;
-    const bool stored = takes->hasResult(date, blastNumber, &ok);
+    double storedTake = 0;
+    const bool stored = takes->hasResult(date, blastNumber, &ok, &storedTake);
     if (!ok) {
         reportStoreFailure();
         return false;
@@ -210,16 +239,24 @@ bool AnalysisRun::confirmReplace(const QString &dateText, int blastNumber, bool 
         *looked = true;
     if (!stored)
         return true;
+    // The facts behind the question: which blast, and the take it would replace with which.
+    const QString blast = blastName(dateText, blastNumber);
+    const QString facts =
+        newTake ? tr("Blast %1: stored take %2, new take %3.")
+                      .arg(blast, TakeText::withUnit(storedTake), TakeText::withUnit(*newTake))
+                : tr("Blast %1: stored take %2.").arg(blast, TakeText::withUnit(storedTake));
     return DialogSeam::askYesNo(host_.window, host_.programName(),
-                                tr("Overwrite existing result for %1?").arg(dateText));
+                                tr("Overwrite existing result for %1?").arg(dateText), facts);
 }
 
 void AnalysisRun::reportStoreFailure(bool locked)
 {
     TakeModel *takes = host_.takesModel();
-    DialogSeam::critical(
-        host_.window, host_.programName(),
-        locked || (takes && takes->lastFailureWasLock())
-            ? tr("The ledger is locked by another program. The result was not stored.")
-            : tr("Unable to store the result in the database."));
+    const bool lock = locked || (takes && takes->lastFailureWasLock());
+    DialogSeam::critical(host_.window, host_.programName(),
+                         lock ? tr("The ledger is locked by another program. The result was "
+                                   "not stored.")
+                              : tr("Unable to store the result in the database."));
+    host_.showStatus(lock ? tr("Not stored: the ledger is locked by another program.")
+                          : tr("Not stored: the result could not be written to the ledger."));
 }

@@ -74,7 +74,10 @@ public:
     StoreOutcome recordResult(const QDate &blastDate, int blastNumber, double take,
                               const TakeInputs *inputs = nullptr);
     // Asks whether to overwrite the stored results of the blast; see SKRWindow::confirmReplace.
-    bool confirmReplace(const QString &dateText, int blastNumber, bool *looked = nullptr);
+    // The question's informative text names the blast, the stored take and, when given, the
+    // new one.
+    bool confirmReplace(const QString &dateText, int blastNumber, bool *looked = nullptr,
+                        const double *newTake = nullptr);
     // Tells the user that a result was not stored, and whether another program's lock on
     // the ledger was the reason (locked: known to be).
     void reportStoreFailure(bool locked = false);

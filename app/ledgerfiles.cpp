@@ -140,6 +140,8 @@ bool LedgerFiles::offerAnotherLedger(const QStringList &skipped)
 
 void LedgerFiles::reportLedgerOpening(LedgerOpening opening, const QString &path)
 {
+    if (opening != LedgerSession::LEDGER_OPENED)
+        emit status(tr("%1 was not opened.").arg(QDir::toNativeSeparators(path)));
     switch (opening) {
     case LedgerSession::LEDGER_OPENED:
         return;
@@ -225,6 +227,9 @@ bool LedgerFiles::openLedger(const QString &file)
         // Neither file could be opened: the window has nothing left to show.
         emit ledgerLost();
     }
+    // A ledger opened read-only has said so as it was attached.
+    if (opening == LedgerSession::LEDGER_OPENED && !session_.readOnly())
+        emit status(tr("%1 is open.").arg(QDir::toNativeSeparators(path)));
     return opening == LedgerSession::LEDGER_OPENED;
 }
 
@@ -318,7 +323,10 @@ void LedgerFiles::updateRecentMenu(QMenu *menu)
         const bool there = QFileInfo(path).isFile();
         entry->setEnabled(there && !session_.inUseElsewhere());
         entry->setToolTip(there ? shown : tr("%1 (no longer there)").arg(shown));
-        connect(entry, &QAction::triggered, this, [this, path] { openLedger(path); });
+        connect(entry, &QAction::triggered, this, [this, path] {
+            if (!openLedger(path))
+                emit status(tr("%1 was not opened.").arg(QDir::toNativeSeparators(path)));
+        });
     }
     menu->setEnabled(!paths.isEmpty());
 }
@@ -335,8 +343,10 @@ void LedgerFiles::onNewLedger()
     // An existing file is never replaced; newLedger() says what becomes of it.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     const QString path = DialogSeam::execFileDialog(dialog);
-    if (!path.isEmpty())
-        newLedger(path);
+    if (path.isEmpty())
+        emit status(tr("New Ledger cancelled: the ledger in use stays open."));
+    else if (!newLedger(path))
+        emit status(tr("%1 was not opened.").arg(QDir::toNativeSeparators(path)));
 }
 
 void LedgerFiles::onOpenLedger()
@@ -347,8 +357,10 @@ void LedgerFiles::onOpenLedger()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     const QString path = DialogSeam::execFileDialog(dialog);
-    if (!path.isEmpty())
-        openLedger(path);
+    if (path.isEmpty())
+        emit status(tr("Open Ledger cancelled: the ledger in use stays open."));
+    else if (!openLedger(path))
+        emit status(tr("%1 was not opened.").arg(QDir::toNativeSeparators(path)));
 }
 
 bool LedgerFiles::settleHeldEdits(const QString &goOn)
@@ -394,7 +406,8 @@ QStringList LedgerFiles::heldEdits(bool strataWritten) const
         if (!strataWritten)
             held.append(tr("The strata table"));
     }
-    if (settings.hasPendingWrite(SKRSettings::AUTHORIZED_TAKE))
+    if (settings.hasPendingWrite(SKRSettings::AUTHORIZED_TAKE) ||
+        settings.hasPendingWrite(SKRSettings::AUTHORIZED_NO_LIMIT))
         held.append(tr("Authorized take"));
     if (held.isEmpty())
         held.append(tr("Other settings"));

@@ -74,6 +74,30 @@ OutputFile::Outcome OutputFile::write(const QString &path, const Writer &writer,
 QString OutputFile::save(QWidget *parent, const QString &boxTitle, const Request &request,
                          const Writer &writer)
 {
+    QString path;
+    return saveFile(parent, boxTitle, request, writer, &path) == WRITTEN ? path : QString();
+}
+
+QString OutputFile::statusText(Outcome outcome, const QString &path, const QString &command,
+                               const QString &writtenText)
+{
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    switch (outcome) {
+    case WRITTEN:
+        return writtenText.arg(shown);
+    case CANCELLED:
+        return tr("%1 cancelled: nothing was written.").arg(command);
+    case OPEN_FAILED:
+    case WRITE_FAILED:
+        break;
+    }
+    return tr("%1 failed: %2 was not written.").arg(command, shown);
+}
+
+OutputFile::Outcome OutputFile::saveFile(QWidget *parent, const QString &boxTitle,
+                                         const Request &request, const Writer &writer,
+                                         QString *chosen)
+{
     SKRSettings &settings = SKRSettings::instance();
     const QString proposed =
         QFileInfo(QDir(settings.value(SKRSettings::LAST_OUTPUT_DIR).toString()),
@@ -87,19 +111,22 @@ QString OutputFile::save(QWidget *parent, const QString &boxTitle, const Request
     if (!request.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(request.defaultSuffix);
     const QString path = kel::DialogSeam::execFileDialog(dialog);
+    *chosen = path;
     if (path.isEmpty())
-        return QString();
+        return CANCELLED;
 
-    switch (write(path, writer, request.mode)) {
+    const Outcome outcome = write(path, writer, request.mode);
+    switch (outcome) {
     case OPEN_FAILED:
         kel::DialogSeam::critical(parent, boxTitle, request.openFailure);
-        return QString();
+        return outcome;
     case WRITE_FAILED:
         kel::DialogSeam::critical(parent, boxTitle, request.writeFailure);
-        return QString();
+        return outcome;
     case WRITTEN:
+    case CANCELLED:
         break;
     }
     settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
-    return path;
+    return outcome;
 }

@@ -1,6 +1,7 @@
 #ifndef OUTPUTFILE_H
 #define OUTPUTFILE_H
 
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QString>
 
@@ -14,6 +15,8 @@ class QWidget;
 // the next time.
 class OutputFile
 {
+    Q_DECLARE_TR_FUNCTIONS(OutputFile)
+
 public:
     // Writes the contents to the open device (the file at path); false when it could not
     // write all of them.
@@ -23,7 +26,9 @@ public:
     {
         WRITTEN,
         OPEN_FAILED,
-        WRITE_FAILED
+        WRITE_FAILED,
+        // The user cancelled the file dialog: nothing was written.
+        CANCELLED
     };
 
     // What the user is asked and told.
@@ -52,6 +57,15 @@ public:
     // was. Returns the path written; empty when the dialog was cancelled or writing failed.
     static QString save(QWidget *parent, const QString &boxTitle, const Request &request,
                         const Writer &writer);
+    // The same, saying what became of it: the outcome, with the file chosen in *path (empty
+    // when the dialog was cancelled).
+    static Outcome saveFile(QWidget *parent, const QString &boxTitle, const Request &request,
+                            const Writer &writer, QString *path);
+
+    // The status line that ends a command writing a file: written (writtenText, its %1 the
+    // file), cancelled or failed, each naming the command.
+    static QString statusText(Outcome outcome, const QString &path, const QString &command,
+                              const QString &writtenText);
 };
 
 #endif // OUTPUTFILE_H

@@ -17,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -95,10 +96,15 @@ void PictureWindows::exportChart()
     request.defaultSuffix = QStringLiteral("png");
     request.openFailure = tr("Unable to write output file.");
     request.writeFailure = request.openFailure;
-    OutputFile::save(window_, programName_(), request,
-                     [this](QIODevice &file, const QString &path) {
-                         return seasonChart_->writeTo(file, SeasonChart::isSvgPath(path));
-                     });
+    QString path;
+    const OutputFile::Outcome outcome = OutputFile::saveFile(
+        window_, programName_(), request,
+        [this](QIODevice &file, const QString &target) {
+            return seasonChart_->writeTo(file, SeasonChart::isSvgPath(target));
+        },
+        &path);
+    window_->statusBar()->showMessage(
+        OutputFile::statusText(outcome, path, tr("Export Chart"), tr("Chart written to %1.")));
 }
 
 void PictureWindows::showMortalityCurve()

@@ -9,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -39,19 +41,22 @@ std::unique_ptr<SeasonReport> ReportCommands::buildReport(const QList<int> &sele
         box.button(QMessageBox::No)->setText(tr("Whole Ledger"));
         box.setDefaultButton(QMessageBox::No);
         const int answer = DialogSeam::execMessageBox(box);
-        if (answer == QMessageBox::Yes)
+        if (answer == QMessageBox::Yes) {
             rows = selectedRows;
-        else if (answer != QMessageBox::No)
+        } else if (answer != QMessageBox::No) {
+            status_ = tr("Cancelled: no report was made.");
             return nullptr;
+        }
     }
     SeasonReport::Contents contents;
     contents.ledgerPath = ledgerPath_;
-    contents.madeAt = QDateTime::currentDateTime();
+    contents.madeAt = QDateTime::currentDateTimeUtc();
     contents.programVersion =
         SKRSettings::instance().value(SKRSettings::PROGRAM_VERSION).toString();
     contents.authorizedTake = PermitBar::limit();
     if (!SeasonReport::read(*ledger_, rows, &contents)) {
         DialogSeam::critical(parent_, boxTitle_, tr("Unable to read the ledger."));
+        status_ = tr("No report was made: the ledger could not be read.");
         return nullptr;
     }
     return std::make_unique<SeasonReport>(contents);
@@ -69,11 +74,16 @@ bool ReportCommands::exportPdf(const QList<int> &selectedRows)
     request.defaultSuffix = QStringLiteral("pdf");
     request.openFailure = tr("Unable to write output file.");
     request.writeFailure = request.openFailure;
-    return !OutputFile::save(parent_, boxTitle_, request,
-                             [&report](QIODevice &file, const QString &) {
-                                 return report->writePdf(&file, SeasonReport::defaultPageSize());
-                             })
-                .isEmpty();
+    QString path;
+    const OutputFile::Outcome outcome = OutputFile::saveFile(
+        parent_, boxTitle_, request,
+        [&report](QIODevice &file, const QString &) {
+            return report->writePdf(&file, SeasonReport::defaultPageSize());
+        },
+        &path);
+    status_ = OutputFile::statusText(outcome, path, tr("Export Report as PDF"),
+                                     tr("Report written to %1."));
+    return outcome == OutputFile::WRITTEN;
 }
 
 void ReportCommands::setUpPrinter(QPrinter &printer)
@@ -92,13 +102,25 @@ bool ReportCommands::print(const QList<int> &selectedRows)
     QPrintDialog dialog(&printer, parent_);
     dialog.setWindowTitle(tr("Print Document"));
     dialog.setMinMax(1, report->layOut(&printer));
-    if (DialogSeam::execDialog(dialog) != QDialog::Accepted)
-        return false;
-    if (!report->print(&printer)) {
-        DialogSeam::critical(parent_, boxTitle_, tr("Unable to print the report."));
+    if (DialogSeam::execDialog(dialog) != QDialog::Accepted) {
+        status_ = tr("Print cancelled: nothing was printed.");
         return false;
     }
+    if (!report->print(&printer)) {
+        DialogSeam::critical(parent_, boxTitle_, tr("Unable to print the report."));
+        status_ = tr("Print failed: the report was not printed.");
+        return false;
+    }
+    status_ = printedStatus(printer);
     return true;
+}
+
+QString ReportCommands::printedStatus(const QPrinter &printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return tr("Report printed to %1.")
+            .arg(QDir::toNativeSeparators(QFileInfo(printer.outputFileName()).absoluteFilePath()));
+    return tr("Report sent to the printer %1.").arg(printer.printerName());
 }
 
 bool ReportCommands::preview(const QList<int> &selectedRows)
@@ -112,5 +134,8 @@ bool ReportCommands::preview(const QList<int> &selectedRows)
     dialog.setWindowTitle(tr("Print Preview"));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&report](QPrinter *target) { report->print(target); });
-    return DialogSeam::execDialog(dialog) == QDialog::Accepted;
+    // The preview prints when it is accepted.
+    const bool printed = DialogSeam::execDialog(dialog) == QDialog::Accepted;
+    status_ = printed ? printedStatus(printer) : tr("Print preview closed: nothing was printed.");
+    return printed;
 }

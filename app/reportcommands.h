@@ -34,14 +34,21 @@ public:
     // the user cancelled or the ledger could not be read (which was then told).
     std::unique_ptr<SeasonReport> buildReport(const QList<int> &selectedRows);
 
+    // What the last command did, for the status line: the file written, the printer, or
+    // that it was cancelled or failed.
+    const QString &status() const { return status_; }
+
 private:
     // The report's paper and the name the print queue shows.
     static void setUpPrinter(QPrinter &printer);
+    // The status line of a report printed: the printer's name, or the file it printed to.
+    static QString printedStatus(const QPrinter &printer);
 
     QWidget *parent_;
     QString boxTitle_;
     TakeModel *ledger_;
     QString ledgerPath_;
+    QString status_;
 };
 
 #endif // REPORTCOMMANDS_H

@@ -9,6 +9,7 @@
 #include "frame/outputdockwidget.h"
 #include "frame/windowplacement.h"
 #include "inputs/skrconfigwidget.h"
+#include "ledger/dateformat.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/ledgerundocommand.h"
 #include "ledger/removedtakesmodel.h"
@@ -33,12 +34,6 @@
 #include <utility>
 
 using kel::DialogSeam;
-
-namespace {
-
-const char *const kDateFormat = "yyyy-MM-dd";
-
-} // namespace
 
 ResultCommands::ResultCommands(SKRWindow *window, Hooks hooks)
     : QObject(window), window_(window), hooks_(std::move(hooks))
@@ -90,9 +85,11 @@ void ResultCommands::loadSelectedInputs()
     bool ok = false;
     const bool recorded = takes->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
     // The form takes nothing when the stored strata cannot be read.
+    const QString blast = tr("%1 #%2").arg(date.toString(DateFormat::stored())).arg(number);
     if (!ok || !recorded || !form->loadInputs(inputs, date, number)) {
         DialogSeam::critical(window_, window_->programName(),
                              tr("The inputs of this result are not recorded."));
+        hooks_.showStatus(tr("Not loaded: the inputs of blast %1 are not recorded.").arg(blast));
         return;
     }
 
@@ -101,9 +98,10 @@ void ResultCommands::loadSelectedInputs()
         window_->mdiArea()->setActiveSubWindow(input);
     if (kel::OutputDockWidget *output = window_->outputDock())
         output->out(tr("Inputs of the result for %1 #%2 loaded into the form.")
-                        .arg(date.toString(QString::fromLatin1(kDateFormat)))
+                        .arg(date.toString(DateFormat::stored()))
                         .arg(number),
                     kel::OutputDockWidget::OUTPUT_NORMAL);
+    hooks_.showStatus(tr("Inputs of blast %1 loaded into the form.").arg(blast));
 }
 
 void ResultCommands::verifySelectedResults()
@@ -122,11 +120,10 @@ void ResultCommands::verifySelectedResults()
     int matching = 0;
     for (int row : rows) {
         const QSqlRecord result = takes->record(row);
-        const QString name = tr("%1 #%2")
-                                 .arg(result.value(TakeModel::DATE)
-                                          .toDate()
-                                          .toString(QString::fromLatin1(kDateFormat)))
-                                 .arg(result.value(TakeModel::NUMBER).toInt());
+        const QString name =
+            tr("%1 #%2")
+                .arg(result.value(TakeModel::DATE).toDate().toString(DateFormat::stored()))
+                .arg(result.value(TakeModel::NUMBER).toInt());
         const double stored = result.value(TakeModel::TAKE).toDouble();
         TakeInputs inputs;
         bool ok = false;
@@ -155,6 +152,7 @@ void ResultCommands::verifySelectedResults()
             output->out(line, kel::OutputDockWidget::OUTPUT_NORMAL);
         output->out(summary, kel::OutputDockWidget::OUTPUT_NORMAL);
     }
+    hooks_.showStatus(summary);
 
     QMessageBox box(matching == rows.size() ? QMessageBox::Information : QMessageBox::Warning,
                     window_->programName(),
@@ -225,12 +223,17 @@ void ResultCommands::exportWithInputs()
     request.defaultSuffix = QStringLiteral("csv");
     request.openFailure = tr("Unalbe to open output file.");
     request.writeFailure = tr("Unable to write output file.");
-    OutputFile::save(window_, window_->programName(), request,
-                     [takes](QIODevice &file, const QString &) {
-                         bool read = false;
-                         const QByteArray text = takes->csvTextWithInputs(&read).toUtf8();
-                         return read && file.write(text) == text.size();
-                     });
+    QString path;
+    const OutputFile::Outcome outcome = OutputFile::saveFile(
+        window_, window_->programName(), request,
+        [takes](QIODevice &file, const QString &) {
+            bool read = false;
+            const QByteArray text = takes->csvTextWithInputs(&read).toUtf8();
+            return read && file.write(text) == text.size();
+        },
+        &path);
+    hooks_.showStatus(OutputFile::statusText(outcome, path, tr("Export Ledger with Inputs"),
+                                             tr("Ledger with inputs written to %1.")));
 }
 
 void ResultCommands::saveResults()
@@ -250,21 +253,25 @@ void ResultCommands::saveResults()
     request.openFailure = tr("Unalbe to open output file.");
     request.writeFailure = tr("Unable to write output file.");
     const bool resultsActive = active == window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS);
-    const QString path = OutputFile::save(window_, window_->programName(), request,
-                                          [&](QIODevice &file, const QString &) {
-                                              if (!resultsActive)
-                                                  return true;
-                                              bool read = false;
-                                              const QString text = takes->csvText(&read);
-                                              QTextStream stream(&file);
-                                              stream << text;
-                                              stream.flush();
-                                              // A ledger that could not be read to its end is not
-                                              // exported in part.
-                                              return read && stream.status() == QTextStream::Ok;
-                                          });
-    if (path.isEmpty())
+    QString path;
+    const OutputFile::Outcome outcome = OutputFile::saveFile(
+        window_, window_->programName(), request,
+        [&](QIODevice &file, const QString &) {
+            if (!resultsActive)
+                return true;
+            bool read = false;
+            const QString text = takes->csvText(&read);
+            QTextStream stream(&file);
+            stream << text;
+            stream.flush();
+            // A ledger that could not be read to its end is not exported in part.
+            return read && stream.status() == QTextStream::Ok;
+        },
+        &path);
+    if (outcome != OutputFile::WRITTEN) {
+        hooks_.showStatus(OutputFile::statusText(outcome, path, tr("Save"), QString()));
         return;
+    }
     const int count = takes->storedCount();
     const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     hooks_.showStatus(count == 1 ? tr("Exported 1 result to %1").arg(shownPath)
@@ -298,8 +305,19 @@ void ResultCommands::clearResults(bool verify)
     TakeModel *takes = window_->takesModel();
     if (!takes || hooks_.refusedAsReadOnly())
         return;
-    if (verify && !DialogSeam::askYesNo(window_, window_->programName(), tr("Delete all results?")))
-        return;
+    if (verify) {
+        // The question says how much it would delete.
+        const int count = takes->storedCount();
+        const QString facts =
+            count < 0    ? tr("The number of results cannot be read.")
+            : count == 1 ? tr("The ledger holds 1 result; it would be deleted.")
+                         : tr("The ledger holds %1 results; all %1 would be deleted.").arg(count);
+        if (!DialogSeam::askYesNo(window_, window_->programName(), tr("Delete all results?"),
+                                  facts)) {
+            hooks_.showStatus(tr("Nothing deleted: every result was kept."));
+            return;
+        }
+    }
     LedgerChange change;
     if (!takes->clearResults(&change))
         reportChangeFailure(tr("No result was deleted."));
@@ -330,6 +348,7 @@ void ResultCommands::reportChangeFailure(const QString &notDone)
     const QString reason = takes && takes->lastFailureWasLock()
                                ? tr("The ledger is locked by another program.")
                                : tr("Unable to store the result in the database.");
-    DialogSeam::critical(window_, window_->programName(),
-                         notDone.isEmpty() ? reason : reason + QLatin1Char(' ') + notDone);
+    const QString message = notDone.isEmpty() ? reason : reason + QLatin1Char(' ') + notDone;
+    DialogSeam::critical(window_, window_->programName(), message);
+    hooks_.showStatus(message);
 }

@@ -2,6 +2,7 @@
 
 #include "ledger/dateformat.h"
 #include "ledger/takeinputs.h"
+#include "ledger/taketext.h"
 
 #include <QDate>
 #include <QLocale>
@@ -37,13 +38,14 @@ QString ResultInputsPane::resultText(const QDate &date, int number, double take,
                                      const TakeInputs *inputs)
 {
     QStringList lines;
-    lines << tr("Blast: %1 #%2").arg(date.toString(DateFormat::shown())).arg(number);
-    lines << tr("Daily Take: %1").arg(exactNumber(take));
+    lines << tr("Blast: %1 #%2").arg(date.toString(DateFormat::stored())).arg(number);
+    // Every digit, with the unit: this pane is where a take is checked.
+    lines << tr("%1: %2 fish").arg(TakeText::columnName(), exactNumber(take));
     if (!inputs) {
         lines << tr("Inputs: not recorded");
         return lines.join(QLatin1Char('\n'));
     }
-    lines << tr("Computed (UTC): %1").arg(inputs->computedAt);
+    lines << tr("Computed: %1").arg(DateFormat::time(inputs->computedAt));
     lines << tr("Program Version: %1").arg(inputs->programVersion);
     lines << tr("Pressure Load: %1 psi").arg(exactNumber(inputs->pressureLoad));
     lines << tr("Pressure Distance: %1 ft").arg(exactNumber(inputs->pressureDistance));

@@ -135,8 +135,7 @@ void ResultsView::setReadOnly(bool readOnly, const QString &reason)
 {
     if (!permitBar_)
         return;
-    permitBar_->limitEdit()->setReadOnly(readOnly);
-    permitBar_->limitEdit()->setToolTip(reason);
+    permitBar_->setReadOnly(readOnly, reason);
 }
 
 QList<int> ResultsView::selectedRows() const

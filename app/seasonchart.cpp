@@ -2,6 +2,8 @@
 
 #include "app/outputfile.h"
 #include "ledger/dateformat.h"
+#include "ledger/permittext.h"
+#include "ledger/taketext.h"
 
 #include <QAreaSeries>
 #include <QCategoryAxis>
@@ -35,11 +37,6 @@ qreal msOf(const QDate &date)
     return qreal(date.startOfDay(Qt::UTC).toMSecsSinceEpoch());
 }
 
-QString number(double value)
-{
-    return QString::number(value, 'g', 8);
-}
-
 } // namespace
 
 SeasonChart::SeasonChart(QWidget *parent) : QWidget(parent)
@@ -52,7 +49,7 @@ SeasonChart::SeasonChart(QWidget *parent) : QWidget(parent)
     bars_ = new QAreaSeries(takes_);
     // The area series draws its upper line but does not own it.
     takes_->setParent(bars_);
-    bars_->setName(tr("Take of the blast (fish)"));
+    bars_->setName(tr("%1 (fish)").arg(TakeText::columnName()));
     bars_->setPen(QPen(QColor(60, 120, 200), 1));
     bars_->setBrush(QColor(60, 120, 200, 160));
     limit_ = new QLineSeries;
@@ -68,7 +65,7 @@ SeasonChart::SeasonChart(QWidget *parent) : QWidget(parent)
     timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     timeAxis_->setTitleText(tr("Blast date"));
     takeAxis_ = new QValueAxis;
-    takeAxis_->setTitleText(tr("Take (fish)"));
+    takeAxis_->setTitleText(tr("%1 and Cumulative Take (fish)").arg(TakeText::columnName()));
     takeAxis_->setLabelFormat(QStringLiteral("%g"));
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(takeAxis_, Qt::AlignLeft);
@@ -277,11 +274,11 @@ QString SeasonChart::blastText(int index) const
     if (index < 0 || index >= blasts_.size())
         return QString();
     const TakeModel::LedgerRow &blast = blasts_[index];
-    return tr("%1, blast %2\nTake: %3 fish\nCumulative take: %4 fish")
+    return tr("%1, blast %2\n%3: %4\nCumulative take: %5")
         .arg(blast.date.toString(DateFormat::stored()))
         .arg(blast.number)
-        .arg(number(blast.take))
-        .arg(number(blast.cumulative));
+        .arg(TakeText::columnName(), TakeText::withUnit(blast.take),
+             TakeText::withUnit(blast.cumulative));
 }
 
 void SeasonChart::showTooltip(const QPointF &point, bool state)

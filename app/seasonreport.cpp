@@ -4,6 +4,7 @@
 #include "app/seasonchart.h"
 #include "ledger/dateformat.h"
 #include "ledger/permittext.h"
+#include "ledger/taketext.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QChart>
@@ -96,7 +97,7 @@ void line(QTextCursor &cursor, const QString &text, bool bold = false)
 
 QString SeasonReport::number(double value)
 {
-    return QString::number(value, 'g', 8);
+    return TakeText::shown(value);
 }
 
 bool SeasonReport::read(const TakeModel &ledger, const QList<int> &rows, Contents *contents)
@@ -185,8 +186,7 @@ void SeasonReport::build()
     const QFileInfo ledgerFile(contents_.ledgerPath);
     line(cursor, tr("Ledger: %1").arg(ledgerFile.fileName()));
     line(cursor, tr("Path: %1").arg(QDir::toNativeSeparators(ledgerFile.absoluteFilePath())));
-    line(cursor,
-         tr("Made: %1").arg(contents_.madeAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    line(cursor, tr("Made: %1").arg(DateFormat::time(contents_.madeAt)));
     line(cursor, tr("Program version: %1").arg(contents_.programVersion));
 
     heading(cursor, tr("Summary"));
@@ -206,14 +206,15 @@ void SeasonReport::build()
         double sum = 0;
         for (const Result &result : results)
             sum = result.row.take + sum;
-        line(cursor, tr("Take of the selected results: %1").arg(number(sum)));
+        line(cursor, tr("Take of the selected results: %1").arg(TakeText::withUnit(sum)));
     }
-    line(cursor, tr("Cumulative take: %1").arg(number(contents_.ledgerTotal)));
-    line(cursor, contents_.authorizedTake > 0
-                     ? tr("Authorized take: %1").arg(number(contents_.authorizedTake))
-                     : tr("Authorized take: no limit set"));
+    line(cursor, tr("Cumulative take: %1").arg(TakeText::withUnit(contents_.ledgerTotal)));
+    line(cursor, PermitText::authorized(contents_.authorizedTake));
     line(cursor, PermitText::used(contents_.ledgerTotal, contents_.authorizedTake));
     line(cursor, PermitText::remaining(contents_.ledgerTotal, contents_.authorizedTake));
+    // Said in words, not only by the numbers: the reader of a printed page sees no red.
+    if (PermitText::isExceeded(contents_.ledgerTotal, contents_.authorizedTake))
+        line(cursor, tr("The authorized take is exceeded."), true);
 
     heading(cursor, tr("Season chart"));
     cursor.insertBlock();
@@ -243,7 +244,10 @@ void SeasonReport::build()
         at.setBlockFormat(block);
         at.insertText(text, textFormat(9, bold));
     };
-    const QStringList titles = {tr("Date"), tr("Number"), tr("Take"), tr("Cumulative Take")};
+    // The takes' columns name their unit; their cells are the numbers alone.
+    const QStringList titles = {tr("Date"), tr("Number"),
+                                tr("%1 (fish)").arg(TakeText::columnName()),
+                                tr("Cumulative Take (fish)")};
     QTextTableCellFormat headerCell;
     headerCell.setBackground(QColor(225, 225, 225));
     for (int column = 0; column < titles.size(); ++column) {
@@ -262,10 +266,11 @@ void SeasonReport::build()
     heading(cursor, tr("Appendix: inputs of each result"), 12, true);
     for (const Result &result : results) {
         const TakeModel::LedgerRow &row = result.row;
-        const QString title = tr("%1, blast %2: take %3")
-                                  .arg(row.date.toString(DateFormat::stored()))
-                                  .arg(row.number)
-                                  .arg(number(row.take));
+        const QString title =
+            tr("%1, blast %2: %3 %4")
+                .arg(row.date.toString(DateFormat::stored()))
+                .arg(row.number)
+                .arg(TakeText::columnName().toLower(), TakeText::withUnit(row.take));
         if (!result.hasInputs) {
             line(cursor, tr("%1, inputs not recorded").arg(title));
             continue;
@@ -297,8 +302,8 @@ void SeasonReport::build()
             strataTexts << tr("%1 (unreadable)").arg(inputs.strata);
         }
         line(cursor, tr("Strata (fish/(ft*s)): %1").arg(strataTexts.join(QStringLiteral("; "))));
-        line(cursor,
-             tr("Computed %1 (UTC) by version %2").arg(inputs.computedAt, inputs.programVersion));
+        line(cursor, tr("Computed %1 by version %2")
+                         .arg(DateFormat::time(inputs.computedAt), inputs.programVersion));
     }
     cursor.endEditBlock();
 }

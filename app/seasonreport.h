@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 class QIODevice;
@@ -45,8 +46,9 @@ public:
         QString ledgerPath;
         QDateTime madeAt;
         QString programVersion;
-        // The authorized take of the season; 0 when no limit is set.
-        double authorizedTake = 0;
+        // The authorized take of the season (0: the permit allows no take), or
+        // PermitText::noLimit() when no limit is set.
+        double authorizedTake = std::numeric_limits<double>::infinity();
         // The whole ledger: its number of results and its cumulative take after the last.
         int ledgerCount = 0;
         double ledgerTotal = 0;
@@ -78,7 +80,7 @@ public:
     // The paper of the user's locale: Letter where it is the usual size, A4 elsewhere.
     static QPageSize defaultPageSize();
 
-    // The report's numbers: 8 significant digits.
+    // The report's takes in its table: as the results table shows them.
     static QString number(double value);
 
 private:

@@ -560,11 +560,20 @@ void SKRWindow::onResetSettings(bool verify)
         return;
     if (verify &&
         !DialogSeam::askYesNo(this, programName_,
-                              tr("Reset all settings, including flux table, to defaults?")))
+                              tr("Reset all settings, including flux table, to defaults?"),
+                              tr("Every field of the input form and the strata table go back "
+                                 "to their defaults. The stored results of %1, the permit and the "
+                                 "recent ledgers stay as they are.")
+                                  .arg(QDir::toNativeSeparators(ledgerPath())))) {
+        showStatus(tr("Nothing reset: the inputs were kept."));
         return;
+    }
     // The blast inputs only: the ledger in use, the recent ledgers and the permit stay.
     SKRSettings::instance().resetInputsToDefaults();
     configWidget_->resetInputs();
+    if (PermitBar *bar = permitBar())
+        bar->followSettings();
+    showStatus(tr("Every input reset to its default."));
 }
 
 void SKRWindow::onResetSettings()
@@ -609,21 +618,27 @@ void SKRWindow::doActionPrint()
 {
     if (!takesModel_ || takesModel_->rowCount() == 0)
         return;
-    ReportCommands(this, programName_, takesModel_, ledgerPath()).print(selectedResultRows());
+    ReportCommands report(this, programName_, takesModel_, ledgerPath());
+    report.print(selectedResultRows());
+    showStatus(report.status());
 }
 
 void SKRWindow::onPrintPreview()
 {
     if (!takesModel_ || takesModel_->rowCount() == 0)
         return;
-    ReportCommands(this, programName_, takesModel_, ledgerPath()).preview(selectedResultRows());
+    ReportCommands report(this, programName_, takesModel_, ledgerPath());
+    report.preview(selectedResultRows());
+    showStatus(report.status());
 }
 
 void SKRWindow::onExportReport()
 {
     if (!takesModel_ || takesModel_->rowCount() == 0)
         return;
-    ReportCommands(this, programName_, takesModel_, ledgerPath()).exportPdf(selectedResultRows());
+    ReportCommands report(this, programName_, takesModel_, ledgerPath());
+    report.exportPdf(selectedResultRows());
+    showStatus(report.status());
 }
 
 void SKRWindow::onDeleteRows()
@@ -776,10 +791,16 @@ void SKRWindow::createUndoCommands()
     // is on the stack, to be tried again.
     disconnect(undoAction_, &QAction::triggered, undoStack_, &QUndoStack::undo);
     disconnect(redoAction_, &QAction::triggered, undoStack_, &QUndoStack::redo);
-    connect(undoAction_, &QAction::triggered, this,
-            [this] { LedgerUndoCommand::undoOn(undoStack_); });
-    connect(redoAction_, &QAction::triggered, this,
-            [this] { LedgerUndoCommand::redoOn(undoStack_); });
+    connect(undoAction_, &QAction::triggered, this, [this] {
+        const QString text = undoStack_->undoText();
+        if (LedgerUndoCommand::undoOn(undoStack_))
+            showStatus(tr("Undone: %1").arg(text));
+    });
+    connect(redoAction_, &QAction::triggered, this, [this] {
+        const QString text = undoStack_->redoText();
+        if (LedgerUndoCommand::redoOn(undoStack_))
+            showStatus(tr("Redone: %1").arg(text));
+    });
     undoAction_->setShortcut(QKeySequence::Undo);
     // Ctrl+Y redoes too, beside the platform's own keys (Ctrl+Shift+Z on most desktops).
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
@@ -838,10 +859,13 @@ void SKRWindow::onOpenLedgerFolder()
     if (ledgerPath().isEmpty())
         return;
     const QString folder = QFileInfo(ledgerPath()).absolutePath();
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        DialogSeam::critical(
-            this, programName_,
-            tr("Unable to open the folder %1.").arg(QDir::toNativeSeparators(folder)));
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
+        showStatus(tr("Opened the folder %1.").arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    DialogSeam::critical(this, programName_,
+                         tr("Unable to open the folder %1.").arg(QDir::toNativeSeparators(folder)));
+    showStatus(tr("The folder %1 was not opened.").arg(QDir::toNativeSeparators(folder)));
 }
 
 void SKRWindow::showEvent(QShowEvent *event)

@@ -56,9 +56,17 @@ void DialogSeam::critical(QWidget *parent, const QString &title, const QString &
 
 bool DialogSeam::askYesNo(QWidget *parent, const QString &title, const QString &text)
 {
+    return askYesNo(parent, title, text, QString());
+}
+
+bool DialogSeam::askYesNo(QWidget *parent, const QString &title, const QString &text,
+                          const QString &informativeText)
+{
     // No default button: a stray Return must not confirm a destructive command. Left alone,
     // a dialog makes its first auto-default button (here Yes) the default when it is shown.
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    if (!informativeText.isEmpty())
+        box.setInformativeText(informativeText);
     for (QAbstractButton *button : box.buttons()) {
         if (auto *push = qobject_cast<QPushButton *>(button))
             push->setAutoDefault(false);

@@ -33,6 +33,9 @@ public:
     static void critical(QWidget *parent, const QString &title, const QString &text);
     // A question with Yes and No and no default button; true only for Yes.
     static bool askYesNo(QWidget *parent, const QString &title, const QString &text);
+    // The same question with the facts behind it as the box's informative text, below it.
+    static bool askYesNo(QWidget *parent, const QString &title, const QString &text,
+                         const QString &informativeText);
 
     static void setMessageBoxHandler(MessageBoxHandler handler);
     static void setFileDialogHandler(FileDialogHandler handler);

@@ -2,6 +2,7 @@
 
 #include "inputs/numbervalidator.h"
 #include "inputs/skrsettings.h"
+#include "ledger/dateformat.h"
 #include "ledger/stratummodel.h"
 #include "ledger/takeinputs.h"
 #include "settings/kelsettings.h"
@@ -309,6 +310,9 @@ SKRConfigWidget::SKRConfigWidget(QWidget *parent, Qt::WindowFlags flags) : QWidg
         if (now && formContents_->isAncestorOf(now))
             formScrollArea_->ensureWidgetVisible(now);
     });
+    // The date as the results table shows it, with its four-digit year, whatever the locale:
+    // a locale's own short form would read 7 October as 10 July beside the table.
+    blastDateEdit_->setDisplayFormat(DateFormat::shown());
     blastDateEdit_->setDate(QDate::currentDate());
 
     // The limits come before the binding, so that a stored value is shown as the field takes

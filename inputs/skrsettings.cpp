@@ -89,6 +89,8 @@ void SKRSettings::initDbSettings(kel::SqliteDb *db, kel::DbModel *settingsModel)
     addSetting(SPECIES_PROPORTION, QStringLiteral("species_proportion"), 0.005);
     addSetting(STRATA_COUNT, QStringLiteral("strata_count"), 1);
     addSetting(AUTHORIZED_TAKE, QStringLiteral("authorized_take"), 0.0);
+    // Empty until the user chooses: the authorized take's old rule (0: no limit) holds.
+    addSetting(AUTHORIZED_NO_LIMIT, QStringLiteral("authorized_take_no_limit"), QString());
 
     // A ledger opened read-only keeps what it has: nothing is written to it.
     if (db->isReadOnly())
@@ -154,6 +156,21 @@ void SKRSettings::removeRecentLedger(const QString &path)
     QStringList paths = recentLedgers();
     if (paths.removeAll(path) > 0)
         setValue(RECENT_LEDGERS, paths);
+}
+
+bool SKRSettings::hasNoTakeLimit() const
+{
+    const QString chosen = value(AUTHORIZED_NO_LIMIT).toString().trimmed();
+    if (chosen == QLatin1String("1"))
+        return true;
+    if (chosen == QLatin1String("0"))
+        return false;
+    // The rule of the ledgers written before the choice existed.
+    QString text = value(AUTHORIZED_TAKE).toString().trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double allowed = text.toDouble(&ok);
+    return !ok || !(allowed > 0);
 }
 
 QString SKRSettings::dbPath()

@@ -50,14 +50,18 @@ public:
         AUTHORIZED_TAKE = 25,
         // The ledger files opened last, the most recent first (per-user store).
         RECENT_LEDGERS = 26,
+        // Whether the season has no limit: "1" for no limit, "0" for the authorized take as a
+        // limit (0 then allows no take at all). A ledger that never stored it reads as it
+        // always did: no limit when the authorized take is 0 (hasNoTakeLimit()).
+        AUTHORIZED_NO_LIMIT = 27,
         // Places of the season chart, the mortality curve and the removed results (per-user
         // store), as QWidget::saveGeometry() writes them.
-        GEOM_SEASON = 27,
-        GEOM_MORTALITY = 28,
-        GEOM_REMOVED = 29,
+        GEOM_SEASON = 28,
+        GEOM_MORTALITY = 29,
+        GEOM_REMOVED = 30,
         // The sub-windows open at the last close, by name, from the bottom to the top
         // (per-user store).
-        OPEN_WINDOWS = 30
+        OPEN_WINDOWS = 31
     };
     // How many ledgers the list of recent ledgers keeps.
     static constexpr int kRecentLedgersKept = 6;
@@ -99,6 +103,10 @@ public:
     // Puts the path first in the list of recent ledgers, keeping kRecentLedgersKept.
     void addRecentLedger(const QString &path);
     void removeRecentLedger(const QString &path);
+
+    // Whether the ledger's season has no limit (AUTHORIZED_NO_LIMIT, or for a ledger that
+    // never stored it, an authorized take of 0 or no number).
+    bool hasNoTakeLimit() const;
 
     // The path of the database file, "<home>/Application Data/KEL/SKR/<db_name>", creating
     // its folder. Empty, with lastError set, if the folder cannot be created. A db_name that

@@ -2,6 +2,7 @@
 
 #include "ledger/dateformat.h"
 #include "ledger/takeinputs.h"
+#include "ledger/taketext.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -59,10 +60,14 @@ QVariant RemovedTakesModel::data(const QModelIndex &index, int role) const
     const QVariant value = kel::DbModel::data(index, role);
     if (!index.isValid() || role != Qt::DisplayRole || value.isNull())
         return value;
+    // Takes and dates as every place outside the results table shows them, the moments in
+    // UTC and saying so.
     if (index.column() == TAKE || index.column() == CUMULATIVE)
-        return QString::number(value.toDouble(), 'g', 17);
+        return TakeText::shown(value.toDouble());
     if (index.column() == DATE)
-        return value.toDate().toString(DateFormat::shown());
+        return value.toDate().toString(DateFormat::stored());
+    if (index.column() == REMOVED_AT || index.column() == FIRST_INPUT)
+        return DateFormat::time(value.toString());
     return value;
 }
 

@@ -3,6 +3,7 @@
 #include "ledger/dateformat.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/takeinputs.h"
+#include "ledger/taketext.h"
 #include "storage/transaction.h"
 
 #include <QCoreApplication>
@@ -66,7 +67,9 @@ TakeModel::TakeModel(const std::string &tableName)
                                    "Number", "Daily Take", "Cumulative Take"};
     for (int column = 0; column < COLUMN_COUNT; ++column)
         setHeaderData(column, Qt::Horizontal,
-                      QCoreApplication::translate("TakeModel", headers[column]), Qt::EditRole);
+                      column == TAKE ? TakeText::columnName()
+                                     : QCoreApplication::translate("TakeModel", headers[column]),
+                      Qt::EditRole);
     // The takes are numbers of fish; the headers say so when the pointer rests on them.
     setHeaderData(TAKE, Qt::Horizontal,
                   QCoreApplication::translate("TakeModel", "Expected take of the blast, in fish"),
@@ -123,11 +126,11 @@ QVariant TakeModel::data(const QModelIndex &index, int role) const
         (role == Qt::DisplayRole || role == Qt::EditRole)) {
         const std::size_t row = std::size_t(index.row());
         const double sum = row < sums_.size() ? sums_[row] : 0.0;
-        return role == Qt::DisplayRole ? QVariant(QString::number(sum, 'f', 8)) : QVariant(sum);
+        return role == Qt::DisplayRole ? QVariant(TakeText::shown(sum)) : QVariant(sum);
     }
     if (role == Qt::DisplayRole) {
         if (index.column() == TAKE || index.column() == CUMULATIVE)
-            return QString::number(value.toDouble(), 'f', 8);
+            return TakeText::shown(value.toDouble());
         if (index.column() == DATE)
             return value.toDate().toString(DateFormat::shown());
     }
@@ -274,16 +277,20 @@ int TakeModel::storedCount() const
     return query.value(0).toInt();
 }
 
-bool TakeModel::hasResult(const QDate &date, int number, bool *ok) const
+bool TakeModel::hasResult(const QDate &date, int number, bool *ok, double *storedTake) const
 {
     QSqlQuery query(database());
     const bool ran = run(query,
-                         "SELECT 1 FROM `" + tableName_ + "` WHERE `" + columnName(DATE) +
-                             "` = ? AND `" + columnName(NUMBER) + "` = ? LIMIT 1",
+                         "SELECT `" + columnName(TAKE) + "` FROM `" + tableName_ + "` WHERE `" +
+                             columnName(DATE) + "` = ? AND `" + columnName(NUMBER) +
+                             "` = ? ORDER BY " + orderList(false) + " LIMIT 1",
                          {date.toString(DateFormat::stored()), number});
     if (ok)
         *ok = ran;
-    return ran && query.next();
+    const bool found = ran && query.next();
+    if (found && storedTake)
+        *storedTake = query.value(0).toDouble();
+    return found;
 }
 
 void TakeModel::setInputsTable(const QByteArray &tableName)

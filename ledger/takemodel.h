@@ -64,8 +64,10 @@ public:
     bool holdsReadLock() const;
     // The number of stored results; -1 if the database cannot be read.
     int storedCount() const;
-    // Whether a result of the blast is stored. On a failed lookup, false with *ok false.
-    bool hasResult(const QDate &date, int number, bool *ok = nullptr) const;
+    // Whether a result of the blast is stored, and its take in *storedTake when it is. On a
+    // failed lookup, false with *ok false.
+    bool hasResult(const QDate &date, int number, bool *ok = nullptr,
+                   double *storedTake = nullptr) const;
 
     // The table that keeps the inputs of each result (TakeInputs), found by the result's key;
     // without one, no inputs are kept.

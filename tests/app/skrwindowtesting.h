@@ -50,6 +50,8 @@ struct SeenBox
     QMessageBox::StandardButtons buttons;
     bool hasDefaultButton;
     bool hasParent;
+    // The facts below the text; empty for a box without them.
+    QString informativeText;
 };
 
 // Answers message boxes: questions from a queue of answers (No once it is empty), every other
@@ -64,7 +66,8 @@ public:
     {
         kel::DialogSeam::setMessageBoxHandler([this](QMessageBox &box) {
             seen.append({box.icon(), box.windowTitle(), box.text(), box.standardButtons(),
-                         box.defaultButton() != nullptr, box.parentWidget() != nullptr});
+                         box.defaultButton() != nullptr, box.parentWidget() != nullptr,
+                         box.informativeText()});
             if (box.icon() == QMessageBox::Question)
                 return int(answers.isEmpty() ? QMessageBox::No : answers.takeFirst());
             return int(QMessageBox::Ok);

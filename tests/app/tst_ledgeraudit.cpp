@@ -256,7 +256,7 @@ void TestLedgerAudit::paneShowsTheInputsOfOneResult()
 
     // The result stored before inputs were kept: its inputs are not recorded.
     selectRows({0});
-    QCOMPARE(paneText(), QStringLiteral("Blast: 01/01/2001 #1\nDaily Take: 0.5\n"
+    QCOMPARE(paneText(), QStringLiteral("Blast: 2001-01-01 #1\nDaily Take: 0.5 fish\n"
                                         "Inputs: not recorded"));
     QVERIFY(window_->loadInputsAction()->isEnabled());
     QVERIFY(window_->verifyResultsAction()->isEnabled());
@@ -265,10 +265,10 @@ void TestLedgerAudit::paneShowsTheInputsOfOneResult()
     selectRows({1});
     const QString text = paneText();
     const QString date =
-        window_->configWidget()->blastDateEdit_->date().toString(QStringLiteral("MM/dd/yyyy"));
+        window_->configWidget()->blastDateEdit_->date().toString(QStringLiteral("yyyy-MM-dd"));
     QVERIFY2(text.startsWith(QStringLiteral("Blast: ") + date +
                              QStringLiteral(" #1\nDaily "
-                                            "Take: 0.3599183325926112\n")),
+                                            "Take: 0.3599183325926112 fish\n")),
              qPrintable(text));
     for (const char *line :
          {"Pressure Load: 20 psi", "Pressure Distance: 140 ft", "Species Proportion: 0.005",
@@ -276,8 +276,8 @@ void TestLedgerAudit::paneShowsTheInputsOfOneResult()
           "Probability of Mortality - Slope: 0.19488", "Bin Size: 1 ft",
           "Number of Cross-River Bins: 100", "Number of Downriver Bins: 1", "Strata:"})
         QVERIFY2(text.contains(QLatin1String(line) + QLatin1Char('\n')), line);
-    QVERIFY2(text.contains(QRegularExpression(QStringLiteral(
-                 "Computed \\(UTC\\): \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\n"))),
+    QVERIFY2(text.contains(QRegularExpression(
+                 QStringLiteral("Computed: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC\n"))),
              qPrintable(text));
     QVERIFY(text.endsWith(QStringLiteral(" fish/(ft*s)")));
 

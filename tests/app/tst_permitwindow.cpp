@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineEdit>
@@ -37,12 +38,20 @@ private slots:
     void declinedStoreIsReported();
     void barFollowsTheLedger();
     void chartLineFollowsTheLimit();
+    void resetKeepsThePermit_data();
+    void resetKeepsThePermit();
 
 private:
+    // Types the authorized take with No limit unchecked; a null text checks No limit.
     void setLimit(const QString &text)
     {
-        QLineEdit *edit = window_->permitBar()->limitEdit();
-        edit->clear();
+        PermitBar *bar = window_->permitBar();
+        if (bar->noLimitBox()->isChecked() != text.isNull())
+            bar->noLimitBox()->click();
+        if (text.isNull())
+            return;
+        QLineEdit *edit = bar->limitEdit();
+        edit->selectAll();
         QTest::keyClicks(edit, text);
     }
     double total() const { return window_->takesModel()->cumulativeTotal(); }
@@ -81,21 +90,32 @@ void TestPermitWindow::questionBeforeStore_data()
 
     const QString above = QStringLiteral("This result brings the cumulative take to %1, above "
                                          "the authorized take of %2. Store it?");
+    const auto fish = [](double take) { return QString::number(take, 'f', 8) + " fish"; };
     QTest::newRow("no limit: no question")
-        << "0" << false << QMessageBox::No << QString() << int(SKRWindow::STORED) << 9.0 << 3;
+        << QString() << false << QMessageBox::No << QString() << int(SKRWindow::STORED) << 9.0 << 3;
     QTest::newRow("within the limit")
         << "9" << false << QMessageBox::No << QString() << int(SKRWindow::STORED) << 9.0 << 3;
-    QTest::newRow("above, Yes") << "8.5" << false << QMessageBox::Yes << above.arg("9", "8.5")
-                                << int(SKRWindow::STORED) << 9.0 << 3;
-    QTest::newRow("above, No") << "8.5" << false << QMessageBox::No << above.arg("9", "8.5")
+    QTest::newRow("above, Yes") << "8.5" << false << QMessageBox::Yes
+                                << above.arg(fish(9), fish(8.5)) << int(SKRWindow::STORED) << 9.0
+                                << 3;
+    QTest::newRow("above, No") << "8.5" << false << QMessageBox::No << above.arg(fish(9), fish(8.5))
                                << int(SKRWindow::DECLINED_OVER_LIMIT) << 5.0 << 2;
     // The replaced take leaves the total: 2 + 4 = 6.
     QTest::newRow("replace within")
         << "6" << true << QMessageBox::No << QString() << int(SKRWindow::STORED) << 6.0 << 2;
-    QTest::newRow("replace above, No") << "5.5" << true << QMessageBox::No << above.arg("6", "5.5")
-                                       << int(SKRWindow::DECLINED_OVER_LIMIT) << 5.0 << 2;
-    QTest::newRow("already above, Yes") << "1" << false << QMessageBox::Yes << above.arg("9", "1")
-                                        << int(SKRWindow::STORED) << 9.0 << 3;
+    QTest::newRow("replace above, No")
+        << "5.5" << true << QMessageBox::No << above.arg(fish(6), fish(5.5))
+        << int(SKRWindow::DECLINED_OVER_LIMIT) << 5.0 << 2;
+    QTest::newRow("already above, Yes")
+        << "1" << false << QMessageBox::Yes << above.arg(fish(9), fish(1)) << int(SKRWindow::STORED)
+        << 9.0 << 3;
+    // A permit of 0 allows no take: any positive take is above it.
+    QTest::newRow("zero-take permit, No")
+        << "0" << false << QMessageBox::No << above.arg(fish(9), fish(0))
+        << int(SKRWindow::DECLINED_OVER_LIMIT) << 5.0 << 2;
+    QTest::newRow("zero-take permit, Yes")
+        << "0" << false << QMessageBox::Yes << above.arg(fish(9), fish(0)) << int(SKRWindow::STORED)
+        << 9.0 << 3;
 }
 
 void TestPermitWindow::questionBeforeStore()
@@ -130,6 +150,11 @@ void TestPermitWindow::questionBeforeStore()
         QCOMPARE(seen.first().text, question);
         QCOMPARE(seen.first().buttons, QMessageBox::Yes | QMessageBox::No);
         QVERIFY(!seen.first().hasDefaultButton);
+        // The facts below it: the blast, its take and by how much the limit would be exceeded.
+        QVERIFY2(seen.first().informativeText.startsWith(
+                     QStringLiteral("Blast 2009-05-01 #2: take 4.00000000 fish; the authorized "
+                                    "take would be exceeded by ")),
+                 qPrintable(seen.first().informativeText));
     }
     SKR_COMPARE_BITS(total(), totalAfter);
     QCOMPARE(window_->takesModel()->storedCount(), count);
@@ -163,16 +188,17 @@ void TestPermitWindow::barFollowsTheLedger()
 {
     setLimit(QStringLiteral("10"));
     PermitBar *bar = window_->permitBar();
-    QCOMPARE(bar->usedText(), QStringLiteral("Used: 0 (0.0 %)"));
+    QCOMPARE(bar->usedText(), QStringLiteral("Used: 0.00000000 fish (0.0 %)"));
 
     QCOMPARE(window_->recordResult(QDate(2009, 5, 1), 1, 2.5), SKRWindow::STORED);
     QCOMPARE(window_->recordResult(QDate(2009, 5, 2), 1, 5.0), SKRWindow::STORED);
-    QCOMPARE(bar->usedText(), QStringLiteral("Used: 7.5 (75.0 %)"));
-    QCOMPARE(bar->remainingText(), QStringLiteral("Remaining: 2.5"));
+    QCOMPARE(bar->usedText(), QStringLiteral("Used: 7.50000000 fish (75.0 %)"));
+    QCOMPARE(bar->remainingText(), QStringLiteral("Remaining: 2.50000000 fish"));
 
     boxes_.answers = {QMessageBox::Yes};
     QCOMPARE(window_->recordResult(QDate(2009, 4, 30), 1, 4.0), SKRWindow::STORED);
-    QCOMPARE(bar->usedText(), QStringLiteral("Used: 11.5 (115.0 %)"));
+    QCOMPARE(bar->usedText(), QStringLiteral("Used: 11.50000000 fish (115.0 %)"));
+    QCOMPARE(bar->remainingText(), QStringLiteral("Exceeded by 1.50000000 fish"));
     QVERIFY(bar->isOver());
 
     window_->takesView()->selectRow(0);
@@ -210,9 +236,36 @@ void TestPermitWindow::chartLineFollowsTheLimit()
         QCOMPARE(point.y(), 40.0);
     QVERIFY(limitInLegend());
 
-    setLimit(QStringLiteral("0"));
+    setLimit(QString());
     QVERIFY(chart->limitSeries()->points().isEmpty());
     QVERIFY(!limitInLegend());
+}
+
+// Reset All Input to Defaults takes back the blast inputs only: the permit stays, and the bar
+// goes on showing it.
+void TestPermitWindow::resetKeepsThePermit_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("zero-take permit") << "0";
+    QTest::newRow("a limit") << "40";
+}
+
+void TestPermitWindow::resetKeepsThePermit()
+{
+    QFETCH(QString, limit);
+    setLimit(limit);
+    PermitBar *bar = window_->permitBar();
+    QVERIFY(PermitBar::hasLimit());
+    QVERIFY(!bar->noLimitBox()->isChecked());
+    const QString remaining = bar->remainingText();
+    boxes_.answers = {QMessageBox::Yes};
+    window_->onResetSettings();
+    QVERIFY(PermitBar::hasLimit());
+    QVERIFY(!bar->noLimitBox()->isChecked());
+    QVERIFY(bar->limitEdit()->isEnabled());
+    QCOMPARE(bar->limitEdit()->text(), limit);
+    QCOMPARE(bar->remainingText(), remaining);
+    QVERIFY(remaining != QStringLiteral("Remaining: no limit set"));
 }
 
 SKR_TEST_MAIN(TestPermitWindow)

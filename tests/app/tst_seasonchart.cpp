@@ -106,7 +106,8 @@ void TestSeasonChart::stepsAndBarsInLedgerOrder()
     QVERIFY(may1 < times[0] && times[0] < times[1] && times[1] < may1 + 86400000.0);
     QVERIFY(times[2] > may1 + 2 * 86400000.0);
     QCOMPARE(chart.blastText(1),
-             QStringLiteral("2026-05-01, blast 10\nTake: 0.5 fish\nCumulative take: 0.625 fish"));
+             QStringLiteral("2026-05-01, blast 10\nDaily Take: 0.50000000 fish\nCumulative take: "
+                            "0.62500000 fish"));
     QVERIFY(chart.limitSeries()->points().isEmpty());
 }
 

@@ -30,6 +30,9 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <limits>
+
 using kel::DialogSeam;
 using kel::KelMainWindow;
 
@@ -70,9 +73,15 @@ TakeInputs inputsFor(const Blast &blast)
     return inputs;
 }
 
+// A take as the report shows it: as the results table does.
 QString number(double value)
 {
-    return QString::number(value, 'g', 8);
+    return QString::number(value, 'f', 8);
+}
+
+QString fish(double value)
+{
+    return number(value) + QStringLiteral(" fish");
 }
 
 // The output of a poppler tool, or an empty text when it failed.
@@ -132,6 +141,8 @@ private slots:
     void longLedgerPages();
     void exportPdf_data();
     void exportPdf();
+    void pdfSaysExceeded_data();
+    void pdfSaysExceeded();
     void exportFailureLeavesNoFile();
     void printThroughPrinter_data();
     void printThroughPrinter();
@@ -219,7 +230,9 @@ void TestSeasonReport::reportText_data()
 {
     QTest::addColumn<double>("limit");
     QTest::addColumn<QList<int>>("selected");
-    QTest::newRow("whole ledger, no limit") << 0.0 << QList<int>();
+    // A negative limit: No limit (an authorized take of 0 in a ledger that never chose).
+    QTest::newRow("whole ledger, no limit") << -1.0 << QList<int>();
+    QTest::newRow("whole ledger, zero-take permit") << 0.0 << QList<int>();
     QTest::newRow("whole ledger, limit") << 2000.0 << QList<int>();
     QTest::newRow("whole ledger over the limit") << 1000.0 << QList<int>();
     QTest::newRow("selection") << 2000.0 << QList<int>({1, 3});
@@ -230,13 +243,16 @@ void TestSeasonReport::reportText()
     QFETCH(double, limit);
     QFETCH(QList<int>, selected);
     const QList<TakeModel::LedgerRow> ledger = storeFixedLedger();
-    SKRSettings::instance().setValue(SKRSettings::AUTHORIZED_TAKE, QString::number(limit));
+    SKRSettings::instance().setValue(SKRSettings::AUTHORIZED_TAKE,
+                                     QString::number(std::max(limit, 0.0)));
+    if (limit >= 0)
+        SKRSettings::instance().setValue(SKRSettings::AUTHORIZED_NO_LIMIT, QStringLiteral("0"));
 
     SeasonReport::Contents contents;
     contents.ledgerPath = window_->ledgerPath();
-    contents.madeAt = QDateTime(QDate(2010, 1, 2), QTime(3, 4, 5));
+    contents.madeAt = QDateTime(QDate(2010, 1, 2), QTime(3, 4, 5), Qt::UTC);
     contents.programVersion = QStringLiteral("9.8.7");
-    contents.authorizedTake = limit;
+    contents.authorizedTake = limit >= 0 ? limit : std::numeric_limits<double>::infinity();
     QVERIFY(SeasonReport::read(*window_->takesModel(), selected, &contents));
     SeasonReport report(contents);
     const QString text = report.document()->toPlainText();
@@ -248,7 +264,7 @@ void TestSeasonReport::reportText()
     QVERIFY(lines.contains(QStringLiteral("Ledger: ") + file.fileName()));
     QVERIFY(lines.contains(QStringLiteral("Path: ") +
                            QDir::toNativeSeparators(file.absoluteFilePath())));
-    QVERIFY(lines.contains(QStringLiteral("Made: 2010-01-02 03:04:05")));
+    QVERIFY(lines.contains(QStringLiteral("Made: 2010-01-02 03:04:05 UTC")));
     QVERIFY(lines.contains(QStringLiteral("Program version: 9.8.7")));
 
     // Summary, computed here from the fixed ledger.
@@ -271,17 +287,25 @@ void TestSeasonReport::reportText()
         double sum = 0;
         for (const TakeModel::LedgerRow &row : reported)
             sum += row.take;
-        summary << QStringLiteral("Take of the selected results: ") + number(sum);
+        summary << QStringLiteral("Take of the selected results: ") + fish(sum);
     }
-    summary << QStringLiteral("Cumulative take: ") + number(total);
-    if (limit > 0) {
-        summary << QStringLiteral("Authorized take: ") + number(limit);
-        summary << QStringLiteral("Used: %1 (%2 %)")
-                       .arg(number(total), QString::number(total / limit * 100, 'f', 1));
-        summary << QStringLiteral("Remaining: ") + number(limit - total);
+    summary << QStringLiteral("Cumulative take: ") + fish(total);
+    if (limit >= 0) {
+        summary << QStringLiteral("Authorized take: ") + fish(limit);
+        if (limit > 0)
+            summary << QStringLiteral("Used: %1 (%2 %)")
+                           .arg(fish(total), QString::number(total / limit * 100, 'f', 1));
+        else
+            summary << QStringLiteral("Used: %1 (the permit allows no take)").arg(fish(total));
+        // Above the limit the report says so in words, and never shows a negative remainder.
+        if (total > limit)
+            summary << QStringLiteral("Exceeded by ") + fish(total - limit)
+                    << QStringLiteral("The authorized take is exceeded.");
+        else
+            summary << QStringLiteral("Remaining: ") + fish(limit - total);
     } else {
         summary << QStringLiteral("Authorized take: no limit set")
-                << QStringLiteral("Used: ") + number(total)
+                << QStringLiteral("Used: ") + fish(total)
                 << QStringLiteral("Remaining: no limit set");
     }
     const int summaryAt = int(lines.indexOf(QStringLiteral("Summary")));
@@ -289,8 +313,8 @@ void TestSeasonReport::reportText()
     QCOMPARE(lines.mid(summaryAt + 1, summary.size()), summary);
 
     // The ledger table: its header, then every reported row in ledger order, cell by cell.
-    const QStringList header = {"Date", "Number", "Take", "Cumulative Take"};
-    const int tableAt = int(lines.indexOf(QStringLiteral("Cumulative Take"))) - 3;
+    const QStringList header = {"Date", "Number", "Daily Take (fish)", "Cumulative Take (fish)"};
+    const int tableAt = int(lines.indexOf(QStringLiteral("Cumulative Take (fish)"))) - 3;
     QVERIFY(tableAt > summaryAt);
     QCOMPARE(lines.mid(tableAt, 4), header);
     QStringList cells;
@@ -307,10 +331,10 @@ void TestSeasonReport::reportText()
         const auto blast = std::find_if(kBlasts.cbegin(), kBlasts.cend(), [&](const Blast &b) {
             return b.date == row.date && b.number == row.number;
         });
-        const QString title = QStringLiteral("%1, blast %2: take %3")
+        const QString title = QStringLiteral("%1, blast %2: daily take %3")
                                   .arg(row.date.toString(QStringLiteral("yyyy-MM-dd")))
                                   .arg(row.number)
-                                  .arg(number(row.take));
+                                  .arg(fish(row.take));
         if (!blast->withInputs) {
             QVERIFY2(appendix.contains(title + QStringLiteral(", inputs not recorded")),
                      qPrintable(title));
@@ -322,7 +346,7 @@ void TestSeasonReport::reportText()
                                             "-2.5, slope 0.03\nBins: 100 cross-river, 50 "
                                             "downriver, 5 ft each\nStrata (fish/(ft*s)): bins "
                                             "1-40: 5; bins 41-100: 2.75\nComputed "
-                                            "2009-05-01T12:00:00Z (UTC) by version 1.3")
+                                            "2009-05-01 12:00:00 UTC by version 1.3")
                                  .arg(20 + row.number)),
                  qPrintable(title));
     }
@@ -378,7 +402,10 @@ void TestSeasonReport::longLedgerPages()
         }
         if (onPage > 0) {
             ++tablePages;
-            QVERIFY2(QRegularExpression(QStringLiteral("Date\\s+Number\\s+Take\\s+Cumulative Take"))
+            QVERIFY2(QRegularExpression(
+                         // The PDF's font may join "fi" into its ligature.
+                         QStringLiteral("Date\\s+Number\\s+Daily Take \\((?:fi|\\x{FB01})sh\\)\\s+"
+                                        "Cumulative Take \\((?:fi|\\x{FB01})sh\\)"))
                          .match(text)
                          .hasMatch(),
                      qPrintable(QString::number(page)));
@@ -448,6 +475,36 @@ void TestSeasonReport::exportPdf()
     for (const TakeModel::LedgerRow &row : ledger)
         rows += rowPattern(row.date, row.number, row.take, row.cumulative).match(text).hasMatch();
     QCOMPARE(rows, expectedRows);
+}
+
+// A season above its permit is said so in words in the PDF, with by how much, and never as a
+// negative remainder.
+void TestSeasonReport::pdfSaysExceeded_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<bool>("exceeded");
+    QTest::newRow("within the limit") << "2000" << false;
+    QTest::newRow("above the limit") << "1000" << true;
+    QTest::newRow("zero-take permit") << "0" << true;
+}
+
+void TestSeasonReport::pdfSaysExceeded()
+{
+    QFETCH(QString, limit);
+    QFETCH(bool, exceeded);
+    storeFixedLedger();
+    SKRSettings::instance().setValue(SKRSettings::AUTHORIZED_TAKE, limit);
+    SKRSettings::instance().setValue(SKRSettings::AUTHORIZED_NO_LIMIT, QStringLiteral("0"));
+    const QString path = QDir(home_->path()).filePath(QStringLiteral("season.pdf"));
+    DialogSeam::setFileDialogHandler([&](QFileDialog &) { return path; });
+    window_->onExportReport();
+    QVERIFY(boxes_.seen.isEmpty());
+    const QString text = pdfText(path).simplified();
+    QVERIFY2(!text.isEmpty(), "pdftotext gave no text");
+    QCOMPARE(text.contains(QStringLiteral("The authorized take is exceeded.")), exceeded);
+    QCOMPARE(text.contains(QStringLiteral("Exceeded by ")), exceeded);
+    QCOMPARE(text.contains(QStringLiteral("Remaining: ")), !exceeded);
+    QVERIFY(!text.contains(QStringLiteral("Remaining: -")));
 }
 
 void TestSeasonReport::exportFailureLeavesNoFile()

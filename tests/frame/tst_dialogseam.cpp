@@ -21,6 +21,8 @@ private slots:
     void questionKeyAnswers_data();
     void questionKeyAnswers();
     void criticalBoxAcceptsReturn();
+    void questionCarriesItsFacts_data();
+    void questionCarriesItsFacts();
 };
 
 namespace {
@@ -91,6 +93,42 @@ void TestDialogSeam::criticalBoxAcceptsReturn()
                          QStringLiteral("Unable to write output file."));
     QVERIFY(pressed.shown);
     QCOMPARE(int(pressed.clicked), int(QMessageBox::Ok));
+}
+
+// The facts behind a question go below its text, and the question stays as it was asked.
+void TestDialogSeam::questionCarriesItsFacts_data()
+{
+    QTest::addColumn<QString>("facts");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("facts, Yes") << "The ledger holds 3 results; all 3 would be deleted."
+                                << int(QMessageBox::Yes);
+    QTest::newRow("facts, No") << "The ledger holds 1 result; it would be deleted."
+                               << int(QMessageBox::No);
+    QTest::newRow("no facts") << QString() << int(QMessageBox::Yes);
+}
+
+void TestDialogSeam::questionCarriesItsFacts()
+{
+    QFETCH(QString, facts);
+    QFETCH(int, answer);
+    QString text;
+    QString informative;
+    QMessageBox::StandardButtons buttons;
+    DialogSeam::setMessageBoxHandler([&](QMessageBox &box) {
+        text = box.text();
+        informative = box.informativeText();
+        buttons = box.standardButtons();
+        return answer;
+    });
+    const bool yes = facts.isNull()
+                         ? DialogSeam::askYesNo(nullptr, QStringLiteral("Shock Ledger"),
+                                                QStringLiteral("Delete all results?"))
+                         : DialogSeam::askYesNo(nullptr, QStringLiteral("Shock Ledger"),
+                                                QStringLiteral("Delete all results?"), facts);
+    QCOMPARE(yes, answer == QMessageBox::Yes);
+    QCOMPARE(text, QStringLiteral("Delete all results?"));
+    QCOMPARE(informative, facts.isNull() ? QString() : facts);
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
 }
 
 SKR_TEST_MAIN(TestDialogSeam)

@@ -138,7 +138,7 @@ private slots:
         // The constructor's own declarations run before the subclass exists; only the
         // database stage is seen here.
         QCOMPARE(settings.declared, QList<int>({0,  1,  5,  4,  6,  7,  11, 12, 13, 14, 17,
-                                                18, 15, 16, 19, 20, 21, 22, 23, 24, 25}));
+                                                18, 15, 16, 19, 20, 21, 22, 23, 24, 25, 27}));
     }
 
     void firstStart_data()
