@@ -62,6 +62,17 @@ double PermitBar::limit()
     return value;
 }
 
+void PermitBar::commitPendingEdit()
+{
+    const QValidator *validator = limitEdit_->validator();
+    if (!validator)
+        return;
+    QString text = limitEdit_->text();
+    validator->fixup(text);
+    if (text != limitEdit_->text())
+        limitEdit_->setText(text);
+}
+
 void PermitBar::setTotal(double total)
 {
     total_ = total;

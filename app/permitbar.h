@@ -27,6 +27,9 @@ public:
     static QString takeText(double take);
 
     QLineEdit *limitEdit() const { return limitEdit_; }
+    // Ends the edit of the authorized take as leaving the field does: a decimal comma still
+    // waiting to be read becomes a period, which is stored. Called before every command.
+    void commitPendingEdit();
     QString usedText() const;
     QString remainingText() const;
     // The same texts for a cumulative take against an authorized take (0: no limit).
