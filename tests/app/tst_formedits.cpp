@@ -11,6 +11,7 @@
 #include "ledger/takemodel.h"
 #include "skrwindowtesting.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -18,10 +19,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTest>
 #include <QUndoStack>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 using kel::KelMainWindow;
 
@@ -66,6 +71,8 @@ private slots:
     void init();
     void cleanup();
 
+    void wheelScrollsTheForm_data();
+    void wheelScrollsTheForm();
     void commandEndsTypedCount_data();
     void commandEndsTypedCount();
     void commandEndsPermitEdit();
@@ -100,6 +107,51 @@ void TestFormEdits::activate(int subWindowId)
 {
     window_->showSubWindow(subWindowId);
     window_->mdiArea()->setActiveSubWindow(window_->getSubWindow(subWindowId));
+}
+
+void TestFormEdits::wheelScrollsTheForm_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("cross-river bins") << "binsCountSpinBox_";
+    QTest::newRow("downriver bins") << "downriverBinsCountSpinBox_";
+    QTest::newRow("strata count") << "strataCountSpinBox_";
+    QTest::newRow("blast date") << "blastDateEdit_";
+    QTest::newRow("blast number") << "blastNumberSpin_";
+}
+
+// Scrolling the form with the wheel over a field the user has not clicked into scrolls the
+// form and leaves the field: the window guards every field of the program.
+void TestFormEdits::wheelScrollsTheForm()
+{
+    QFETCH(QString, field);
+    SKRConfigWidget *form = window_->configWidget();
+    activate(SKRWindow::SUBWINDOW_INPUT);
+    window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT)->resize(420, 260);
+    auto *spin = form->findChild<QAbstractSpinBox *>(field);
+    QVERIFY(spin);
+    QScrollBar *bar = form->fieldsScrollArea()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(0);
+    window_->takesView()->setFocus(Qt::OtherFocusReason);
+    QVERIFY(!spin->hasFocus());
+    const QString text = spin->text();
+    const QString stored = SKRSettings::instance().value(SKRSettings::BINS_COUNT).toString();
+    const QString strata = rangesOf(form->strataModel());
+
+    // One notch, as the window system delivers it: to the line edit under the pointer.
+    QWidget *target = spin->childAt(spin->rect().center());
+    QVERIFY(target);
+    const QPointF local(2, 2);
+    QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(target, &wheel);
+
+    QCOMPARE(spin->text(), text);
+    QVERIFY(!spin->hasFocus());
+    QCOMPARE(SKRSettings::instance().value(SKRSettings::BINS_COUNT).toString(), stored);
+    QCOMPARE(rangesOf(form->strataModel()), strata);
+    QVERIFY(bar->value() > 0);
 }
 
 void TestFormEdits::commandEndsTypedCount_data()
