@@ -884,6 +884,16 @@ bool SKRConfigWidget::replaceStrata(const std::vector<std::array<QVariant, 3>> &
     return false;
 }
 
+void SKRConfigWidget::setUndoStack(QUndoStack *stack)
+{
+    undoStack_ = stack;
+}
+
+QUndoStack *SKRConfigWidget::undoStack() const
+{
+    return undoStack_;
+}
+
 void SKRConfigWidget::pushInputsChange(const InputsState &before, const QString &text)
 {
     if (!undoStack_)

@@ -7,7 +7,9 @@
 
 #include <QDate>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
+#include <QUndoStack>
 #include <QVariant>
 #include <QWidget>
 
@@ -17,7 +19,6 @@
 
 class QLabel;
 class QPushButton;
-class QUndoStack;
 class StratumModel;
 struct TakeInputs;
 
@@ -115,8 +116,8 @@ public:
 
     // The undo stack that Split Evenly, Load Inputs and the fitting of the strata to the bins
     // go on (InputsUndoCommand); without one they are not undoable. Not owned.
-    void setUndoStack(QUndoStack *stack) { undoStack_ = stack; }
-    QUndoStack *undoStack() const { return undoStack_; }
+    void setUndoStack(QUndoStack *stack);
+    QUndoStack *undoStack() const;
 
     // Puts the inputs stored with a result back into the form, with the result's blast date
     // and number, so that the run can be repeated: each field as the user would type it (a
@@ -252,7 +253,7 @@ private:
     QString errorMessage_;
     QWidget *problemWidget_ = nullptr;
     QPersistentModelIndex problemCell_;
-    QUndoStack *undoStack_ = nullptr;
+    QPointer<QUndoStack> undoStack_;
     QPushButton *fitStrataButton_ = nullptr;
     StrataFit strataFit_ = StrataFitBins;
     QString strataFitWarning_;

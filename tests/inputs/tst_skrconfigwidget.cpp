@@ -141,9 +141,9 @@ private slots:
     void loweringCountDeletesLastRows();
     void typingACountChangesRowsOnlyWhenDone();
     void verticalHeaderFollowsPositions();
-    void lastEndFollowsBinCount_data();
-    void lastEndFollowsBinCount();
-    void typedBinCountIsFollowed();
+    void binCountLeavesStrata_data();
+    void binCountLeavesStrata();
+    void typedBinCountLeavesStrata();
     void fitButtonFitsStrata_data();
     void fitButtonFitsStrata();
     void splitEvenlyIsUndoable();
@@ -660,7 +660,7 @@ void TestSKRConfigWidget::verticalHeaderFollowsPositions()
     QCOMPARE(rangesOf(model), QStringLiteral("1-100 1-1 1-1 1-1"));
 }
 
-void TestSKRConfigWidget::lastEndFollowsBinCount_data()
+void TestSKRConfigWidget::binCountLeavesStrata_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QList<int>>("binCounts");
@@ -702,7 +702,7 @@ void TestSKRConfigWidget::lastEndFollowsBinCount_data()
 
 // A change of the number of cross-river bins never changes the strata: the last Range End
 // cell is marked at once, a run is refused, and the fit button offers the change.
-void TestSKRConfigWidget::lastEndFollowsBinCount()
+void TestSKRConfigWidget::binCountLeavesStrata()
 {
     QFETCH(QString, before);
     QFETCH(QList<int>, binCounts);
@@ -754,7 +754,7 @@ void TestSKRConfigWidget::lastEndFollowsBinCount()
 }
 
 // Typing a number of bins passes through the numbers typed so far; the strata follow none.
-void TestSKRConfigWidget::typedBinCountIsFollowed()
+void TestSKRConfigWidget::typedBinCountLeavesStrata()
 {
     setStrata(*form_, QStringLiteral("1-40 41-100"));
     QSpinBox *bins = form_->binsCountSpinBox_;
