@@ -801,8 +801,12 @@ void SKRConfigWidget::fitStrataToBins()
         if (setting == SKRSettings::STRATA_COUNT && rows.size() != before.strata.size())
             value = int(rows.size());
     }
-    if (!restoreInputs(after))
+    if (!restoreInputs(after)) {
+        // The strata were refused (another program's lock, a full disk): the count goes back
+        // with them, so that the form stays as it was.
+        restoreInputs(before);
         return;
+    }
     pushInputsChange(before, text);
 }
 
