@@ -132,6 +132,17 @@ bool PermitBar::hasLimit()
     return PermitText::isLimit(limit());
 }
 
+void PermitBar::commitPendingEdit()
+{
+    const QValidator *validator = limitEdit_->validator();
+    if (!validator)
+        return;
+    QString text = limitEdit_->text();
+    validator->fixup(text);
+    if (text != limitEdit_->text())
+        limitEdit_->setText(text);
+}
+
 void PermitBar::setTotal(double total)
 {
     total_ = total;

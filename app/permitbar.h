@@ -35,6 +35,9 @@ public:
     QCheckBox *noLimitBox() const { return noLimitBox_; }
     QLabel *usedLabel() const { return usedLabel_; }
     QLabel *remainingLabel() const { return remainingLabel_; }
+    // Ends the edit of the authorized take as leaving the field does: a decimal comma still
+    // waiting to be read becomes a period, which is stored. Called before every command.
+    void commitPendingEdit();
     QString usedText() const;
     QString remainingText() const;
     // The same texts for a cumulative take against an authorized take (PermitText's).

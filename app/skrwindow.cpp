@@ -1,5 +1,6 @@
 #include "app/skrwindow.h"
 
+#include "app/editcommitter.h"
 #include "app/ledgerfiles.h"
 #include "app/outputfile.h"
 #include "app/permitbar.h"
@@ -18,6 +19,7 @@
 #include "frame/windowplacement.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "inputs/wheelguard.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/ledgersession.h"
 #include "ledger/ledgerundocommand.h"
@@ -134,6 +136,8 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     kel::initFrameResources();
+    WheelGuard::install();
+    new EditCommitter(this, [this] { commitPendingEdits(); });
     results_ = new ResultCommands(this, {[this](const QString &message) { showStatus(message); },
                                          [this] { updateActions(); },
                                          [this] { return refusedAsReadOnly(); }});
@@ -306,6 +310,7 @@ void SKRWindow::attachInputForm()
 {
     // The form reads the ledger's settings and strata as it is built.
     configWidget_ = new SKRConfigWidget;
+    configWidget_->setUndoStack(undoStack_);
     if (QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT)) {
         // Shown again after a time without a ledger; otherwise left as the user had it.
         input->setWidget(configWidget_);
@@ -732,6 +737,14 @@ void SKRWindow::onTakesContextMenuRequested(const QPoint &pos)
 void SKRWindow::showStatus(const QString &message)
 {
     statusBar()->showMessage(message);
+}
+
+void SKRWindow::commitPendingEdits()
+{
+    if (configWidget_)
+        configWidget_->commitPendingEdits();
+    if (PermitBar *permit = permitBar())
+        permit->commitPendingEdit();
 }
 
 void SKRWindow::createCommands()

@@ -294,6 +294,8 @@ private:
     kel::WindowPlacement::Parts placementParts() const;
     // Tells what a command did in the status bar, until the next one.
     void showStatus(const QString &message);
+    // Ends the edit under way in the form or the permit field; every command calls it first.
+    void commitPendingEdits();
     // Enables and disables the window's commands after the state they depend on: the
     // database, the active sub-window, the selection in the results table.
     void updateActions();

@@ -1,5 +1,6 @@
 #include "inputs/skrconfigwidget.h"
 
+#include "inputs/inputsundocommand.h"
 #include "inputs/numbervalidator.h"
 #include "inputs/skrsettings.h"
 #include "ledger/dateformat.h"
@@ -10,8 +11,11 @@
 #include "storage/transaction.h"
 
 #include <QAbstractItemDelegate>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QBrush>
+#include <QColor>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
@@ -22,6 +26,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <cmath>
@@ -209,6 +214,55 @@ private:
 const char *const kRangeStart = "range_start";
 const char *const kRangeEnd = "range_end";
 const char *const kFlux = "flux";
+const char *const kStrataColumns[] = {kRangeStart, kRangeEnd, kFlux};
+
+// The strata table as the form shows it: one cell may carry a warning, in a colour that
+// stands out in light and dark palettes alike, with its text as the cell's tooltip.
+class MarkedStratumModel : public StratumModel
+{
+public:
+    using StratumModel::StratumModel;
+
+    // Marks the cell (an invalid index for none) with the warning.
+    void setWarning(const QModelIndex &cell, const QString &text)
+    {
+        const int row = cell.isValid() ? cell.row() : -1;
+        const int column = cell.isValid() ? cell.column() : -1;
+        if (row == warningRow_ && column == warningColumn_ && text == warning_)
+            return;
+        const QModelIndex old = index(warningRow_, warningColumn_);
+        warningRow_ = row;
+        warningColumn_ = column;
+        warning_ = text;
+        const QList<int> roles = {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole};
+        if (old.isValid())
+            emit dataChanged(old, old, roles);
+        if (cell.isValid())
+            emit dataChanged(cell, cell, roles);
+    }
+
+    QVariant data(const QModelIndex &item, int role) const override
+    {
+        if (item.isValid() && item.row() == warningRow_ && item.column() == warningColumn_) {
+            switch (role) {
+            case Qt::BackgroundRole:
+                return QBrush(QColor(255, 170, 80));
+            case Qt::ForegroundRole:
+                return QBrush(Qt::black);
+            case Qt::ToolTipRole:
+                return warning_;
+            default:
+                break;
+            }
+        }
+        return StratumModel::data(item, role);
+    }
+
+private:
+    int warningRow_ = -1;
+    int warningColumn_ = -1;
+    QString warning_;
+};
 
 } // namespace
 
@@ -365,13 +419,25 @@ SKRConfigWidget::SKRConfigWidget(QWidget *parent, Qt::WindowFlags flags) : QWidg
         updateMark(entry);
     }
 
+    // The button that fits the strata to the bins, in the row of the strata buttons; shown
+    // only while they do not fit.
+    fitStrataButton_ = new QPushButton(this);
+    fitStrataButton_->setObjectName(QStringLiteral("fitStrataButton_"));
+    fitStrataButton_->setAutoDefault(false);
+    fitStrataButton_->setVisible(false);
+    strataCountLayout->insertWidget(strataCountLayout->indexOf(splitEvenlyButton_) + 1,
+                                    fitStrataButton_);
+    // In the tab chain after the table, whose last end it mends.
+    setTabOrder(strataTableView_, fitStrataButton_);
+    connect(fitStrataButton_, &QPushButton::clicked, this, &SKRConfigWidget::fitStrataToBins);
+
     createStrataModel();
     connect(strataCountSpinBox_, &QSpinBox::valueChanged, this, &SKRConfigWidget::updateStrata);
-    // Connected after the binding too: the new number of bins is stored when the last
-    // stratum follows it.
-    strataBins_ = binsCountSpinBox_->value();
-    connect(binsCountSpinBox_, &QSpinBox::valueChanged, this, &SKRConfigWidget::followBinsCount);
+    // Connected after the binding too: the fit is judged against the stored number of bins.
+    // A change of the number of bins never changes the strata.
+    connect(binsCountSpinBox_, &QSpinBox::valueChanged, this, &SKRConfigWidget::updateStrataFit);
     connect(splitEvenlyButton_, &QPushButton::clicked, this, &SKRConfigWidget::splitStrataEvenly);
+    updateStrataFit();
 }
 
 SKRConfigWidget::~SKRConfigWidget()
@@ -501,6 +567,7 @@ bool SKRConfigWidget::loadInputs(const TakeInputs &inputs, const QDate &blastDat
     std::vector<TakeInputs::Stratum> strata;
     if (!TakeInputs::parseStrata(inputs.strata, &strata) || strata.empty())
         return false;
+    const InputsState before = inputsState();
 
     const std::pair<SKRSettings::SettingId, double> numbers[] = {
         {SKRSettings::PRESSURE_LOAD, inputs.pressureLoad},
@@ -536,6 +603,7 @@ bool SKRConfigWidget::loadInputs(const TakeInputs &inputs, const QDate &blastDat
     }
     blastDateEdit_->setDate(blastDate);
     blastNumberSpin_->setValue(blastNumber);
+    pushInputsChange(before, tr("Load Inputs"));
     return true;
 }
 
@@ -545,7 +613,7 @@ void SKRConfigWidget::createStrataModel()
         strataTableView_->setModel(nullptr);
         delete strataModel_;
     }
-    strataModel_ = new StratumModel("strata");
+    strataModel_ = new MarkedStratumModel("strata");
     strataTableView_->setModel(strataModel_);
     // An edit the ledger refused stays in the model (shown and used by a run) until it is
     // written.
@@ -558,6 +626,16 @@ void SKRConfigWidget::createStrataModel()
         if (hasHeldStrataEdits() && !strataRetryTimer_->isActive())
             strataRetryTimer_->start();
     });
+    // Whatever changes the rows, the warning of the last end and the fit button follow.
+    connect(strataModel_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                if (roles.isEmpty() || roles.contains(Qt::EditRole) ||
+                    roles.contains(Qt::DisplayRole))
+                    updateStrataFit();
+            });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(strataModel_, signal, this, &SKRConfigWidget::updateStrataFit);
+    connect(strataModel_, &QAbstractItemModel::modelReset, this, &SKRConfigWidget::updateStrataFit);
     strataTableView_->hideColumn(0);
     if (!strataTableView_->itemDelegateForColumn(1)) {
         strataTableView_->setItemDelegateForColumn(
@@ -572,6 +650,7 @@ void SKRConfigWidget::createStrataModel()
     // is shown clamped, and the rows beyond it stay: what the user keeps is not deleted
     // because the program started.
     appendStrata();
+    updateStrataFit();
 }
 
 bool SKRConfigWidget::hasHeldStrataEdits() const
@@ -620,7 +699,8 @@ void SKRConfigWidget::truncateStrata(int count)
 
 void SKRConfigWidget::updateStrata()
 {
-    if (!strataModel_)
+    // A state put back brings its own rows.
+    if (!strataModel_ || restoring_)
         return;
     fetchAllStrata();
     const int wanted = strataCountSpinBox_->value();
@@ -635,42 +715,213 @@ void SKRConfigWidget::splitStrataEvenly()
 {
     if (!strataModel_)
         return;
-    // The same rows as a first start: an empty table filled up to the strata count.
-    kel::Transaction transaction(strataModel_->database());
-    bool done = transaction.isActive();
-    if (done) {
-        truncateStrata(0);
-        done = strataModel_->rowCount() == 0;
+    const InputsState before = inputsState();
+    {
+        // The same rows as a first start: an empty table filled up to the strata count.
+        kel::Transaction transaction(strataModel_->database());
+        bool done = transaction.isActive();
+        if (done) {
+            truncateStrata(0);
+            done = strataModel_->rowCount() == 0;
+        }
+        if (done) {
+            appendStrata();
+            fetchAllStrata();
+            done = strataModel_->rowCount() == strataCountSpinBox_->value();
+        }
+        if (!done || !transaction.commit()) {
+            // Refused (another program's lock, a full disk): the rows the file still holds.
+            transaction.rollback();
+            strataModel_->select();
+            fetchAllStrata();
+            return;
+        }
     }
-    if (done) {
-        appendStrata();
-        fetchAllStrata();
-        done = strataModel_->rowCount() == strataCountSpinBox_->value();
-    }
-    if (done && transaction.commit())
-        return;
-    // Refused (another program's lock, a full disk): the rows the file still holds.
-    transaction.rollback();
-    strataModel_->select();
-    fetchAllStrata();
+    pushInputsChange(before, tr("Split Evenly"));
 }
 
-void SKRConfigWidget::followBinsCount(int bins)
+void SKRConfigWidget::updateStrataFit()
 {
-    const int previous = strataBins_;
-    strataBins_ = bins;
-    if (!strataModel_ || bins == previous)
+    StrataFit fit = StrataFitBins;
+    QString warning;
+    QModelIndex lastEnd;
+    const Field *binsField = field(SKRSettings::BINS_COUNT);
+    if (strataModel_ && binsField && storedValueAccepted(*binsField)) {
+        fetchAllStrata();
+        const int rows = strataModel_->rowCount();
+        const qint64 bins = SKRSettings::instance().value(SKRSettings::BINS_COUNT).toInt();
+        qint64 end = 0;
+        if (rows > 0) {
+            lastEnd =
+                strataModel_->index(rows - 1, strataModel_->fieldIndex(QLatin1String(kRangeEnd)));
+            if (wholeNumber(lastEnd.data(Qt::EditRole), &end) && end != bins)
+                fit = end < bins ? StrataEndShort : StrataEndBeyond;
+        }
+        if (fit != StrataFitBins && fitStrataButton_) {
+            warning = tr("The strata end at bin %1, but the blast has %2 cross-river bins.")
+                          .arg(end)
+                          .arg(bins);
+            fitStrataButton_->setText(fit == StrataEndShort
+                                          ? tr("Extend Last Stratum to Bin %1").arg(bins)
+                                          : tr("Cut Strata at Bin %1").arg(bins));
+            fitStrataButton_->setToolTip(warning);
+        }
+    }
+    strataFit_ = fit;
+    strataFitWarning_ = warning;
+    if (auto *marked = dynamic_cast<MarkedStratumModel *>(strataModel_))
+        marked->setWarning(fit == StrataFitBins ? QModelIndex() : lastEnd, warning);
+    if (fitStrataButton_)
+        fitStrataButton_->setVisible(fit != StrataFitBins);
+}
+
+void SKRConfigWidget::fitStrataToBins()
+{
+    updateStrataFit();
+    if (!strataModel_ || strataFit_ == StrataFitBins)
         return;
+    const InputsState before = inputsState();
+    if (before.strata.empty())
+        return;
+    const QString text =
+        strataFit_ == StrataEndShort ? tr("Extend Last Stratum") : tr("Cut Strata");
+    const QVariant bins = SKRSettings::instance().value(SKRSettings::BINS_COUNT).toInt();
+    std::vector<std::array<QVariant, 3>> rows = before.strata;
+    if (strataFit_ == StrataEndBeyond) {
+        // The strata that start beyond the last bin go; the last one left ends at it. The
+        // first stratum always stays, even when it starts beyond the bins: the check then
+        // says what is wrong with it.
+        while (rows.size() > 1) {
+            qint64 start = 0;
+            if (!wholeNumber(rows.back()[0], &start) || start <= bins.toLongLong())
+                break;
+            rows.pop_back();
+        }
+    }
+    rows.back()[1] = bins;
+    InputsState after = before;
+    after.strata = rows;
+    for (auto &[setting, value] : after.settings) {
+        if (setting == SKRSettings::STRATA_COUNT && rows.size() != before.strata.size())
+            value = int(rows.size());
+    }
+    if (!restoreInputs(after)) {
+        // The strata were refused (another program's lock, a full disk): the count goes back
+        // with them, so that the form stays as it was.
+        restoreInputs(before);
+        return;
+    }
+    pushInputsChange(before, text);
+}
+
+SKRConfigWidget::InputsState SKRConfigWidget::inputsState()
+{
+    InputsState state;
+    SKRSettings &settings = SKRSettings::instance();
+    for (const Field &entry : fields())
+        state.settings.emplace_back(entry.setting, settings.value(entry.setting));
+    state.blastDate = blastDateEdit_->date();
+    state.blastNumber = blastNumberSpin_->value();
+    if (strataModel_) {
+        fetchAllStrata();
+        for (int row = 0; row < strataModel_->rowCount(); ++row) {
+            const QSqlRecord record = strataModel_->record(row);
+            std::array<QVariant, 3> cells;
+            for (std::size_t i = 0; i < cells.size(); ++i)
+                cells[i] = record.value(QLatin1String(kStrataColumns[i]));
+            state.strata.push_back(cells);
+        }
+    }
+    return state;
+}
+
+bool SKRConfigWidget::InputsState::operator==(const InputsState &other) const
+{
+    return settings == other.settings && blastDate == other.blastDate &&
+           blastNumber == other.blastNumber && strata == other.strata;
+}
+
+bool SKRConfigWidget::restoreInputs(const InputsState &state)
+{
+    SKRSettings &settings = SKRSettings::instance();
+    restoring_ = true;
+    // Each value is stored, then shown by its field as the settings' current value.
+    for (const auto &[setting, value] : state.settings) {
+        if (const Field *entry = field(setting)) {
+            settings.setValue(setting, value);
+            showSetting(*entry);
+        }
+    }
+    restoring_ = false;
+    blastDateEdit_->setDate(state.blastDate);
+    blastNumberSpin_->setValue(state.blastNumber);
+    const bool replaced = replaceStrata(state.strata);
+    updateStrataFit();
+    return replaced;
+}
+
+bool SKRConfigWidget::replaceStrata(const std::vector<std::array<QVariant, 3>> &rows)
+{
+    if (!strataModel_)
+        return false;
+    {
+        kel::Transaction transaction(strataModel_->database());
+        bool done = transaction.isActive();
+        if (done) {
+            truncateStrata(0);
+            done = strataModel_->rowCount() == 0;
+        }
+        for (std::size_t row = 0; done && row < rows.size(); ++row) {
+            QSqlRecord record = strataModel_->record();
+            record.setGenerated(0, false); // the database numbers the row
+            for (std::size_t i = 0; i < rows[row].size(); ++i)
+                record.setValue(QLatin1String(kStrataColumns[i]), rows[row][i]);
+            done = strataModel_->insertRecord(-1, record);
+        }
+        if (done) {
+            fetchAllStrata();
+            done = strataModel_->rowCount() == int(rows.size());
+        }
+        if (done && transaction.commit())
+            return true;
+        transaction.rollback();
+    }
+    // Refused (another program's lock, a full disk): the rows the file still holds.
+    strataModel_->select();
     fetchAllStrata();
-    const int rows = strataModel_->rowCount();
-    if (rows == 0)
+    return false;
+}
+
+void SKRConfigWidget::setUndoStack(QUndoStack *stack)
+{
+    undoStack_ = stack;
+}
+
+QUndoStack *SKRConfigWidget::undoStack() const
+{
+    return undoStack_;
+}
+
+void SKRConfigWidget::pushInputsChange(const InputsState &before, const QString &text)
+{
+    if (!undoStack_)
         return;
-    const QModelIndex lastEnd =
-        strataModel_->index(rows - 1, strataModel_->fieldIndex(QLatin1String(kRangeEnd)));
-    qint64 end = 0;
-    if (!wholeNumber(lastEnd.data(Qt::EditRole), &end) || end != previous)
+    InputsState after = inputsState();
+    if (after == before)
         return;
-    strataModel_->setData(lastEnd, bins, Qt::EditRole);
+    undoStack_->push(new InputsUndoCommand(this, before, std::move(after), text));
+}
+
+void SKRConfigWidget::commitPendingEdits()
+{
+    // The spin box or date field being typed into reads its text as Enter would; its value
+    // reaches its setting (and the strata count its rows) through its change signal.
+    for (QAbstractSpinBox *spin : findChildren<QAbstractSpinBox *>()) {
+        if (spin->hasFocus())
+            spin->interpretText();
+    }
+    finishEditing();
+    commitPendingStrataEdit();
 }
 
 void SKRConfigWidget::appendStrata()

@@ -5,14 +5,20 @@
 #include "ledger/analysisinputs.h"
 #include "ui_skrconfigwidget.h"
 
+#include <QDate>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
+#include <QUndoStack>
+#include <QVariant>
 #include <QWidget>
 
+#include <array>
+#include <utility>
 #include <vector>
 
-class QDate;
 class QLabel;
+class QPushButton;
 class StratumModel;
 struct TakeInputs;
 
@@ -82,12 +88,43 @@ public:
     // split of the bins). Called after the settings were reset to their defaults.
     void resetInputs();
 
+    // Ends the edit that is under way, as leaving the field would: the text of the spin box or
+    // date field that has the focus is read into its value (and so into its setting), a line
+    // edit's decimal comma becomes a period, and a strata cell still being edited is written
+    // to the strata. Every command of the window calls it before it acts, so that it works
+    // on what the user sees.
+    void commitPendingEdits();
+
+    // Everything of the form a change by a command can replace: the stored value of every
+    // bound field, the blast's date and number, and the strata rows (start, end, flux, as the
+    // table holds them).
+    struct InputsState
+    {
+        std::vector<std::pair<SKRSettings::SettingId, QVariant>> settings;
+        QDate blastDate;
+        int blastNumber = 0;
+        std::vector<std::array<QVariant, 3>> strata;
+
+        bool operator==(const InputsState &other) const;
+        bool operator!=(const InputsState &other) const { return !(*this == other); }
+    };
+    InputsState inputsState();
+    // Puts a state back: each setting stored and shown by its field, the blast, then the
+    // strata rows in place of the table's (all or nothing: when the database refuses a step,
+    // the table keeps the rows the file holds). False when the strata could not be replaced.
+    bool restoreInputs(const InputsState &state);
+
+    // The undo stack that Split Evenly, Load Inputs and the fitting of the strata to the bins
+    // go on (InputsUndoCommand); without one they are not undoable. Not owned.
+    void setUndoStack(QUndoStack *stack);
+    QUndoStack *undoStack() const;
+
     // Puts the inputs stored with a result back into the form, with the result's blast date
     // and number, so that the run can be repeated: each field as the user would type it (a
     // number as the text that reads back as the stored double), so that the form stores and
     // checks it as usual, the number of strata last (its rows follow the number of bins),
     // then the strata rows' ranges and flux. False, with the form left as it was, when the
-    // stored strata cannot be read or there are none.
+    // stored strata cannot be read or there are none. With an undo stack, the load goes on it.
     bool loadInputs(const TakeInputs &inputs, const QDate &blastDate, int blastNumber);
 
     // The scroll area of the fields above the strata, and the widget in it that holds them:
@@ -146,7 +183,29 @@ public:
     // The message of the last failed check; empty until a check fails.
     const QString &errorMessage() const { return errorMessage_; }
 
+    // Where the strata end against the number of cross-river bins. A change of the number of
+    // bins never changes the strata: when the last stratum's end (a whole number) differs
+    // from a usable number of bins, its cell carries a warning colour and a tooltip, and the
+    // fit button beside the table offers to extend the last stratum to the last bin or to cut
+    // the strata at it. Nothing is changed until the button is pressed.
+    enum StrataFit
+    {
+        StrataFitBins,  // the strata end at the last bin, or nothing can be said
+        StrataEndShort, // they end before it
+        StrataEndBeyond // they go past it
+    };
+    StrataFit strataFit() const { return strataFit_; }
+    // The warning of the last Range End cell; empty while the strata fit the bins.
+    QString strataFitWarning() const { return strataFitWarning_; }
+    // "Extend Last Stratum to Bin N" or "Cut Strata at Bin N"; hidden while the strata fit.
+    QPushButton *fitStrataButton() const { return fitStrataButton_; }
+
 public slots:
+    // Makes the strata end at the number of cross-river bins, as the fit button says: extends
+    // the last stratum to the last bin, or removes the strata that start beyond it and ends
+    // the last one left there (the strata count follows). Undoable when the form has an undo
+    // stack. Does nothing while the strata fit.
+    void fitStrataToBins();
     // Makes the number of strata rows equal to the strata count: removes rows from the end,
     // or appends rows (an even split of the bins when the table was empty, placeholder rows
     // 1 to 1 otherwise).
@@ -171,10 +230,14 @@ private:
     bool failStrataAt(int row, const char *column, const QString &message, ProblemDisplay display);
     // The first cell that holds no usable value fails the check.
     bool validateStrataCells(ProblemDisplay display);
-    // When the number of cross-river bins changes from `strataBins_` to `bins`, a last
-    // stratum that ended at the old number ends at the new one; strata that ended anywhere
-    // else are left as they are.
-    void followBinsCount(int bins);
+    // Compares the last stratum's end with the number of cross-river bins, and shows the
+    // result: the warning of the last Range End cell and the fit button.
+    void updateStrataFit();
+    // Replaces every strata row with the given ones, all or nothing.
+    bool replaceStrata(const std::vector<std::array<QVariant, 3>> &rows);
+    // Puts the change from `before` to the form's present state on the undo stack, named
+    // `text`; nothing when there is no stack or nothing changed.
+    void pushInputsChange(const InputsState &before, const QString &text);
     // Removes rows from the end until `count` are left.
     void truncateStrata(int count);
     // Appends rows until there are as many as the strata count (see updateStrata()).
@@ -190,8 +253,12 @@ private:
     QString errorMessage_;
     QWidget *problemWidget_ = nullptr;
     QPersistentModelIndex problemCell_;
-    // The number of cross-river bins the form showed before its latest change.
-    int strataBins_ = 0;
+    QPointer<QUndoStack> undoStack_;
+    QPushButton *fitStrataButton_ = nullptr;
+    StrataFit strataFit_ = StrataFitBins;
+    QString strataFitWarning_;
+    // Set while a state is put back: the strata count's change does not touch the rows.
+    bool restoring_ = false;
 };
 
 #endif // SKRCONFIGWIDGET_H

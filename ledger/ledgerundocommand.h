@@ -31,7 +31,9 @@ public:
 
     // QUndoStack::undo and redo move the stack's place whatever the command did. These move
     // it only when the change was taken back or made again: a refused one stays where it was
-    // on the stack, to be tried again. False when nothing was undone (or redone).
+    // on the stack, to be tried again. Another kind of command on the stack (a change of the
+    // input form) is undone or redone as QUndoStack does it. False when nothing was undone
+    // (or redone).
     static bool undoOn(QUndoStack *stack);
     static bool redoOn(QUndoStack *stack);
 

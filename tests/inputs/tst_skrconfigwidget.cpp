@@ -22,6 +22,7 @@
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -140,9 +141,14 @@ private slots:
     void loweringCountDeletesLastRows();
     void typingACountChangesRowsOnlyWhenDone();
     void verticalHeaderFollowsPositions();
-    void lastEndFollowsBinCount_data();
-    void lastEndFollowsBinCount();
-    void typedBinCountIsFollowed();
+    void binCountLeavesStrata_data();
+    void binCountLeavesStrata();
+    void typedBinCountLeavesStrata();
+    void fitButtonFitsStrata_data();
+    void fitButtonFitsStrata();
+    void splitEvenlyIsUndoable();
+    void loadInputsIsUndoable();
+    void commitPendingEditsEndsTheEdit();
     void splitEvenlyButton();
     void splitEvenlyEqualsFirstStart_data();
     void splitEvenlyEqualsFirstStart();
@@ -654,49 +660,55 @@ void TestSKRConfigWidget::verticalHeaderFollowsPositions()
     QCOMPARE(rangesOf(model), QStringLiteral("1-100 1-1 1-1 1-1"));
 }
 
-void TestSKRConfigWidget::lastEndFollowsBinCount_data()
+void TestSKRConfigWidget::binCountLeavesStrata_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QList<int>>("binCounts");
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("button");
     const QString final = QStringLiteral("Final Range End value is not equal to total bin count.");
     const QString greater =
         QStringLiteral("Range End value is greater then totol bin count in Strata #");
-    // The strata are entered over 100 bins.
-    QTest::newRow("one stratum, fewer bins") << "1-100" << QList<int>{50} << "1-50" << QString();
-    QTest::newRow("one stratum, more bins") << "1-100" << QList<int>{250} << "1-250" << QString();
+    const QString extend = QStringLiteral("Extend Last Stratum to Bin %1");
+    const QString cut = QStringLiteral("Cut Strata at Bin %1");
+    // The strata are entered over 100 bins. They stay as they were whatever the number of
+    // bins becomes; the check says what is wrong with them, and the button offers the fit.
+    QTest::newRow("one stratum, fewer bins")
+        << "1-100" << QList<int>{50} << "1-100" << greater + "1." << cut.arg(50);
+    QTest::newRow("one stratum, more bins")
+        << "1-100" << QList<int>{250} << "1-100" << final << extend.arg(250);
     QTest::newRow("two strata, fewer bins")
-        << "1-40 41-100" << QList<int>{50} << "1-40 41-50" << QString();
-    QTest::newRow("three strata, more bins")
-        << "1-30 31-60 61-100" << QList<int>{120} << "1-30 31-60 61-120" << QString();
+        << "1-40 41-100" << QList<int>{50} << "1-40 41-100" << greater + "2." << cut.arg(50);
+    QTest::newRow("three strata, more bins") << "1-30 31-60 61-100" << QList<int>{120}
+                                             << "1-30 31-60 61-100" << final << extend.arg(120);
     QTest::newRow("changed twice")
-        << "1-40 41-100" << QList<int>{50, 80} << "1-40 41-80" << QString();
+        << "1-40 41-100" << QList<int>{50, 80} << "1-40 41-100" << greater + "2." << cut.arg(80);
     QTest::newRow("there and back")
-        << "1-40 41-100" << QList<int>{1000, 100} << "1-40 41-100" << QString();
-    // Below the start of the last stratum the end still follows; the check names the first
-    // stratum that now reaches beyond the bins.
+        << "1-40 41-100" << QList<int>{1000, 100} << "1-40 41-100" << QString() << QString();
     QTest::newRow("below the last start")
-        << "1-40 41-100" << QList<int>{30} << "1-40 41-30" << greater + "1.";
-    // Strata that did not end at the old number are not the user's finished split: they
-    // stay as they were, and the check says what is wrong with them.
+        << "1-40 41-100" << QList<int>{30} << "1-40 41-100" << greater + "1." << cut.arg(30);
     QTest::newRow("short of the bins, fewer")
-        << "1-40 41-90" << QList<int>{50} << "1-40 41-90" << greater + "2.";
+        << "1-40 41-90" << QList<int>{50} << "1-40 41-90" << greater + "2." << cut.arg(50);
     QTest::newRow("short of the bins, more")
-        << "1-40 41-90" << QList<int>{120} << "1-40 41-90" << final;
+        << "1-40 41-90" << QList<int>{120} << "1-40 41-90" << final << extend.arg(120);
     QTest::newRow("short, then at the new count")
-        << "1-40 41-90" << QList<int>{90, 95} << "1-40 41-95" << QString();
-    QTest::newRow("beyond the bins") << "1-40 41-120" << QList<int>{150} << "1-40 41-120" << final;
+        << "1-40 41-90" << QList<int>{90, 95} << "1-40 41-90" << final << extend.arg(95);
+    QTest::newRow("short, then at their end")
+        << "1-40 41-90" << QList<int>{95, 90} << "1-40 41-90" << QString() << QString();
+    QTest::newRow("beyond the bins")
+        << "1-40 41-120" << QList<int>{150} << "1-40 41-120" << final << extend.arg(150);
 }
 
-// A last stratum that ends at the number of cross-river bins keeps ending there when the
-// number changes; other strata are left alone.
-void TestSKRConfigWidget::lastEndFollowsBinCount()
+// A change of the number of cross-river bins never changes the strata: the last Range End
+// cell is marked at once, a run is refused, and the fit button offers the change.
+void TestSKRConfigWidget::binCountLeavesStrata()
 {
     QFETCH(QString, before);
     QFETCH(QList<int>, binCounts);
     QFETCH(QString, after);
     QFETCH(QString, message);
+    QFETCH(QString, button);
     setStrata(*form_, before);
     for (int bins : binCounts)
         form_->binsCountSpinBox_->setValue(bins);
@@ -710,13 +722,39 @@ void TestSKRConfigWidget::lastEndFollowsBinCount()
     if (!message.isEmpty())
         QCOMPARE(inputs.errorMessage, message);
 
-    // The next start shows the strata as they were left.
+    // The mark of the last end and the button.
+    StratumModel *model = form_->strataModel();
+    const QModelIndex lastEnd = model->index(model->rowCount() - 1, 2);
+    QPushButton *fit = form_->fitStrataButton();
+    QVERIFY(fit);
+    QCOMPARE(fit->isVisibleTo(form_.get()), !button.isEmpty());
+    if (button.isEmpty()) {
+        QVERIFY(form_->strataFitWarning().isEmpty());
+        QVERIFY(!lastEnd.data(Qt::BackgroundRole).isValid());
+        QVERIFY(lastEnd.data(Qt::ToolTipRole).toString().isEmpty());
+    } else {
+        QCOMPARE(fit->text(), button);
+        const QString warning = QStringLiteral("The strata end at bin %1, but the blast has %2 "
+                                               "cross-river bins.")
+                                    .arg(after.section(QLatin1Char('-'), -1))
+                                    .arg(binCounts.last());
+        QCOMPARE(form_->strataFitWarning(), warning);
+        QCOMPARE(lastEnd.data(Qt::ToolTipRole).toString(), warning);
+        QVERIFY(lastEnd.data(Qt::BackgroundRole).value<QBrush>().style() != Qt::NoBrush);
+        // Only the last end is marked.
+        QVERIFY(!model->index(0, 1).data(Qt::BackgroundRole).isValid());
+        if (model->rowCount() > 1)
+            QVERIFY(!model->index(0, 2).data(Qt::BackgroundRole).isValid());
+    }
+
+    // The next start shows the strata as they were left, marked the same.
     form_ = restart();
     QCOMPARE(rangesOf(form_->strataModel()), after);
+    QCOMPARE(form_->fitStrataButton()->isVisibleTo(form_.get()), !button.isEmpty());
 }
 
-// Typing a number of bins passes through the numbers typed so far; the end follows each.
-void TestSKRConfigWidget::typedBinCountIsFollowed()
+// Typing a number of bins passes through the numbers typed so far; the strata follow none.
+void TestSKRConfigWidget::typedBinCountLeavesStrata()
 {
     setStrata(*form_, QStringLiteral("1-40 41-100"));
     QSpinBox *bins = form_->binsCountSpinBox_;
@@ -725,10 +763,11 @@ void TestSKRConfigWidget::typedBinCountIsFollowed()
     QTest::keyClicks(bins, QStringLiteral("60"));
     QTest::keyClick(bins, Qt::Key_Return);
     QCOMPARE(bins->value(), 60);
-    QCOMPARE(rangesOf(form_->strataModel()), QStringLiteral("1-40 41-60"));
-    QVERIFY2(form_->analysisInputs().valid, qPrintable(form_->errorMessage()));
+    QCOMPARE(rangesOf(form_->strataModel()), QStringLiteral("1-40 41-100"));
+    QVERIFY(!form_->analysisInputs().valid);
+    QCOMPARE(form_->fitStrataButton()->text(), QStringLiteral("Cut Strata at Bin 60"));
 
-    // An end that is no whole number is not touched.
+    // An end that is no whole number is not touched, and no fit is offered for it.
     rebuildOver([] {
         QVERIFY(storeStrataRows(QStringLiteral("1, 40, 1; 41, 'x', 1")));
         settings().setValue(SKRSettings::STRATA_COUNT, 2);
@@ -736,6 +775,182 @@ void TestSKRConfigWidget::typedBinCountIsFollowed()
     });
     form_->binsCountSpinBox_->setValue(70);
     QCOMPARE(rangesOf(form_->strataModel()), QStringLiteral("1-40 41-x"));
+    QVERIFY(!form_->fitStrataButton()->isVisibleTo(form_.get()));
+}
+
+void TestSKRConfigWidget::fitButtonFitsStrata_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("bins");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("undoText");
+    QTest::newRow("extend") << "1-40 41-100" << 120 << "Extend Last Stratum to Bin 120"
+                            << "1-40 41-120"
+                            << "Extend Last Stratum";
+    QTest::newRow("extend a short split") << "1-40 41-90" << 100 << "Extend Last Stratum to Bin 100"
+                                          << "1-40 41-100"
+                                          << "Extend Last Stratum";
+    QTest::newRow("cut the last") << "1-40 41-100" << 50 << "Cut Strata at Bin 50"
+                                  << "1-40 41-50"
+                                  << "Cut Strata";
+    QTest::newRow("cut to one") << "1-40 41-100" << 10 << "Cut Strata at Bin 10"
+                                << "1-10"
+                                << "Cut Strata";
+    QTest::newRow("cut at a boundary") << "1-40 41-100" << 40 << "Cut Strata at Bin 40"
+                                       << "1-40"
+                                       << "Cut Strata";
+    QTest::newRow("cut three to two") << "1-30 31-60 61-100" << 45 << "Cut Strata at Bin 45"
+                                      << "1-30 31-45"
+                                      << "Cut Strata";
+}
+
+// The fit button does what it says only when pressed, keeps every flux, makes the strata
+// count follow the rows, and goes on the undo stack.
+void TestSKRConfigWidget::fitButtonFitsStrata()
+{
+    QFETCH(QString, before);
+    QFETCH(int, bins);
+    QFETCH(QString, button);
+    QFETCH(QString, after);
+    QFETCH(QString, undoText);
+    QUndoStack stack;
+    form_->setUndoStack(&stack);
+    setStrata(*form_, before);
+    StratumModel *model = form_->strataModel();
+    for (int row = 0; row < model->rowCount(); ++row)
+        QVERIFY(model->setData(model->index(row, 3), row + 2.0));
+    form_->binsCountSpinBox_->setValue(bins);
+    QCOMPARE(rangesOf(model), before);
+    QPushButton *fit = form_->fitStrataButton();
+    QCOMPARE(fit->text(), button);
+    QCOMPARE(stack.count(), 0);
+
+    QTest::mouseClick(fit, Qt::LeftButton);
+    const int rows = int(after.count(QLatin1Char(' ')) + 1);
+    QCOMPARE(rangesOf(model), after);
+    QCOMPARE(storedRanges(), after);
+    QList<double> fluxes;
+    for (int row = 0; row < rows; ++row)
+        fluxes << row + 2.0;
+    QCOMPARE(fluxesOf(model), fluxes);
+    QCOMPARE(form_->strataCountSpinBox_->value(), rows);
+    QCOMPARE(settings().value(SKRSettings::STRATA_COUNT).toInt(), rows);
+    QVERIFY2(form_->analysisInputs().valid, qPrintable(form_->errorMessage()));
+    QVERIFY(!fit->isVisibleTo(form_.get()));
+    QVERIFY(form_->strataFitWarning().isEmpty());
+    QCOMPARE(stack.count(), 1);
+    QCOMPARE(stack.undoText(), undoText);
+
+    // Undo puts the strata and their count back, with the mark; redo fits them again.
+    stack.undo();
+    QCOMPARE(rangesOf(model), before);
+    QCOMPARE(storedRanges(), before);
+    QCOMPARE(form_->strataCountSpinBox_->value(), int(before.count(QLatin1Char(' ')) + 1));
+    QCOMPARE(fit->text(), button);
+    QVERIFY(fit->isVisibleTo(form_.get()));
+    QCOMPARE(form_->binsCountSpinBox_->value(), bins);
+    stack.redo();
+    QCOMPARE(rangesOf(model), after);
+    QCOMPARE(fluxesOf(model), fluxes);
+    QCOMPARE(form_->strataCountSpinBox_->value(), rows);
+}
+
+// Split Evenly replaces what the user typed; one undo brings every row back, cell for cell.
+void TestSKRConfigWidget::splitEvenlyIsUndoable()
+{
+    QUndoStack stack;
+    form_->setUndoStack(&stack);
+    setStrata(*form_, QStringLiteral("1-10 11-20 21-100"));
+    StratumModel *model = form_->strataModel();
+    QVERIFY(model->setData(model->index(1, 3), 0.125));
+    const QList<double> typedFluxes = fluxesOf(model);
+
+    form_->splitEvenlyButton_->click();
+    QCOMPARE(rangesOf(model), QStringLiteral("1-33 34-66 67-100"));
+    QCOMPARE(stack.count(), 1);
+    QCOMPARE(stack.undoText(), QStringLiteral("Split Evenly"));
+
+    stack.undo();
+    QCOMPARE(rangesOf(model), QStringLiteral("1-10 11-20 21-100"));
+    QCOMPARE(fluxesOf(model), typedFluxes);
+    QCOMPARE(storedRanges(), QStringLiteral("1-10 11-20 21-100"));
+    stack.redo();
+    QCOMPARE(rangesOf(model), QStringLiteral("1-33 34-66 67-100"));
+    QCOMPARE(fluxesOf(model), (QList<double>{5.0, 5.0, 5.0}));
+
+    // A split that changes nothing adds nothing to undo.
+    form_->splitEvenlyButton_->click();
+    QCOMPARE(stack.count(), 1);
+}
+
+// Load Inputs replaces every field, the blast and the strata; one undo puts the form back as
+// it was, redo loads them again.
+void TestSKRConfigWidget::loadInputsIsUndoable()
+{
+    QUndoStack stack;
+    form_->setUndoStack(&stack);
+    SKRConfigWidget &form = *form_;
+    form.pressureLoadEdit_->setText(QStringLiteral("25.5"));
+    form.binsCountSpinBox_->setValue(60);
+    setStrata(form, QStringLiteral("1-20 21-60"));
+    form.blastDateEdit_->setDate(QDate(2009, 5, 1));
+    form.blastNumberSpin_->setValue(4);
+    const SKRConfigWidget::InputsState typed = form.inputsState();
+
+    TakeInputs inputs;
+    inputs.pressureLoad = 12;
+    inputs.pressureDistance = 140;
+    inputs.mortProbIntercept = -15.7897;
+    inputs.mortProbSlope = 0.19488;
+    inputs.speciesProportion = 0.005;
+    inputs.fishSpeed = 2.46;
+    inputs.binSize = 1;
+    inputs.binsCount = 30;
+    inputs.downriverBinsCount = 2;
+    inputs.strata = QStringLiteral("1-10:3;11-20:4;21-30:5");
+    QVERIFY(form.loadInputs(inputs, QDate(2010, 7, 2), 9));
+    QCOMPARE(rangesOf(form.strataModel()), QStringLiteral("1-10 11-20 21-30"));
+    const SKRConfigWidget::InputsState loaded = form.inputsState();
+    QCOMPARE(stack.count(), 1);
+    QCOMPARE(stack.undoText(), QStringLiteral("Load Inputs"));
+
+    stack.undo();
+    QVERIFY(form.inputsState() == typed);
+    QCOMPARE(form.pressureLoadEdit_->text(), QStringLiteral("25.5"));
+    QCOMPARE(settings().value(SKRSettings::PRESSURE_LOAD).toString(), QStringLiteral("25.5"));
+    QCOMPARE(form.binsCountSpinBox_->value(), 60);
+    QCOMPARE(form.strataCountSpinBox_->value(), 2);
+    QCOMPARE(rangesOf(form.strataModel()), QStringLiteral("1-20 21-60"));
+    QCOMPARE(storedRanges(), QStringLiteral("1-20 21-60"));
+    QCOMPARE(form.blastDateEdit_->date(), QDate(2009, 5, 1));
+    QCOMPARE(form.blastNumberSpin_->value(), 4);
+    QVERIFY2(form.analysisInputs().valid, qPrintable(form.errorMessage()));
+
+    stack.redo();
+    QVERIFY(form.inputsState() == loaded);
+    QCOMPARE(form.pressureLoadEdit_->text(), QStringLiteral("12"));
+    QCOMPARE(form.blastNumberSpin_->value(), 9);
+    QCOMPARE(rangesOf(form.strataModel()), QStringLiteral("1-10 11-20 21-30"));
+}
+
+// A count typed but not yet entered reaches the setting and the strata when a command ends
+// the edit, as leaving the field would.
+void TestSKRConfigWidget::commitPendingEditsEndsTheEdit()
+{
+    setStrata(*form_, QStringLiteral("1-30 31-60 61-100"));
+    form_->show();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QSpinBox *count = form_->strataCountSpinBox_;
+    count->setFocus();
+    QVERIFY(count->hasFocus());
+    count->selectAll();
+    QTest::keyClicks(count, QStringLiteral("2"));
+    QCOMPARE(settings().value(SKRSettings::STRATA_COUNT).toInt(), 3);
+    form_->commitPendingEdits();
+    QCOMPARE(settings().value(SKRSettings::STRATA_COUNT).toInt(), 2);
+    QCOMPARE(rangesOf(form_->strataModel()), QStringLiteral("1-30 31-60"));
 }
 
 void TestSKRConfigWidget::splitEvenlyButton()

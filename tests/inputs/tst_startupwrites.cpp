@@ -289,10 +289,10 @@ void TestStartupWrites::changedValueIsWrittenAtOnce_data()
     // The same number in another notation is another text, and the text is what is kept.
     QTest::newRow("fish speed, trailing zero") << int(SKRSettings::FISH_SPEED) << "fish_speed"
                                                << "2.460" << 1;
-    // The last stratum ended at the old number of bins and follows it: the strata are
-    // written too.
+    // The strata stay as they are when the number of bins changes: only the setting is
+    // written.
     QTest::newRow("cross-river bins") << int(SKRSettings::BINS_COUNT) << "bins_count"
-                                      << "40" << 2;
+                                      << "40" << 1;
     QTest::newRow("downriver bins")
         << int(SKRSettings::DOWNRIVER_BINS_COUNT) << "downriver_binx_count"
         << "3" << 1;
