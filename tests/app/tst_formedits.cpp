@@ -14,6 +14,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -184,7 +185,7 @@ void TestFormEdits::commandEndsTypedCount()
     } else {
         QMenu *file = window_->getMenu(KelMainWindow::MENU_FILE);
         QAction *run = file->actions().first();
-        QCOMPARE(run->text(), QStringLiteral("Run Analysis"));
+        QCOMPARE(KelMainWindow::withoutAccessKey(run->text()), QStringLiteral("Run Analysis"));
         file->popup(window_->mapToGlobal(QPoint(10, 10)));
         QTRY_VERIFY(file->isVisible());
         file->hide();
@@ -201,6 +202,8 @@ void TestFormEdits::commandEndsTypedCount()
 void TestFormEdits::commandEndsPermitEdit()
 {
     activate(SKRWindow::SUBWINDOW_RESULTS);
+    if (window_->permitBar()->noLimitBox()->isChecked())
+        window_->permitBar()->noLimitBox()->click();
     QLineEdit *limit = window_->permitBar()->limitEdit();
     limit->setFocus(Qt::OtherFocusReason);
     QVERIFY(limit->hasFocus());

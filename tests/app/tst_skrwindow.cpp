@@ -18,6 +18,7 @@
 #include "skrwindowtesting.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
@@ -1193,6 +1194,8 @@ void TestSKRWindow::resetSettings()
     form->pressureLoadEdit_->setText(QStringLiteral("33"));
     form->strataCountSpinBox_->setValue(3);
     QCOMPARE(form->strataModel()->rowCount(), 3);
+    if (window_->permitBar()->noLimitBox()->isChecked())
+        window_->permitBar()->noLimitBox()->click();
     QLineEdit *limit = window_->permitBar()->limitEdit();
     limit->clear();
     QTest::keyClicks(limit, QStringLiteral("0.5"));

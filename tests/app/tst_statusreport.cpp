@@ -228,7 +228,7 @@ void TestStatusReport::statusAfterEveryCommand()
     const auto trigger = [this](const QString &text) {
         for (QMenu *menu : window_->findChildren<QMenu *>()) {
             for (QAction *action : menu->actions()) {
-                if (action->text() == text) {
+                if (KelMainWindow::withoutAccessKey(action->text()) == text) {
                     action->trigger();
                     return true;
                 }
