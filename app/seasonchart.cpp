@@ -44,7 +44,7 @@ SeasonChart::SeasonChart(QWidget *parent) : QWidget(parent)
     chart_ = new QChart;
     chart_->setTitle(tr("Cumulative take by blast"));
     cumulative_ = new QLineSeries;
-    cumulative_->setName(tr("Cumulative take (fish)"));
+    cumulative_->setName(tr("Cumulative Take (fish)"));
     takes_ = new QLineSeries;
     bars_ = new QAreaSeries(takes_);
     // The area series draws its upper line but does not own it.
@@ -65,7 +65,8 @@ SeasonChart::SeasonChart(QWidget *parent) : QWidget(parent)
     timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     timeAxis_->setTitleText(tr("Blast date"));
     takeAxis_ = new QValueAxis;
-    takeAxis_->setTitleText(tr("%1 and Cumulative Take (fish)").arg(TakeText::columnName()));
+    // The legend names both series; the axis gives their unit.
+    takeAxis_->setTitleText(tr("Take (fish)"));
     takeAxis_->setLabelFormat(QStringLiteral("%g"));
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(takeAxis_, Qt::AlignLeft);
