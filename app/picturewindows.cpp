@@ -12,6 +12,7 @@
 #include "ledger/stratummodel.h"
 #include "ledger/takemodel.h"
 
+#include <QEvent>
 #include <QIODevice>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -113,6 +114,7 @@ void PictureWindows::showMortalityCurve()
         return;
     if (!mortalityWidget_) {
         mortalityWidget_ = new MortalityWidget;
+        mortalityWidget_->installEventFilter(this);
         QMdiSubWindow *sub = window_->addSubWindow(mortalityId_, mortalityWidget_);
         sub->setWindowTitle(tr("Mortality Curve"));
         sub->setWindowIcon(kel::applicationIcon());
@@ -153,10 +155,26 @@ void PictureWindows::connectMortalityToForm()
     }
 }
 
+bool PictureWindows::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mortalityWidget_ && event->type() == QEvent::Show) {
+        mortalityShown_ = true;
+        if (mortalityStale_)
+            updateMortality();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void PictureWindows::updateMortality()
 {
     if (!mortalityWidget_ || !form_)
         return;
+    // A closed curve draws nothing; it is drawn once shown again.
+    if (mortalityShown_ && !mortalityWidget_->isVisible()) {
+        mortalityStale_ = true;
+        return;
+    }
+    mortalityStale_ = false;
     // A copy: the form refills its own record on every call. The curve follows the form
     // while the user edits it: a refusal here must not move them to another strata cell.
     const AnalysisInputs inputs = form_->analysisInputs(SKRConfigWidget::KeepView);

@@ -17,7 +17,8 @@ class KelMainWindow;
 }
 
 // The season chart and the mortality curve: two sub-windows of the main window, each built on
-// first use, that follow the ledger in use (its results, its authorized take, its form).
+// first use, that follow the ledger in use (its results, its authorized take, its form) while
+// they are shown; closed, they catch up once shown again.
 class PictureWindows : public QObject
 {
     Q_OBJECT
@@ -45,6 +46,9 @@ public:
     SeasonChart *seasonChart() const { return seasonChart_; }
     MortalityWidget *mortalityWidget() const { return mortalityWidget_; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // The mortality curve redraws after the form's fields and strata.
     void connectMortalityToForm();
@@ -60,6 +64,9 @@ private:
     SeasonChart *seasonChart_ = nullptr;
     MortalityWidget *mortalityWidget_ = nullptr;
     QTimer *mortalityTimer_ = nullptr;
+    // The curve was shown once; the form changed while it was hidden since.
+    bool mortalityShown_ = false;
+    bool mortalityStale_ = false;
 };
 
 #endif // PICTUREWINDOWS_H

@@ -53,6 +53,11 @@ void ResultCommands::showSelectedInputs()
     TakeModel *takes = window_->takesModel();
     if (!pane || !takes)
         return;
+    // A closed pane reads nothing; it is filled once shown again.
+    if (pane->isHiddenAway()) {
+        pane->markStale();
+        return;
+    }
     if (rows.size() != 1) {
         pane->showNoResult();
         return;

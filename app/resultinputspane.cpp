@@ -18,14 +18,26 @@ ResultInputsPane::ResultInputsPane(QWidget *parent) : QPlainTextEdit(parent)
     showNoResult();
 }
 
+void ResultInputsPane::showEvent(QShowEvent *event)
+{
+    QPlainTextEdit::showEvent(event);
+    shownOnce_ = true;
+    if (stale_) {
+        stale_ = false;
+        emit refreshNeeded();
+    }
+}
+
 void ResultInputsPane::showNoResult()
 {
+    stale_ = false;
     setPlainText(tr("Select one result to see its inputs."));
 }
 
 void ResultInputsPane::showResult(const QDate &date, int number, double take,
                                   const TakeInputs *inputs)
 {
+    stale_ = false;
     setPlainText(resultText(date, number, take, inputs));
 }
 

@@ -25,6 +25,23 @@ public:
     static QString resultText(const QDate &date, int number, double take, const TakeInputs *inputs);
     // A double as the shortest text that reads back as the same double.
     static QString exactNumber(double value);
+
+    // Whether the pane was shown and is hidden now (its dock closed): what it shows then
+    // waits until it is shown again.
+    bool isHiddenAway() const { return shownOnce_ && !isVisible(); }
+    // What the pane shows is out of date: refreshNeeded() is emitted once it is shown again.
+    void markStale() { stale_ = true; }
+
+signals:
+    // The pane was shown again after markStale(): whoever fills it fills it now.
+    void refreshNeeded();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool shownOnce_ = false;
+    bool stale_ = false;
 };
 
 #endif // RESULTINPUTSPANE_H

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -84,6 +85,9 @@ void ResultsView::setLedger(TakeModel *ledger)
     // The permit above the table, bound to the ledger's authorized take: the total it shows
     // follows every change of the ledger.
     permitBar_ = new PermitBar;
+    permitBar_->installEventFilter(this);
+    permitShown_ = false;
+    permitStale_ = false;
     connectLedgerChanges(ledger, this, &ResultsView::updatePermit);
     updatePermit();
     layout_->insertWidget(0, permitBar_);
@@ -124,11 +128,26 @@ void ResultsView::updatePermit()
 {
     if (!permitBar_ || !ledger_)
         return;
+    if (permitShown_ && !permitBar_->isVisible()) {
+        permitStale_ = true;
+        return;
+    }
+    permitStale_ = false;
     bool ok = false;
     const double total = ledger_->cumulativeTotal(&ok);
     // A ledger that cannot be read now keeps the last total it showed.
     if (ok)
         permitBar_->setTotal(total);
+}
+
+bool ResultsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == permitBar_ && event->type() == QEvent::Show) {
+        permitShown_ = true;
+        if (permitStale_)
+            updatePermit();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ResultsView::setReadOnly(bool readOnly, const QString &reason)

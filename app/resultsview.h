@@ -62,13 +62,18 @@ public slots:
     // Opens the table's menu at pos (viewport coordinates); a right-click on a row outside
     // the selection selects that row first.
     void showContextMenu(const QPoint &pos);
-    // Shows the ledger's cumulative take against the authorized take.
+    // Shows the ledger's cumulative take against the authorized take. A permit bar that was
+    // shown and is hidden now (its sub-window closed) reads nothing: it reads the total once
+    // it is shown again.
     void updatePermit();
 
 signals:
     // The selection changed, or was cleared by a re-reading of the ledger: the rows with a
     // selected cell, in ledger order.
     void selectedRowsChanged(const QList<int> &rows);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void emitSelectedRows();
@@ -79,6 +84,9 @@ private:
     QTableView *table_ = nullptr;
     QPointer<TakeModel> ledger_;
     PermitBar *permitBar_ = nullptr;
+    // The permit bar was shown once; the ledger changed while it was hidden since.
+    bool permitShown_ = false;
+    bool permitStale_ = false;
     QPointer<QAction> deleteRows_;
     QAction *copyAction_ = nullptr;
     QAction *selectAllAction_ = nullptr;

@@ -22,6 +22,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -90,7 +91,7 @@ SeasonChart::SeasonChart(QWidget *parent) : QWidget(parent)
     // Several changes in one go (a clear, then a select) are drawn once.
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(0);
-    connect(&refreshTimer_, &QTimer::timeout, this, &SeasonChart::refresh);
+    connect(&refreshTimer_, &QTimer::timeout, this, &SeasonChart::catchUp);
     refresh();
 }
 
@@ -99,9 +100,17 @@ void SeasonChart::setLedger(TakeModel *ledger)
     if (ledger_)
         disconnect(ledger_, nullptr, this, nullptr);
     ledger_ = ledger;
-    if (ledger_)
-        connectLedgerChanges(ledger_.data(), this, &SeasonChart::scheduleRefresh);
-    refresh();
+    if (ledger_) {
+        // Every change of the ledger (see connectLedgerChanges): a store, a removal or an undo
+        // ends in a reset of the model, which may be a store at the end; any other change
+        // is read in full.
+        connect(ledger_, &QAbstractItemModel::modelReset, this, &SeasonChart::scheduleRefresh);
+        connect(ledger_, &QAbstractItemModel::layoutChanged, this, &SeasonChart::scheduleRebuild);
+        connect(ledger_, &QAbstractItemModel::rowsRemoved, this, &SeasonChart::scheduleRebuild);
+        connect(ledger_, &QAbstractItemModel::dataChanged, this, &SeasonChart::scheduleRebuild);
+    }
+    rebuildNeeded_ = true;
+    catchUp();
 }
 
 void SeasonChart::setBlasts(const QList<TakeModel::LedgerRow> &blasts)
@@ -110,23 +119,66 @@ void SeasonChart::setBlasts(const QList<TakeModel::LedgerRow> &blasts)
         disconnect(ledger_, nullptr, this, nullptr);
     ledger_ = nullptr;
     fixedBlasts_ = blasts;
-    refresh();
+    rebuildNeeded_ = true;
+    catchUp();
 }
 
 void SeasonChart::setAuthorizedTake(double limit)
 {
     authorizedTake_ = limit > 0 && std::isfinite(limit) ? limit : 0;
-    refresh();
+    rebuildNeeded_ = true;
+    catchUp();
 }
 
 void SeasonChart::scheduleRefresh()
 {
+    // Hidden away, the chart only notes that it has to catch up once shown again.
+    if (hiddenAway()) {
+        refreshTimer_.stop();
+        stale_ = true;
+        return;
+    }
     refreshTimer_.start();
+}
+
+void SeasonChart::scheduleRebuild()
+{
+    rebuildNeeded_ = true;
+    scheduleRefresh();
+}
+
+void SeasonChart::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    shownOnce_ = true;
+    if (stale_)
+        catchUp();
+}
+
+void SeasonChart::catchUp()
+{
+    refreshTimer_.stop();
+    if (hiddenAway()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
+    TakeModel::LedgerRow blast;
+    if (!rebuildNeeded_ && ledger_ && ledger_->selectCount() == selectsSeen_ + 1 &&
+        ledger_->lastSelectAppended(&blast) && appendBlast(blast)) {
+        selectsSeen_ = ledger_->selectCount();
+        return;
+    }
+    refresh();
 }
 
 void SeasonChart::refresh()
 {
     refreshTimer_.stop();
+    stale_ = false;
+    rebuildNeeded_ = false;
+    ++rebuilds_;
+    selectsSeen_ = ledger_ ? ledger_->selectCount() : 0;
     bool ok = false;
     blasts_ = ledger_ ? ledger_->ledgerRows(&ok) : fixedBlasts_;
 
@@ -168,10 +220,80 @@ void SeasonChart::refresh()
     // Without a limit there is no line, and the legend does not name one.
     for (QLegendMarker *marker : chart_->legend()->markers(limit_))
         marker->setVisible(authorizedTake_ > 0);
+    top_ = top;
     takeAxis_->setTickCount(5);
     takeAxis_->setRange(0, top > 0 ? top * 1.05 : 1);
     takeAxis_->applyNiceNumbers();
     drawBars();
+}
+
+bool SeasonChart::appendBlast(const TakeModel::LedgerRow &blast)
+{
+    const int count = int(blasts_.size());
+    if (count == 0 || times_.size() != count || blast.date < blasts_.last().date)
+        return false;
+    // The blasts of the new one's date share that day anew, as refresh() places them.
+    int group = count;
+    while (group > 0 && blasts_[group - 1].date == blast.date)
+        --group;
+    const qreal oldLast = times_.last();
+    blasts_.append(blast);
+    const qint64 day = blast.date.startOfDay(Qt::UTC).toMSecsSinceEpoch();
+    const int shared = count + 1 - group;
+    times_.resize(count + 1);
+    for (int k = 0; k < shared; ++k)
+        times_[group + k] = qreal(day) + (k + 0.5) * kDayMs / shared;
+
+    // The steps of the blasts moved within their day keep their heights; the new one steps
+    // up from the last sum.
+    for (int i = group; i < count; ++i) {
+        cumulative_->replace(2 * i, QPointF(times_[i], cumulative_->at(2 * i).y()));
+        cumulative_->replace(2 * i + 1, QPointF(times_[i], cumulative_->at(2 * i + 1).y()));
+    }
+    const double previous = blasts_[count - 1].cumulative;
+    cumulative_->append(
+        {QPointF(times_[count], previous), QPointF(times_[count], blast.cumulative)});
+
+    // The axes as refresh() sets them: the months change only when the day after the last
+    // blast falls in another month, the takes only above the highest shown.
+    const qreal lastEnd = times_.last() + kDayMs;
+    const QDate newEnd = QDateTime::fromMSecsSinceEpoch(qint64(lastEnd), Qt::UTC).date();
+    const QDate oldEnd = QDateTime::fromMSecsSinceEpoch(qint64(oldLast + kDayMs), Qt::UTC).date();
+    bool timeRangeChanged = false;
+    if (newEnd.year() != oldEnd.year() || newEnd.month() != oldEnd.month()) {
+        const qreal min = timeAxis_->min();
+        const qreal max = timeAxis_->max();
+        setTimeRange(times_.first() - kDayMs, lastEnd);
+        timeRangeChanged = timeAxis_->min() != min || timeAxis_->max() != max;
+        if (authorizedTake_ > 0)
+            limit_->replace({QPointF(timeAxis_->min(), authorizedTake_),
+                             QPointF(timeAxis_->max(), authorizedTake_)});
+    }
+    const double top = std::max({top_, blast.cumulative, blast.take});
+    if (top != top_) {
+        top_ = top;
+        takeAxis_->setTickCount(5);
+        takeAxis_->setRange(0, top > 0 ? top * 1.05 : 1);
+        takeAxis_->applyNiceNumbers();
+    }
+
+    // The bars: a new time range gives every bar its least width anew; otherwise only the
+    // bars of the day shared and the one before it change.
+    if (timeRangeChanged || takes_->count() != 4 * count) {
+        drawBars();
+        return true;
+    }
+    const qreal leastHalf = leastHalfWidth();
+    for (int i = std::max(0, group - 1); i <= count; ++i) {
+        const std::array<QPointF, 4> bar = barAt(i, leastHalf);
+        if (i < count) {
+            for (int corner = 0; corner < 4; ++corner)
+                takes_->replace(4 * i + corner, bar[corner]);
+        } else {
+            takes_->append(QList<QPointF>(bar.cbegin(), bar.cend()));
+        }
+    }
+    return true;
 }
 
 void SeasonChart::setTimeRange(qreal first, qreal last)
@@ -202,24 +324,36 @@ void SeasonChart::setTimeRange(qreal first, qreal last)
     timeAxis_->setRange(msOf(start), msOf(end));
 }
 
-void SeasonChart::drawBars()
+qreal SeasonChart::leastHalfWidth() const
 {
     // A pixel of the plot area, in ms of the time axis; none before the chart is laid out.
     const qreal plotWidth = chart_->plotArea().width();
     const qreal msPerPixel = plotWidth > 0 ? (timeAxis_->max() - timeAxis_->min()) / plotWidth : 0;
-    const qreal leastHalf = msPerPixel * kMinimumBarWidth / 2;
-    const qreal half = blasts_.isEmpty() ? 0 : kDayMs * 0.2;
+    return msPerPixel * kMinimumBarWidth / 2;
+}
+
+std::array<QPointF, 4> SeasonChart::barAt(int index, qreal leastHalf) const
+{
+    const qreal half = kDayMs * 0.2;
+    const qreal t = times_[index];
+    const double take = blasts_[index].take;
+    // A bar as an outline of the area under the take line: up, across, down.
+    const qreal width =
+        std::max(leastHalf,
+                 std::min(half, index + 1 < times_.size() ? (times_[index + 1] - t) * 0.4 : half));
+    return {QPointF(t - width, 0), QPointF(t - width, take), QPointF(t + width, take),
+            QPointF(t + width, 0)};
+}
+
+void SeasonChart::drawBars()
+{
+    const qreal leastHalf = leastHalfWidth();
     QList<QPointF> bars;
+    bars.reserve(4 * blasts_.size());
     for (int i = 0; i < blasts_.size() && i < times_.size(); ++i) {
-        const qreal t = times_[i];
-        const double take = blasts_[i].take;
-        // A bar as an outline of the area under the take line: up, across, down.
-        const qreal width = std::max(
-            leastHalf, std::min(half, i + 1 < times_.size() ? (times_[i + 1] - t) * 0.4 : half));
-        bars.append(QPointF(t - width, 0));
-        bars.append(QPointF(t - width, take));
-        bars.append(QPointF(t + width, take));
-        bars.append(QPointF(t + width, 0));
+        const std::array<QPointF, 4> bar = barAt(i, leastHalf);
+        for (const QPointF &corner : bar)
+            bars.append(corner);
     }
     takes_->replace(bars);
 }

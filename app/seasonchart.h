@@ -4,9 +4,12 @@
 #include "ledger/takemodel.h"
 
 #include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <array>
 
 class QAreaSeries;
 class QCategoryAxis;
@@ -21,7 +24,10 @@ class QValueAxis;
 // and the authorized take as a horizontal line when one is set. The date axis covers whole
 // months, with its ticks on the first days of months. The mouse over a blast (its bar or its
 // step) shows its date, number, take and cumulative take. It follows every change of the
-// ledger's model, and exports at print resolution.
+// ledger's model while it is visible; once shown and then hidden (its sub-window closed) it
+// reads nothing until it is shown again, and then reads the ledger once. A store that adds a
+// blast after every other is added to the series instead of reading the whole ledger again.
+// It exports at print resolution.
 class SeasonChart : public QWidget
 {
     Q_OBJECT
@@ -43,6 +49,8 @@ public:
 
     // Re-reads the ledger and redraws now.
     void refresh();
+    // How many times the chart read the whole ledger (or the blasts given) and drew them anew.
+    int rebuildCount() const { return rebuilds_; }
 
     // Writes the chart as PNG or SVG, by the file's suffix (".svg" for SVG, PNG otherwise).
     bool exportTo(const QString &path) const;
@@ -71,13 +79,29 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // After a reset of the ledger's model: the chart catches up after the events waiting.
     void scheduleRefresh();
+    // After any other change of the model: the chart reads the whole ledger again.
+    void scheduleRebuild();
+    // Brings the chart up to date with the ledger: the blast the last store added, when that
+    // store is the only change since the chart was drawn, or else the whole ledger.
+    void catchUp();
+    // Adds the blast after the last one shown; false (nothing changed) when it cannot be
+    // added so: it is not after the last blast shown.
+    bool appendBlast(const TakeModel::LedgerRow &blast);
+    // Whether the chart was shown and is hidden now: it waits until it is shown again.
+    bool hiddenAway() const { return shownOnce_ && !isVisible(); }
     void showTooltip(const QPointF &point, bool state);
     // The bars of the blasts, from the blasts shown and the axis' range: each as wide as a
     // share of the room to the next blast, but never narrower than kMinimumBarWidth pixels.
     void drawBars();
+    // Half the least width of a bar, in ms of the time axis.
+    qreal leastHalfWidth() const;
+    // The outline of the blast's bar.
+    std::array<QPointF, 4> barAt(int index, qreal leastHalf) const;
     // The time axis over whole months from before the first blast to after the last.
     void setTimeRange(qreal first, qreal last);
     // The index of the blast drawn nearest to a time, or -1 without blasts.
@@ -98,6 +122,16 @@ private:
     QCategoryAxis *timeAxis_ = nullptr;
     QValueAxis *takeAxis_ = nullptr;
     QTimer refreshTimer_;
+    // The largest take or cumulative take shown.
+    double top_ = 0;
+    bool shownOnce_ = false;
+    // Changes of the ledger came while the chart was hidden away.
+    bool stale_ = false;
+    // A change other than a store at the end came since the chart was drawn.
+    bool rebuildNeeded_ = false;
+    // The ledger's selectCount() when the chart was last up to date with it.
+    quint64 selectsSeen_ = 0;
+    int rebuilds_ = 0;
 };
 
 #endif // SEASONCHART_H

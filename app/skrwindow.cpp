@@ -362,6 +362,8 @@ void SKRWindow::attachLedgerWidgets()
         inputsDock_ = new QDockWidget(tr("Result Inputs"), this);
         inputsDock_->setObjectName(QStringLiteral("resultInputsDock"));
         inputsDock_->setWidget(inputsPane_);
+        connect(inputsPane_, &ResultInputsPane::refreshNeeded, this,
+                &SKRWindow::onShowSelectedInputs);
         addDockWidget(Qt::RightDockWidgetArea, inputsDock_);
         // Closed, it comes back from the View menu, beside the frame's docks.
         QMenu *view = getMenu(MENU_VIEW);

@@ -140,6 +140,7 @@ QVariant TakeModel::data(const QModelIndex &index, int role) const
 bool TakeModel::select()
 {
     // The sums go first: the view asks for them as soon as the rows are there.
+    ++selects_;
     if (sumsOnRead_ && !readSums())
         return false;
     // QSqlTableModel reads the first rows; views fetch more as they scroll.
@@ -399,6 +400,8 @@ bool TakeModel::storeResult(const QDate &date, int number, double take, const Ta
     const QByteArray blastCondition =
         " WHERE `" + columnName(DATE) + "` = ? AND `" + columnName(NUMBER) + "` = ?";
     bool stored = false;
+    bool replacedAny = false;
+    bool appended = false;
     {
         kel::Transaction transaction(database());
         stored = transaction.isActive();
@@ -431,6 +434,7 @@ bool TakeModel::storeResult(const QDate &date, int number, double take, const Ta
                          {dateText, number});
         }
 
+        replacedAny = !from.isEmpty();
         QVariantList inserted;
         if (stored) {
             QSqlQuery insert(database());
@@ -459,6 +463,9 @@ bool TakeModel::storeResult(const QDate &date, int number, double take, const Ta
                          QVariantList{key} + inputs->values());
         }
         stored = stored && rewriteSums(from) && commit(transaction);
+        // Nothing replaced and the pass from the new result on read that result alone: it is
+        // the last in ledger order, and every earlier running sum is as it was.
+        appended = stored && !sumsOnRead_ && !replacedAny && from == inserted && summedRows_ == 1;
         if (stored && change && change->removedAny()) {
             change->kind = LedgerChange::REPLACED;
             change->addedId = inserted.at(2).toLongLong();
@@ -471,9 +478,26 @@ bool TakeModel::storeResult(const QDate &date, int number, double take, const Ta
         }
     }
     refreshAfter(stored);
+    if (appended) {
+        appendedAt_ = selects_;
+        appended_ = LedgerRow();
+        appended_.date = date;
+        appended_.number = number;
+        appended_.take = lastTake_;
+        appended_.cumulative = lastSum_;
+    }
     if (!stored && change)
         *change = LedgerChange();
     return stored;
+}
+
+bool TakeModel::lastSelectAppended(LedgerRow *row) const
+{
+    if (appendedAt_ == 0 || appendedAt_ != selects_)
+        return false;
+    if (row)
+        *row = appended_;
+    return true;
 }
 
 bool TakeModel::removeResults(QList<int> rows, LedgerChange *change)
@@ -735,6 +759,7 @@ bool TakeModel::rewriteSums(const QVariantList &from)
 
     // The rows from `from` on, in order: the values that change.
     std::vector<std::pair<qint64, double>> changes;
+    summedRows_ = 0;
     {
         QSqlQuery rows(db);
         QByteArray sql = "SELECT `" + columnName(ID) + "`, `" + columnName(TAKE) + "`, `" +
@@ -745,6 +770,9 @@ bool TakeModel::rewriteSums(const QVariantList &from)
             return false;
         while (rows.next()) {
             running = rows.value(1).toDouble() + running;
+            ++summedRows_;
+            lastTake_ = rows.value(1).toDouble();
+            lastSum_ = running;
             const QVariant stored = rows.value(2);
             if (stored.isNull() || bitsOf(stored.toDouble()) != bitsOf(running))
                 changes.emplace_back(rows.value(0).toLongLong(), running);

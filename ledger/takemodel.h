@@ -139,6 +139,15 @@ public:
     // ledger. NaN (and *ok false) when the table cannot be read.
     double cumulativeTotal(bool *ok = nullptr) const;
 
+    // The number of selects so far: every change made through the model ends in one (a reset
+    // of the model), so a view that remembers it can tell how many changes it missed.
+    quint64 selectCount() const { return selects_; }
+    // Whether the last select ended a store that added one result after every stored one in
+    // ledger order and replaced none: every earlier row and running sum is as it was. *row is
+    // that result as ledgerRows() reads it (without its key). A view that was up to date
+    // before that select can add the row instead of reading the whole ledger again.
+    bool lastSelectAppended(LedgerRow *row) const;
+
     // A ledger whose stored sums cannot be brought up to date (a file opened read-only) is
     // shown with the running sums computed as it is read, in ledger order, from the takes:
     // the table's cumulative column is then never trusted, neither by the view nor by the
@@ -200,6 +209,14 @@ private:
 
     mutable QSqlError lastError_;
     bool sumsOnRead_ = false;
+    quint64 selects_ = 0;
+    // The select after which appended_ was the last row added, 0 for none.
+    quint64 appendedAt_ = 0;
+    LedgerRow appended_;
+    // Of the last running-sum pass: how many rows it read, and the take and sum of the last.
+    int summedRows_ = 0;
+    double lastTake_ = 0;
+    double lastSum_ = 0;
     std::vector<double> sums_;
     QByteArray inputsTable_;
     QByteArray removedTable_;

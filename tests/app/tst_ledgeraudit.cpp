@@ -94,6 +94,7 @@ private slots:
     void runStoresItsInputs_data();
     void runStoresItsInputs();
     void paneShowsTheInputsOfOneResult();
+    void closedPaneCatchesUp();
     void loadInputsRepeatsTheRun();
     void verifyComparesBitForBit();
     void undoAndTheRecordOfRemovals();
@@ -303,6 +304,31 @@ void TestLedgerAudit::paneShowsTheInputsOfOneResult()
     QCOMPARE(boxes_.seen.size(), 1);
     QCOMPARE(boxes_.seen[0].text, QStringLiteral("The inputs of this result are not recorded."));
     QCOMPARE(window_->configWidget()->blastNumberSpin_->value(), 1);
+}
+
+// A closed pane reads no inputs as the selection changes; shown again, it shows the inputs
+// of the result selected then.
+void TestLedgerAudit::closedPaneCatchesUp()
+{
+    storeOldResult(QStringLiteral("2001-01-01"), 1, 0.5);
+    storeOldResult(QStringLiteral("2001-01-02"), 1, 0.25);
+    window_->inputsDock()->show();
+    QVERIFY(window_->inputsPane()->isVisible());
+    selectRows({0});
+    const QString first = QStringLiteral("Blast: 2001-01-01 #1\nDaily Take: 0.5 fish\n"
+                                         "Inputs: not recorded");
+    QCOMPARE(paneText(), first);
+
+    QVERIFY(window_->inputsDock()->close());
+    QVERIFY(!window_->inputsPane()->isVisible());
+    selectRows({1});
+    // The commands follow the selection at once.
+    QVERIFY(window_->loadInputsAction()->isEnabled());
+    QCOMPARE(paneText(), first);
+
+    window_->inputsDock()->show();
+    QCOMPARE(paneText(), QStringLiteral("Blast: 2001-01-02 #1\nDaily Take: 0.25 fish\n"
+                                        "Inputs: not recorded"));
 }
 
 void TestLedgerAudit::loadInputsRepeatsTheRun()

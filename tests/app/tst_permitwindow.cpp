@@ -20,6 +20,7 @@
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMdiSubWindow>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
@@ -37,6 +38,7 @@ private slots:
     void questionBeforeStore();
     void declinedStoreIsReported();
     void barFollowsTheLedger();
+    void closedBarCatchesUp();
     void chartLineFollowsTheLimit();
     void resetKeepsThePermit_data();
     void resetKeepsThePermit();
@@ -266,6 +268,30 @@ void TestPermitWindow::resetKeepsThePermit()
     QCOMPARE(bar->limitEdit()->text(), limit);
     QCOMPARE(bar->remainingText(), remaining);
     QVERIFY(remaining != QStringLiteral("Remaining: no limit set"));
+}
+
+// The bar of a closed results window reads nothing as the ledger changes; shown again, it
+// shows the ledger as it is.
+void TestPermitWindow::closedBarCatchesUp()
+{
+    setLimit(QStringLiteral("10"));
+    PermitBar *bar = window_->permitBar();
+    window_->showSubWindow(SKRWindow::SUBWINDOW_RESULTS);
+    QVERIFY(bar->isVisible());
+    QMdiSubWindow *results = window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS);
+    QVERIFY(results->close());
+    QVERIFY(!bar->isVisible());
+
+    TakeModel *takes = window_->takesModel();
+    QVERIFY(takes->storeResult(QDate(2009, 5, 1), 1, 2.5));
+    QVERIFY(takes->storeResult(QDate(2009, 5, 2), 1, 9.0));
+    QVERIFY(takes->removeResults({0}));
+    QCOMPARE(bar->usedText(), QStringLiteral("Used: 0.00000000 fish (0.0 %)"));
+
+    window_->showSubWindow(SKRWindow::SUBWINDOW_RESULTS);
+    SKR_COMPARE_BITS(bar->total(), 9.0);
+    QCOMPARE(bar->usedText(), QStringLiteral("Used: 9.00000000 fish (90.0 %)"));
+    QCOMPARE(bar->remainingText(), QStringLiteral("Remaining: 1.00000000 fish"));
 }
 
 SKR_TEST_MAIN(TestPermitWindow)

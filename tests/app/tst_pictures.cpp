@@ -4,6 +4,7 @@
 #include "app/quadrantmap.h"
 #include "app/seasonchart.h"
 #include "app/skrwindow.h"
+#include "bitcompare.h"
 #include "frame/navpanelitem.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
@@ -38,6 +39,8 @@ private slots:
     void cleanup();
     void seasonChartFollowsRunsAndExports();
     void mortalityCurveFollowsTheForm();
+    void closedSeasonChartWaits();
+    void closedMortalityCurveWaits();
 };
 
 void TestPictures::init()
@@ -107,6 +110,52 @@ void TestPictures::mortalityCurveFollowsTheForm()
     QCOMPARE(mortality->map()->columns(), 0);
     window_->configWidget()->speciesProportionEdit_->setText(QStringLiteral("0.005"));
     QTRY_COMPARE(mortality->curveSeries()->count(), 200);
+}
+
+// A closed Season Chart reads nothing as results are stored, and shows them once opened again.
+void TestPictures::closedSeasonChartWaits()
+{
+    window_->getNavItem(kNavSeason)->trigger();
+    QMdiSubWindow *sub = window_->getSubWindow(SKRWindow::SUBWINDOW_SEASON);
+    QVERIFY(sub);
+    auto *chart = sub->findChild<SeasonChart *>();
+    QVERIFY(chart);
+    QVERIFY(sub->close());
+    QVERIFY(!chart->isVisible());
+    const int rebuilds = chart->rebuildCount();
+
+    window_->getNavItem(kNavRunAnalysis)->trigger();
+    QTRY_COMPARE(window_->takesModel()->storedCount(), 1);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(chart->rebuildCount(), rebuilds);
+    QCOMPARE(chart->blasts().size(), 0);
+
+    window_->getNavItem(kNavSeason)->trigger();
+    QCOMPARE(chart->blasts().size(), 1);
+    QCOMPARE(chart->blasts().first().cumulative,
+             window_->takesModel()->ledgerRows().first().cumulative);
+}
+
+// A closed mortality curve draws nothing as the form changes, and the form as it is once
+// shown again.
+void TestPictures::closedMortalityCurveWaits()
+{
+    window_->getNavItem(kNavMortality)->trigger();
+    QMdiSubWindow *sub = window_->getSubWindow(SKRWindow::SUBWINDOW_MORTALITY);
+    QVERIFY(sub);
+    auto *mortality = qobject_cast<MortalityWidget *>(sub->widget());
+    QVERIFY(mortality);
+    const double before = mortality->markedDistance(0);
+    QVERIFY(sub->close());
+
+    window_->configWidget()->pressureLoadEdit_->setText(QStringLiteral("40"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    SKR_COMPARE_BITS(mortality->markedDistance(0), before);
+
+    window_->getNavItem(kNavMortality)->trigger();
+    QVERIFY(mortality->markedDistance(0) > before);
 }
 
 SKR_TEST_MAIN(TestPictures)

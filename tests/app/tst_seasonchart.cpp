@@ -3,6 +3,7 @@
 // exports as PNG at print resolution and as SVG. Its date axis ticks on month starts, its
 // bars stay wide enough to see, and the mouse over a blast shows its values.
 #include "app/seasonchart.h"
+#include "ledger/ledgerchange.h"
 #include "ledger/skrdbmgr.h"
 #include "ledger/takemodel.h"
 
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <QValueAxis>
 
 #include <cmath>
 #include <memory>
@@ -41,8 +43,19 @@ private slots:
     void ticksOnMonthStarts();
     void barsAtLeastThreePixelsWide();
     void hoverShowsTheBlast();
+    void hiddenChartWaitsUntilShown();
+    void storesAtTheEndAppend_data();
+    void storesAtTheEndAppend();
+    void otherChangesRebuild_data();
+    void otherChangesRebuild();
 
 private:
+    // The chart of the test's ledger, shown at 640 x 400 and laid out.
+    bool showLedgerChart(SeasonChart &chart);
+    // Every point of the chart's series and the ends of its axes, as drawn now.
+    static QList<QPointF> drawn(const SeasonChart &chart);
+    // Handles events until the chart's plot area stays as it is.
+    static void settleLayout(const SeasonChart &chart);
     // The y values of the series' points, in order.
     static QList<double> heights(const QLineSeries *series);
     // Blasts on the dates, one each, with takes 1, 2, 3, ...
@@ -282,6 +295,175 @@ void TestSeasonChart::hoverShowsTheBlast()
     }
     const qreal between = (times[0] + times[1]) / 2;
     QCOMPARE(chart.hoverText(viewPoint(chart, QPointF(between, 0.5))), QString());
+}
+
+bool TestSeasonChart::showLedgerChart(SeasonChart &chart)
+{
+    chart.resize(640, 400);
+    chart.setLedger(takes_);
+    chart.show();
+    if (!QTest::qWaitForWindowExposed(&chart))
+        return false;
+    QChart *shown = chart.view()->chart();
+    return QTest::qWaitFor([shown] { return shown->plotArea().width() > 300; });
+}
+
+void TestSeasonChart::settleLayout(const SeasonChart &chart)
+{
+    // The bars' least width follows the plot area, which is laid out after the axes change.
+    QRectF plot;
+    for (int i = 0; i < 20 && plot != chart.view()->chart()->plotArea(); ++i) {
+        plot = chart.view()->chart()->plotArea();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+QList<QPointF> TestSeasonChart::drawn(const SeasonChart &chart)
+{
+    QList<QPointF> points = chart.cumulativeSeries()->points();
+    points += chart.takeSeries()->points();
+    points += chart.limitSeries()->points();
+    points.append(QPointF(chart.timeAxis()->min(), chart.timeAxis()->max()));
+    const auto *takeAxis = qobject_cast<QValueAxis *>(
+        chart.view()->chart()->axes(Qt::Vertical, chart.cumulativeSeries()).value(0));
+    if (takeAxis)
+        points.append(QPointF(takeAxis->min(), takeAxis->max()));
+    for (const QString &label : chart.timeAxis()->categoriesLabels())
+        points.append(
+            QPointF(chart.timeAxis()->startValue(label), chart.timeAxis()->endValue(label)));
+    return points;
+}
+
+// A chart whose window was closed reads nothing as the ledger changes, and shows the ledger
+// as it is once shown again.
+void TestSeasonChart::hiddenChartWaitsUntilShown()
+{
+    SeasonChart chart;
+    QVERIFY(showLedgerChart(chart));
+    chart.hide();
+    const int rebuilds = chart.rebuildCount();
+    QVERIFY(takes_->storeResult(QDate(2026, 6, 1), 1, 2.0));
+    QVERIFY(takes_->storeResult(QDate(2026, 4, 1), 1, 4.0));
+    QVERIFY(takes_->removeResults({1}));
+    chart.setAuthorizedTake(3);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(chart.rebuildCount(), rebuilds);
+    QCOMPARE(chart.blasts().size(), 3);
+
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QCOMPARE(chart.rebuildCount(), rebuilds + 1);
+    QCOMPARE(chart.blasts().size(), 4);
+    SKR_COMPARE_BITS(chart.blasts().last().cumulative, takes_->ledgerRows().last().cumulative);
+    QCOMPARE(heights(chart.limitSeries()), QList<double>({3, 3}));
+}
+
+void TestSeasonChart::storesAtTheEndAppend_data()
+{
+    // Blasts stored one after another at the end of the ledger (which ends on 2026-05-03).
+    QTest::addColumn<QList<QDate>>("dates");
+    QTest::addColumn<QList<double>>("takes");
+    QTest::newRow("later days") << QList<QDate>{QDate(2026, 5, 4), QDate(2026, 5, 9),
+                                                QDate(2026, 5, 20)}
+                                << QList<double>{0.1, 0.2, 0.3};
+    QTest::newRow("same day as the last")
+        << QList<QDate>{QDate(2026, 5, 3), QDate(2026, 5, 3), QDate(2026, 5, 4)}
+        << QList<double>{0.3, 1.0 / 3, 0.7};
+    QTest::newRow("into the next months")
+        << QList<QDate>{QDate(2026, 5, 31), QDate(2026, 6, 30), QDate(2026, 9, 2)}
+        << QList<double>{5.5, 0.1, 12.25};
+    QTest::newRow("above the highest")
+        << QList<QDate>{QDate(2026, 5, 5), QDate(2026, 5, 6)} << QList<double>{40.0, 1e6 / 7};
+}
+
+// A store at the end adds its blast to the series, equal to the chart drawn anew from the
+// ledger to the last bit, without reading the ledger again.
+void TestSeasonChart::storesAtTheEndAppend()
+{
+    QFETCH(QList<QDate>, dates);
+    QFETCH(QList<double>, takes);
+    SeasonChart chart;
+    QVERIFY(showLedgerChart(chart));
+    chart.setAuthorizedTake(2.5);
+    const int rebuilds = chart.rebuildCount();
+    for (int i = 0; i < dates.size(); ++i) {
+        // The ledger's highest number of the day, plus one: after every stored blast.
+        QVERIFY(takes_->storeResult(dates[i], 20 + i, takes[i]));
+        QTRY_COMPARE(chart.blasts().size(), 4 + i);
+    }
+    QCOMPARE(chart.rebuildCount(), rebuilds);
+    settleLayout(chart);
+    const QList<QPointF> appended = drawn(chart);
+    const QList<TakeModel::LedgerRow> blasts = chart.blasts();
+
+    chart.refresh();
+    QCOMPARE(chart.rebuildCount(), rebuilds + 1);
+    settleLayout(chart);
+    const QList<QPointF> rebuilt = drawn(chart);
+    QCOMPARE(appended.size(), rebuilt.size());
+    for (int i = 0; i < rebuilt.size(); ++i) {
+        SKR_COMPARE_BITS(appended[i].x(), rebuilt[i].x());
+        SKR_COMPARE_BITS(appended[i].y(), rebuilt[i].y());
+    }
+    QCOMPARE(blasts.size(), chart.blasts().size());
+    for (int i = 0; i < blasts.size(); ++i) {
+        QCOMPARE(blasts[i].date, chart.blasts()[i].date);
+        QCOMPARE(blasts[i].number, chart.blasts()[i].number);
+        SKR_COMPARE_BITS(blasts[i].take, chart.blasts()[i].take);
+        SKR_COMPARE_BITS(blasts[i].cumulative, chart.blasts()[i].cumulative);
+    }
+
+    // A chart built afresh on the same ledger steps the same.
+    SeasonChart fresh;
+    fresh.setLedger(takes_);
+    const QList<QPointF> steps = chart.cumulativeSeries()->points();
+    QCOMPARE(fresh.cumulativeSeries()->points().size(), steps.size());
+    for (int i = 0; i < steps.size(); ++i) {
+        SKR_COMPARE_BITS(fresh.cumulativeSeries()->points()[i].x(), steps[i].x());
+        SKR_COMPARE_BITS(fresh.cumulativeSeries()->points()[i].y(), steps[i].y());
+    }
+}
+
+void TestSeasonChart::otherChangesRebuild_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("store in the middle") << "middle";
+    QTest::newRow("replace the last") << "replace";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("undo a replace") << "undo";
+    QTest::newRow("clear") << "clear";
+}
+
+// Every change other than a store at the end reads the ledger again: the chart shows it as
+// one built afresh does.
+void TestSeasonChart::otherChangesRebuild()
+{
+    QFETCH(QString, change);
+    SeasonChart chart;
+    QVERIFY(showLedgerChart(chart));
+    const int rebuilds = chart.rebuildCount();
+    if (change == "middle") {
+        QVERIFY(takes_->storeResult(QDate(2026, 5, 2), 1, 8.0));
+    } else if (change == "replace") {
+        QVERIFY(takes_->storeResult(QDate(2026, 5, 3), 1, 8.0));
+    } else if (change == "delete") {
+        QVERIFY(takes_->removeResults({2}));
+    } else if (change == "undo") {
+        LedgerChange replaced;
+        QVERIFY(takes_->storeResult(QDate(2026, 5, 3), 1, 8.0, nullptr, &replaced));
+        QTRY_COMPARE(chart.rebuildCount(), rebuilds + 1);
+        QVERIFY(takes_->undoChange(replaced));
+    } else {
+        QVERIFY(takes_->clearResults());
+    }
+    QTRY_VERIFY(chart.rebuildCount() > rebuilds + (change == "undo" ? 1 : 0));
+    SeasonChart fresh;
+    fresh.setLedger(takes_);
+    QCOMPARE(chart.cumulativeSeries()->points(), fresh.cumulativeSeries()->points());
+    QCOMPARE(heights(chart.takeSeries()), heights(fresh.takeSeries()));
+    QCOMPARE(chart.blasts().size(), fresh.blasts().size());
 }
 
 SKR_TEST_MAIN(TestSeasonChart)
