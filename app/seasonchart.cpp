@@ -230,7 +230,8 @@ void SeasonChart::refresh()
 bool SeasonChart::appendBlast(const TakeModel::LedgerRow &blast)
 {
     const int count = int(blasts_.size());
-    if (count == 0 || times_.size() != count || blast.date < blasts_.last().date)
+    if (count == 0 || times_.size() != count || cumulative_->count() != 2 * count ||
+        blast.date < blasts_.last().date)
         return false;
     // The blasts of the new one's date share that day anew, as refresh() places them.
     int group = count;
@@ -245,14 +246,17 @@ bool SeasonChart::appendBlast(const TakeModel::LedgerRow &blast)
         times_[group + k] = qreal(day) + (k + 0.5) * kDayMs / shared;
 
     // The steps of the blasts moved within their day keep their heights; the new one steps
-    // up from the last sum.
+    // up from the last sum. Each change of a series lays out all its points again: the
+    // points go in at once.
+    QList<QPointF> steps = cumulative_->points();
     for (int i = group; i < count; ++i) {
-        cumulative_->replace(2 * i, QPointF(times_[i], cumulative_->at(2 * i).y()));
-        cumulative_->replace(2 * i + 1, QPointF(times_[i], cumulative_->at(2 * i + 1).y()));
+        steps[2 * i].setX(times_[i]);
+        steps[2 * i + 1].setX(times_[i]);
     }
     const double previous = blasts_[count - 1].cumulative;
-    cumulative_->append(
-        {QPointF(times_[count], previous), QPointF(times_[count], blast.cumulative)});
+    steps.append(QPointF(times_[count], previous));
+    steps.append(QPointF(times_[count], blast.cumulative));
+    cumulative_->replace(steps);
 
     // The axes as refresh() sets them: the months change only when the day after the last
     // blast falls in another month, the takes only above the highest shown.
@@ -272,9 +276,16 @@ bool SeasonChart::appendBlast(const TakeModel::LedgerRow &blast)
     const double top = std::max({top_, blast.cumulative, blast.take});
     if (top != top_) {
         top_ = top;
-        takeAxis_->setTickCount(5);
-        takeAxis_->setRange(0, top > 0 ? top * 1.05 : 1);
-        takeAxis_->applyNiceNumbers();
+        // The range refresh() would give the axis, worked out aside: every change of the
+        // axis lays out every series again, and most stores leave its nice numbers as they are.
+        QValueAxis nice;
+        nice.setTickCount(5);
+        nice.setRange(0, top > 0 ? top * 1.05 : 1);
+        nice.applyNiceNumbers();
+        if (nice.tickCount() != takeAxis_->tickCount())
+            takeAxis_->setTickCount(nice.tickCount());
+        if (nice.min() != takeAxis_->min() || nice.max() != takeAxis_->max())
+            takeAxis_->setRange(nice.min(), nice.max());
     }
 
     // The bars: a new time range gives every bar its least width anew; otherwise only the
@@ -284,15 +295,14 @@ bool SeasonChart::appendBlast(const TakeModel::LedgerRow &blast)
         return true;
     }
     const qreal leastHalf = leastHalfWidth();
+    QList<QPointF> bars = takes_->points();
+    bars.resize(4 * (count + 1));
     for (int i = std::max(0, group - 1); i <= count; ++i) {
         const std::array<QPointF, 4> bar = barAt(i, leastHalf);
-        if (i < count) {
-            for (int corner = 0; corner < 4; ++corner)
-                takes_->replace(4 * i + corner, bar[corner]);
-        } else {
-            takes_->append(QList<QPointF>(bar.cbegin(), bar.cend()));
-        }
+        for (int corner = 0; corner < 4; ++corner)
+            bars[4 * i + corner] = bar[corner];
     }
+    takes_->replace(bars);
     return true;
 }
 

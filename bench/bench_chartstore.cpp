@@ -18,8 +18,10 @@
 #include "storage/sqlitedb.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QLineSeries>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -127,7 +129,10 @@ public:
     void open()
     {
         chart_->setLedger(ledger_.takes());
+        // As the window shows a sub-window: closing one hides its contents too.
         sub_->show();
+        chart_->show();
+        sub_->raise();
         settle();
     }
     void close()
@@ -158,6 +163,8 @@ public:
         const int stored = ledger_.takes()->storedCount();
         while (chart_->blasts().size() != stored)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // And drawn: the scene's update, then the window's.
+        QApplication::processEvents();
         QApplication::processEvents();
     }
 

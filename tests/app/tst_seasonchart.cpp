@@ -327,8 +327,10 @@ QList<QPointF> TestSeasonChart::drawn(const SeasonChart &chart)
     points.append(QPointF(chart.timeAxis()->min(), chart.timeAxis()->max()));
     const auto *takeAxis = qobject_cast<QValueAxis *>(
         chart.view()->chart()->axes(Qt::Vertical, chart.cumulativeSeries()).value(0));
-    if (takeAxis)
+    if (takeAxis) {
         points.append(QPointF(takeAxis->min(), takeAxis->max()));
+        points.append(QPointF(takeAxis->tickCount(), 0));
+    }
     for (const QString &label : chart.timeAxis()->categoriesLabels())
         points.append(
             QPointF(chart.timeAxis()->startValue(label), chart.timeAxis()->endValue(label)));
