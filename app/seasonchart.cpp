@@ -6,6 +6,7 @@
 #include "ledger/taketext.h"
 
 #include <QAreaSeries>
+#include <QBuffer>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
@@ -477,5 +478,12 @@ bool SeasonChart::writeTo(QIODevice &device, bool svg) const
     painter.setRenderHint(QPainter::TextAntialiasing);
     view_->render(&painter, QRectF(QPointF(0, 0), pixels), QRect(QPoint(0, 0), size));
     painter.end();
-    return picture.save(&device, "PNG");
+    // Encoded in memory first, then written: the PNG encoder gives up half way through a
+    // failed write (a full disk) without freeing what it holds; a failed write of the finished
+    // bytes is an ordinary error.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
+        return false;
+    return device.write(png) == png.size();
 }
