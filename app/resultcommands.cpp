@@ -12,6 +12,7 @@
 #include "ledger/dateformat.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/ledgerundocommand.h"
+#include "ledger/ledgerverifier.h"
 #include "ledger/removedtakesmodel.h"
 #include "ledger/skrdbmgr.h"
 #include "ledger/takeinputs.h"
@@ -24,13 +25,16 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPromise>
+#include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTextStream>
 #include <QUndoStack>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <cstdint>
-#include <cstring>
+#include <atomic>
 #include <utility>
 
 using kel::DialogSeam;
@@ -109,60 +113,120 @@ void ResultCommands::loadSelectedInputs()
     hooks_.showStatus(tr("Inputs of blast %1 loaded into the form.").arg(blast));
 }
 
+ResultCommands::~ResultCommands()
+{
+    // The verification's thread reads through a connection of its own; it stops at its next
+    // look at the cancel and is waited for, so that nothing outlives the window.
+    if (verification_) {
+        verification_->cancel();
+        verification_->waitForFinished();
+    }
+}
+
 void ResultCommands::verifySelectedResults()
 {
     const QList<int> rows =
         window_->resultsView() ? window_->resultsView()->selectedRows() : QList<int>();
     TakeModel *takes = window_->takesModel();
-    if (!takes || rows.isEmpty())
+    if (!takes || rows.isEmpty() || verification_)
         return;
-    const auto bitsOf = [](double value) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        return bits;
-    };
-    QStringList lines;
-    int matching = 0;
-    for (int row : rows) {
-        const QSqlRecord result = takes->record(row);
-        const QString name =
-            tr("%1 #%2")
-                .arg(result.value(TakeModel::DATE).toDate().toString(DateFormat::stored()))
-                .arg(result.value(TakeModel::NUMBER).toInt());
-        const double stored = result.value(TakeModel::TAKE).toDouble();
-        TakeInputs inputs;
-        bool ok = false;
-        const bool recorded =
-            takes->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
-        double again = 0;
-        if (!ok)
-            lines << tr("%1: the inputs cannot be read.").arg(name);
-        else if (!recorded)
-            lines << tr("%1: inputs not recorded.").arg(name);
-        else if (!inputs.recomputeTake(&again))
-            lines << tr("%1: the stored strata cannot be read.").arg(name);
-        else if (bitsOf(again) == bitsOf(stored)) {
-            ++matching;
-            lines << tr("%1: matches bit for bit.").arg(name);
-        } else {
-            lines << tr("%1: does not match (stored %2, recomputed %3).")
-                         .arg(name, TakeInputs::digits17(stored), TakeInputs::digits17(again));
-        }
+    // The rows' ids in the takes table; every stored row selected is the whole ledger.
+    const bool all = rows.size() == takes->storedCount();
+    QList<qint64> ids;
+    if (!all) {
+        ids.reserve(rows.size());
+        for (int row : rows)
+            ids << takes->data(takes->index(row, TakeModel::ID), Qt::EditRole).toLongLong();
     }
-    const QString summary =
-        tr("%1 of %2 selected results match bit for bit.").arg(matching).arg(rows.size());
+    const int selected = int(rows.size());
+    const LedgerVerifier verifier(takes->tableName().toUtf8(), takes->inputsTable());
+    const QSqlDatabase database = takes->database();
+    const QString path = database.databaseName();
+    // A short list is verified at once; a long one on a thread of its own, with its own
+    // connection to the file, while the window goes on.
+    if (selected < kVerifyAtOnce || path.isEmpty() || path == QLatin1String(":memory:")) {
+        reportVerification(verifier.verify(database, ids, all), selected);
+        return;
+    }
+
+    auto *dialog =
+        new QProgressDialog(tr("Verifying stored results…"), tr("Cancel"), 0, selected, window_);
+    dialog->setWindowTitle(window_->programName());
+    // Nothing changes the ledger while its results are read: the window waits for the dialog.
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(500);
+    dialog->setAutoReset(false);
+    dialog->setAutoClose(false);
+    dialog->setValue(0);
+
+    verification_ = std::make_unique<QFutureWatcher<LedgerVerifier::Summary>>();
+    QFutureWatcher<LedgerVerifier::Summary> *watcher = verification_.get();
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, dialog, &QProgressDialog::setValue);
+    connect(dialog, &QProgressDialog::canceled, watcher, &QFutureWatcherBase::cancel);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, dialog, selected] {
+        dialog->hide();
+        dialog->deleteLater();
+        // The watcher goes once its signal has been delivered.
+        QFutureWatcher<LedgerVerifier::Summary> *done = verification_.release();
+        done->deleteLater();
+        if (done->isCanceled() || done->future().resultCount() == 0) {
+            hooks_.showStatus(tr("Verification cancelled."));
+            return;
+        }
+        reportVerification(done->result(), selected);
+    });
+    watcher->setFuture(
+        QtConcurrent::run([verifier, path, ids, all](QPromise<LedgerVerifier::Summary> &promise) {
+            std::atomic<bool> cancel{false};
+            const LedgerVerifier::Summary summary =
+                verifier.verifyFile(path, ids, all, &cancel, [&](int done, int total) {
+                    promise.setProgressRange(0, total);
+                    promise.setProgressValue(done);
+                    if (promise.isCanceled())
+                        cancel = true;
+                });
+            if (!summary.canceled)
+                promise.addResult(summary);
+        }));
+}
+
+void ResultCommands::reportVerification(const LedgerVerifier::Summary &found, int selected)
+{
+    if (!found.ok) {
+        DialogSeam::critical(window_, window_->programName(),
+                             tr("The stored results cannot be read."));
+        hooks_.showStatus(tr("Verification failed: the stored results cannot be read."));
+        return;
+    }
+    const QString first =
+        tr("%1 of %2 selected results match bit for bit.").arg(found.matching).arg(selected);
+    const QString summary = first + QLatin1Char('\n') +
+                            tr("%1 match, %2 do not match, %3 without inputs, %4 cannot be read.")
+                                .arg(found.matching)
+                                .arg(found.notMatching)
+                                .arg(found.withoutInputs)
+                                .arg(found.unreadable);
     if (kel::OutputDockWidget *output = window_->outputDock()) {
         output->out(tr("Verification of stored results"), kel::OutputDockWidget::OUTPUT_HEADING);
-        for (const QString &line : std::as_const(lines))
-            output->out(line, kel::OutputDockWidget::OUTPUT_NORMAL);
-        output->out(summary, kel::OutputDockWidget::OUTPUT_NORMAL);
+        // One write: the panel makes a line of every line of the text.
+        output->out(found.lines.isEmpty()
+                        ? summary
+                        : found.lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + summary,
+                    kel::OutputDockWidget::OUTPUT_NORMAL);
     }
-    hooks_.showStatus(summary);
+    hooks_.showStatus(first);
 
-    QMessageBox box(matching == rows.size() ? QMessageBox::Information : QMessageBox::Warning,
-                    window_->programName(),
-                    summary + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')),
-                    QMessageBox::Ok, window_);
+    QString text = summary;
+    if (!found.lines.isEmpty()) {
+        text += QStringLiteral("\n\n") + found.lines.mid(0, kLinesInBox).join(QLatin1Char('\n'));
+        if (found.lines.size() > kLinesInBox)
+            text +=
+                QLatin1Char('\n') +
+                tr("… and %1 more (see the output panel).").arg(found.lines.size() - kLinesInBox);
+    }
+    const bool allMatch = found.matching == selected && found.verified == selected;
+    QMessageBox box(allMatch ? QMessageBox::Information : QMessageBox::Warning,
+                    window_->programName(), text, QMessageBox::Ok, window_);
     DialogSeam::execMessageBox(box);
 }
 

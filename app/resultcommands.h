@@ -1,9 +1,13 @@
 #ifndef RESULTCOMMANDS_H
 #define RESULTCOMMANDS_H
 
+#include "ledger/ledgerverifier.h"
+
+#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QTableView;
 class SKRWindow;
@@ -30,6 +34,14 @@ public:
     };
 
     ResultCommands(SKRWindow *window, Hooks hooks);
+    ~ResultCommands() override;
+
+    // Fewer selected results than this are verified at once; more on a thread of their own.
+    static constexpr int kVerifyAtOnce = 1000;
+    // The most lines of results that do not match that the answer's box lists.
+    static constexpr int kLinesInBox = 20;
+    // Whether a verification runs on its thread.
+    bool verifying() const { return verification_ != nullptr; }
 
     // The removed results' table, built when first shown; null until then.
     QTableView *removedView() const { return removedView_; }
@@ -39,8 +51,9 @@ public:
     void showSelectedInputs();
     // Puts the inputs of the one selected result back into the form and its strata.
     void loadSelectedInputs();
-    // Computes each selected take again from its stored inputs and reports, result by result,
-    // whether it matches the stored take bit for bit.
+    // Computes each selected take again from its stored inputs and reports how many match the
+    // stored take bit for bit, and which do not. A long selection is verified on a thread of
+    // its own behind a progress dialog that can cancel it, the window waiting meanwhile.
     void verifySelectedResults();
     // Lists the removed results (replaced, deleted, cleared), read-only.
     void showRemovedResults();
@@ -64,9 +77,14 @@ public:
     void attachRemovedView();
 
 private:
+    // The answer of a verification of `selected` results: the output panel, the status line
+    // and a box.
+    void reportVerification(const LedgerVerifier::Summary &found, int selected);
+
     SKRWindow *window_;
     Hooks hooks_;
     QTableView *removedView_ = nullptr;
+    std::unique_ptr<QFutureWatcher<LedgerVerifier::Summary>> verification_;
 };
 
 #endif // RESULTCOMMANDS_H

@@ -172,7 +172,8 @@ QString UserGuide::seasonSections()
                  keysText(redoKeys).toHtmlEscaped()),
         tr("<p>Select results in the table and choose Results &gt; Verify Selected Results: "
            "each take is computed again from the inputs stored with it, and the output panel "
-           "says, result by result, whether it matches the stored take bit for bit.</p>"),
+           "lists the results whose take does not match the stored take bit for bit, with how "
+           "many match. A long selection shows its progress and can be cancelled.</p>"),
         tr("<p>Select one result and choose Results &gt; Load Inputs of Selected Result: its "
            "inputs, strata, blast date and number go back into the form, so that the run can "
            "be repeated or changed.</p>"),

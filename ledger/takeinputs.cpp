@@ -91,26 +91,29 @@ QVariantList TakeInputs::values() const
 
 bool TakeInputs::fromRecord(const QSqlRecord &record, TakeInputs *inputs)
 {
-    for (const QByteArray &name : columnNames()) {
-        if (record.indexOf(QString::fromLatin1(name)) < 0)
+    QVariant values[12];
+    const QList<QByteArray> &names = columnNames();
+    for (int i = 0; i < names.size(); ++i) {
+        const int index = record.indexOf(QString::fromLatin1(names.at(i)));
+        if (index < 0)
             return false;
+        values[i] = record.value(index);
     }
-    const auto value = [&record](const char *name) {
-        return record.value(QString::fromLatin1(name));
-    };
+    return fromValues(values, inputs);
+}
+
+bool TakeInputs::fromValues(const QVariant *values, TakeInputs *inputs)
+{
     TakeInputs read;
-    read.computedAt = value("computed_at").toString();
-    read.programVersion = value("program_version").toString();
-    read.strata = value("strata").toString();
-    const bool ok = realOf(value("pressure_load"), &read.pressureLoad) &&
-                    realOf(value("pressure_distance"), &read.pressureDistance) &&
-                    realOf(value("species_proportion"), &read.speciesProportion) &&
-                    realOf(value("fish_speed"), &read.fishSpeed) &&
-                    realOf(value("mort_prob_intercept"), &read.mortProbIntercept) &&
-                    realOf(value("mort_prob_slope"), &read.mortProbSlope) &&
-                    realOf(value("bin_size"), &read.binSize) &&
-                    intOf(value("bins_count"), &read.binsCount) &&
-                    intOf(value("downriver_bins_count"), &read.downriverBinsCount);
+    read.computedAt = values[0].toString();
+    read.programVersion = values[1].toString();
+    read.strata = values[11].toString();
+    const bool ok =
+        realOf(values[2], &read.pressureLoad) && realOf(values[3], &read.pressureDistance) &&
+        realOf(values[4], &read.speciesProportion) && realOf(values[5], &read.fishSpeed) &&
+        realOf(values[6], &read.mortProbIntercept) && realOf(values[7], &read.mortProbSlope) &&
+        realOf(values[8], &read.binSize) && intOf(values[9], &read.binsCount) &&
+        intOf(values[10], &read.downriverBinsCount);
     if (ok)
         *inputs = read;
     return ok;

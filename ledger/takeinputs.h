@@ -45,6 +45,9 @@ struct TakeInputs
     // Reads the columns of columnNames() by name. False when one is missing or of a kind that
     // cannot hold the value.
     static bool fromRecord(const QSqlRecord &record, TakeInputs *inputs);
+    // The same from the values of columnNames(), in that order (values[0] to values[11]), as
+    // a query that selects them in a row reads them.
+    static bool fromValues(const QVariant *values, TakeInputs *inputs);
 
     // The inputs of a run: the record the form handed out and the strata ranges it was built
     // from. The flux of each stratum is the value the model received for its bins; ranges

@@ -4,6 +4,7 @@
 #include "app/skrwindow.h"
 #include "bitcompare.h"
 #include "frame/navpanelitem.h"
+#include "frame/outputdockwidget.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
@@ -21,10 +22,14 @@
 #include <QItemSelectionModel>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <QTextEdit>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <cmath>
@@ -97,6 +102,7 @@ private slots:
     void closedPaneCatchesUp();
     void loadInputsRepeatsTheRun();
     void verifyComparesBitForBit();
+    void verifyLongSelectionOnItsThread();
     void undoAndTheRecordOfRemovals();
     void exportWithInputs();
 
@@ -411,12 +417,13 @@ void TestLedgerAudit::verifyComparesBitForBit()
     window_->verifyResultsAction()->trigger();
     QCOMPARE(boxes_.seen.size(), 1);
     QCOMPARE(boxes_.seen[0].icon, QMessageBox::Warning);
-    const QString expected = QStringLiteral("2 of 4 selected results match bit for bit.\n\n"
+    const QString expected = QStringLiteral("2 of 4 selected results match bit for bit.\n"
+                                            "2 match, 1 do not match, 1 without inputs, 0 "
+                                            "cannot be read.\n\n"
                                             "2001-01-01 #1: inputs not recorded.\n") +
-                             day + QStringLiteral(" #1: matches bit for bit.\n") + day +
-                             QStringLiteral(" #2: does not match (stored %1, recomputed %2).\n")
-                                 .arg(TakeInputs::digits17(altered), TakeInputs::digits17(stored)) +
-                             day + QStringLiteral(" #3: matches bit for bit.");
+                             day +
+                             QStringLiteral(" #2: does not match (stored %1, recomputed %2).")
+                                 .arg(TakeInputs::digits17(altered), TakeInputs::digits17(stored));
     QCOMPARE(boxes_.seen[0].text, expected);
 
     // Untouched results only: all match.
@@ -427,6 +434,101 @@ void TestLedgerAudit::verifyComparesBitForBit()
     QCOMPARE(boxes_.seen[0].icon, QMessageBox::Information);
     QVERIFY(boxes_.seen[0].text.startsWith(
         QStringLiteral("2 of 2 selected results match bit for bit.")));
+}
+
+namespace {
+
+// The lines the last verification wrote to the output panel between its heading and its
+// summary, and its summary.
+QStringList lastVerification(SKRWindow *window)
+{
+    const QStringList log =
+        window->outputDock()->textEdit()->toPlainText().split(QLatin1Char('\n'));
+    const qsizetype heading = log.lastIndexOf(QStringLiteral("Verification of stored results"));
+    if (heading < 0)
+        return {};
+    // The heading's empty paragraph, the lines, two lines of summary, the last empty one.
+    return log.mid(heading + 2);
+}
+
+} // namespace
+
+void TestLedgerAudit::verifyLongSelectionOnItsThread()
+{
+    run();
+    const QString key = keyOf(1);
+    // 3,000 copies of the result with its inputs, blasts 1 to 3000 of one day in 2030; the
+    // last 25 with a take that does not match.
+    QSqlQuery fill(QSqlDatabase::database());
+    QVERIFY(fill.exec(QStringLiteral("SELECT take FROM takes WHERE key = '%1'").arg(key)) &&
+            fill.next());
+    const double take = fill.value(0).toDouble();
+    fill.finish();
+    QString columns;
+    for (const QByteArray &name : TakeInputs::columnNames())
+        columns += QStringLiteral(", ") + QString::fromLatin1(name);
+    const QString numbers = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) ");
+    QVERIFY2(fill.exec(numbers +
+                       QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) "
+                                      "SELECT '2030-01-01_' || i, '2030-01-01', i, "
+                                      "CASE WHEN i > 2975 THEN -1 ELSE (SELECT take FROM takes "
+                                      "WHERE key = '%1') END, 0 FROM n")
+                           .arg(key)),
+             qPrintable(fill.lastError().text()));
+    QVERIFY2(fill.exec(numbers + QStringLiteral("INSERT INTO take_inputs (key%1) SELECT "
+                                                "'2030-01-01_' || i%1 FROM n, take_inputs AS t "
+                                                "WHERE t.key = '%2'")
+                                     .arg(columns, key)),
+             qPrintable(fill.lastError().text()));
+    QVERIFY(window_->takesModel()->updateCumulative());
+    QVERIFY(window_->takesModel()->select());
+    while (window_->takesModel()->canFetchMore())
+        window_->takesModel()->fetchMore();
+    QCOMPARE(window_->takesModel()->rowCount(), 3001);
+    QStringList mismatches;
+    for (int number = 2976; number <= 3000; ++number)
+        mismatches << QStringLiteral("2030-01-01 #%1: does not match (stored -1, recomputed %2).")
+                          .arg(number)
+                          .arg(TakeInputs::digits17(take));
+
+    // Every result: the command returns at once and the window goes on while the results
+    // are read on another thread.
+    window_->takesView()->selectAll();
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(0);
+    window_->verifyResultsAction()->trigger();
+    QCOMPARE(boxes_.seen.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes_.seen.size(), 1, 120000);
+    ticker.stop();
+    QVERIFY(ticks > 0);
+    const QString summary = QStringLiteral("2976 of 3001 selected results match bit for bit.\n"
+                                           "2976 match, 25 do not match, 0 without inputs, 0 "
+                                           "cannot be read.");
+    QCOMPARE(boxes_.seen[0].icon, QMessageBox::Warning);
+    QCOMPARE(boxes_.seen[0].title, window_->programName());
+    QCOMPARE(boxes_.seen[0].text, summary + QStringLiteral("\n\n") +
+                                      mismatches.mid(0, 20).join(QLatin1Char('\n')) +
+                                      QStringLiteral("\n… and 5 more (see the output panel)."));
+    QCOMPARE(window_->statusBar()->currentMessage(),
+             QStringLiteral("2976 of 3001 selected results match bit for bit."));
+    const QStringList threaded = lastVerification(window_);
+    QCOMPARE(threaded, mismatches + summary.split(QLatin1Char('\n')) + QStringList{QString()});
+
+    // The last 501 results, verified at once, give the same lines.
+    boxes_.seen.clear();
+    window_->takesView()->clearSelection();
+    window_->takesView()->setSelectionMode(QAbstractItemView::MultiSelection);
+    for (int row = 2500; row <= 3000; ++row)
+        window_->takesView()->selectRow(row);
+    window_->takesView()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    window_->verifyResultsAction()->trigger();
+    QCOMPARE(boxes_.seen.size(), 1);
+    const QStringList atOnce = lastVerification(window_);
+    QCOMPARE(atOnce.mid(0, 25), threaded.mid(0, 25));
+    QCOMPARE(atOnce.at(25), QStringLiteral("476 of 501 selected results match bit for bit."));
 }
 
 namespace {
