@@ -8,6 +8,7 @@
 // machine's speed touches both alike; the figure is the median of the per-pair ratios.
 //
 //   bench_storage [--pairs=N]        (default 11; TMPDIR chooses the disk)
+#include "benchledger.h"
 #include "interleave.h"
 #include "ledger/skrdbmgr.h"
 #include "ledger/takemodel.h"
@@ -48,21 +49,7 @@ public:
         takes_ = static_cast<TakeModel *>(manager_.model(SKRDbMgr::TAKES_MODEL));
         kel::SqliteDb *db = manager_.db();
         check(db->transaction(), "transaction");
-        QSqlQuery insert(QSqlDatabase::database());
-        check(insert.prepare(QStringLiteral("INSERT INTO takes (key, date, number, take, "
-                                            "cumulative) VALUES (?, ?, ?, ?, 0)")),
-              "prepare");
-        const QDate first(2001, 1, 1);
-        for (int i = 0; i < rows; ++i) {
-            const QString day = first.addDays(i / 3).toString(QStringLiteral("yyyy-MM-dd"));
-            const int number = i % 3 + 1;
-            insert.addBindValue(day + QLatin1Char('_') + QString::number(number));
-            insert.addBindValue(day);
-            insert.addBindValue(number);
-            insert.addBindValue(0.1 * (i % 97) + 1.0 / (3 + i % 11));
-            check(insert.exec(), "insert");
-        }
-        insert.finish();
+        check(insertBenchResults(QSqlDatabase::database(), rows), "insert");
         check(db->commit(), "commit");
         check(takes_->updateCumulative(), "running sums");
 
