@@ -1,5 +1,6 @@
 #include "app/resultcommands.h"
 
+#include "app/ledgerjob.h"
 #include "app/outputfile.h"
 #include "app/resultinputspane.h"
 #include "app/resultsview.h"
@@ -35,6 +36,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <memory>
 #include <utility>
 
 using kel::DialogSeam;
@@ -387,11 +389,20 @@ void ResultCommands::clearResults(bool verify)
             return;
         }
     }
+    // A long ledger is cleared on a worker, the window waiting behind a progress dialog.
     LedgerChange change;
-    if (!takes->clearResults(&change))
-        reportChangeFailure(tr("No result was deleted."));
-    else
+    const LedgerJob::Outcome outcome =
+        LedgerJob::run(window_, takes, takes->storedCount(), tr("Deleting all results…"),
+                       [&change](TakeModel &model) { return model.clearResults(&change); });
+    if (outcome == LedgerJob::CANCELLED) {
+        change = LedgerChange();
+        hooks_.showStatus(tr("Nothing deleted: every result was kept."));
+    } else if (outcome != LedgerJob::DONE) {
+        change = LedgerChange();
+        reportChangeFailure(tr("No result was deleted."), outcome == LedgerJob::LOCKED);
+    } else {
         hooks_.showStatus(tr("Deleted all results"));
+    }
     pushChange(change, tr("Clear"));
     hooks_.updateActions();
 }
@@ -401,22 +412,61 @@ void ResultCommands::pushChange(const LedgerChange &change, const QString &text)
     QUndoStack *stack = window_->undoStack();
     if (!stack || !change.removedAny())
         return;
-    stack->push(new LedgerUndoCommand(window_->takesModel(), change, text, [this](bool undoing) {
-        reportChangeFailure(undoing ? tr("The change was not undone.")
-                                    : tr("The change was not made again."));
-        hooks_.updateActions();
-    }));
+    // Whether the last undo or redo made on a worker was refused by a lock.
+    auto locked = std::make_shared<bool>(false);
+    auto *command =
+        new LedgerUndoCommand(window_->takesModel(), change, text, [this, locked](bool undoing) {
+            const QString notDone =
+                undoing ? tr("The change was not undone.") : tr("The change was not made again.");
+            if (*locked)
+                reportChangeFailure(notDone, true);
+            else
+                reportChangeFailure(notDone);
+            hooks_.updateActions();
+        });
+    command->setRunner([this, locked](TakeModel *model, qint64 size,
+                                      const std::function<bool(TakeModel &)> &make) {
+        return runUndoChange(model, size, make, locked.get());
+    });
+    stack->push(command);
+}
+
+LedgerUndoCommand::Outcome
+ResultCommands::runUndoChange(TakeModel *model, qint64 size,
+                              const std::function<bool(TakeModel &)> &change, bool *locked)
+{
+    *locked = false;
+    const LedgerJob::Outcome outcome =
+        LedgerJob::run(window_, model, size, tr("Changing the ledger…"), change);
+    switch (outcome) {
+    case LedgerJob::DONE:
+        return LedgerUndoCommand::MADE;
+    case LedgerJob::CANCELLED:
+        hooks_.showStatus(tr("Cancelled: the ledger is as it was."));
+        return LedgerUndoCommand::CANCELLED;
+    case LedgerJob::LOCKED:
+        // The window's model did not see the lock; the report is told.
+        *locked = true;
+        return LedgerUndoCommand::REFUSED;
+    case LedgerJob::FAILED:
+        break;
+    }
+    return LedgerUndoCommand::REFUSED;
 }
 
 void ResultCommands::reportChangeFailure(const QString &notDone)
 {
+    TakeModel *takes = window_->takesModel();
+    reportChangeFailure(notDone, takes && takes->lastFailureWasLock());
+}
+
+void ResultCommands::reportChangeFailure(const QString &notDone, bool locked)
+{
     // The lock of another program goes away; any other refusal is the database's. Either way
     // the table shows the ledger as the file holds it, and the message says what did not
     // happen.
-    TakeModel *takes = window_->takesModel();
-    const QString reason = takes && takes->lastFailureWasLock()
-                               ? tr("The ledger is locked by another program.")
-                               : tr("Unable to store the result in the database.");
+    const QString reason = locked ? tr("The ledger is locked by another program.")
+                                  : tr("Unable to store the result in the database.");
     const QString message = notDone.isEmpty() ? reason : reason + QLatin1Char(' ') + notDone;
     DialogSeam::critical(window_, window_->programName(), message);
     hooks_.showStatus(message);

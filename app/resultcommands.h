@@ -1,6 +1,7 @@
 #ifndef RESULTCOMMANDS_H
 #define RESULTCOMMANDS_H
 
+#include "ledger/ledgerundocommand.h"
 #include "ledger/ledgerverifier.h"
 
 #include <QFutureWatcher>
@@ -70,6 +71,8 @@ public:
     // Tells the user that a deletion, a clearing, an undo or a redo was refused by the
     // database; notDone says what did not happen.
     void reportChangeFailure(const QString &notDone = QString());
+    // The same for a change made on a worker thread, which knows whether a lock refused it.
+    void reportChangeFailure(const QString &notDone, bool locked);
 
     // The removed results' table lets go of the ledger about to be released, and shows the
     // one just attached.
@@ -80,6 +83,10 @@ private:
     // The answer of a verification of `selected` results: the output panel, the status line
     // and a box.
     void reportVerification(const LedgerVerifier::Summary &found, int selected);
+    // Runs an undo or redo of a change: a long one on a worker (LedgerJob).
+    LedgerUndoCommand::Outcome runUndoChange(TakeModel *model, qint64 size,
+                                             const std::function<bool(TakeModel &)> &change,
+                                             bool *locked);
 
     SKRWindow *window_;
     Hooks hooks_;

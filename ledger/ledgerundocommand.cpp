@@ -12,13 +12,25 @@ LedgerUndoCommand::LedgerUndoCommand(TakeModel *model, const LedgerChange &chang
 {
 }
 
+LedgerUndoCommand::Outcome
+LedgerUndoCommand::make(const std::function<bool(TakeModel &takes)> &change)
+{
+    if (runner_) {
+        const qint64 size =
+            change_.removedAny() ? change_.lastRemoved - change_.firstRemoved + 1 : qint64(1);
+        return runner_(model_, size, change);
+    }
+    return change(*model_) ? MADE : REFUSED;
+}
+
 void LedgerUndoCommand::undo()
 {
     if (!model_ || !done_)
         return;
-    refused_ = !model_->undoChange(change_);
+    const Outcome outcome = make([this](TakeModel &takes) { return takes.undoChange(change_); });
+    refused_ = outcome != MADE;
     if (refused_) {
-        if (onFailure_)
+        if (onFailure_ && outcome == REFUSED)
             onFailure_(true);
         return;
     }
@@ -30,12 +42,16 @@ void LedgerUndoCommand::redo()
     // Pushed after the change was made: nothing to do until it is undone.
     if (!model_ || done_)
         return;
-    refused_ = !model_->redoChange(&change_);
+    // A copy: a change made on a worker thread writes its new removal there.
+    LedgerChange change = change_;
+    const Outcome outcome = make([&change](TakeModel &takes) { return takes.redoChange(&change); });
+    refused_ = outcome != MADE;
     if (refused_) {
-        if (onFailure_)
+        if (onFailure_ && outcome == REFUSED)
             onFailure_(false);
         return;
     }
+    change_ = change;
     done_ = true;
 }
 

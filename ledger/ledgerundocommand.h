@@ -22,6 +22,20 @@ public:
     LedgerUndoCommand(TakeModel *model, const LedgerChange &change, const QString &text,
                       std::function<void(bool undoing)> onFailure);
 
+    // How an undo or redo went.
+    enum Outcome
+    {
+        MADE,
+        REFUSED,
+        // The user stopped it; the ledger is as it was, and nothing is reported.
+        CANCELLED
+    };
+    // Makes a change with the model: `size` results move. The default makes it at once on
+    // the command's model; the window gives one that moves a long change to a worker thread.
+    using Runner = std::function<Outcome(TakeModel *model, qint64 size,
+                                         const std::function<bool(TakeModel &takes)> &change)>;
+    void setRunner(Runner runner) { runner_ = std::move(runner); }
+
     void undo() override;
     void redo() override;
 
@@ -38,9 +52,12 @@ public:
     static bool redoOn(QUndoStack *stack);
 
 private:
+    Outcome make(const std::function<bool(TakeModel &takes)> &change);
+
     TakeModel *model_;
     LedgerChange change_;
     std::function<void(bool undoing)> onFailure_;
+    Runner runner_;
     bool done_ = true;
     bool refused_ = false;
 };

@@ -55,8 +55,12 @@ void appendG10(QString &text, double value)
 
 } // namespace
 
-TakeModel::TakeModel(const std::string &tableName)
-    : kel::DbModel(QByteArray::fromStdString(tableName), COLUMN_COUNT)
+TakeModel::TakeModel(const std::string &tableName) : TakeModel(tableName, QSqlDatabase::database())
+{
+}
+
+TakeModel::TakeModel(const std::string &tableName, const QSqlDatabase &db)
+    : kel::DbModel(QByteArray::fromStdString(tableName), COLUMN_COUNT, db)
 {
     setColumns(COLUMN_COUNT, kNames, kTypes);
     setTable(QString::fromStdString(tableName));

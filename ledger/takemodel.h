@@ -14,6 +14,7 @@
 class QDate;
 struct LedgerChange;
 struct TakeInputs;
+class QSqlDatabase;
 class QSqlQuery;
 class QSqlRecord;
 
@@ -44,6 +45,8 @@ public:
     };
 
     explicit TakeModel(const std::string &tableName);
+    // The same over the given connection (a worker thread's own) instead of the default one.
+    TakeModel(const std::string &tableName, const QSqlDatabase &db);
 
     // Shows takes with 8 decimals and dates as MM/dd/yyyy; other roles see stored values.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -77,6 +80,7 @@ public:
     // there, with its inputs, the time and the reason, in the transaction that removes it.
     // Without one, removed results are not kept.
     void setRemovedTable(const QByteArray &tableName);
+    const QByteArray &removedTable() const { return removedTable_; }
 
     // Stores the take of one blast, replacing every stored result of the same date and
     // number, and brings the running sums up to date: one transaction (or a part of the

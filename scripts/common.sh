@@ -8,7 +8,7 @@ BUILD_DIR="$ROOT/build"
 PACKAGES=(
   build-essential cmake ninja-build git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-charts-dev qt6-svg-dev
-  xvfb xauth xdotool fonts-dejavu-core sqlite3
+  xvfb xauth xdotool fonts-dejavu-core sqlite3 libsqlite3-dev
   clang-format python3
   desktop-file-utils appstream lintian dpkg-dev file
   poppler-utils

@@ -11,8 +11,12 @@ namespace kel {
 DbModel::DbModel() : DbModel(QByteArray("null"), 0) {}
 
 DbModel::DbModel(const QByteArray &tableName, int columnCount)
-    : QSqlTableModel(nullptr, QSqlDatabase::database()), tableName_(tableName),
-      columnCount_(columnCount)
+    : DbModel(tableName, columnCount, QSqlDatabase::database())
+{
+}
+
+DbModel::DbModel(const QByteArray &tableName, int columnCount, const QSqlDatabase &db)
+    : QSqlTableModel(nullptr, db), tableName_(tableName), columnCount_(columnCount)
 {
 }
 

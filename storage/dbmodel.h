@@ -22,6 +22,8 @@ class DbModel : public QSqlTableModel
 public:
     DbModel();
     DbModel(const QByteArray &tableName, int columnCount);
+    // The same over the given connection instead of the default one.
+    DbModel(const QByteArray &tableName, int columnCount, const QSqlDatabase &db);
 
     // Appends the first count names and the first count types, in order.
     void setColumns(int count, const char *const names[], const char *const types[]);
