@@ -6,6 +6,9 @@
 // pages it read, so each jump reads the end of the ledger afresh. A jump is timed from the key
 // press to the first paint of the table that shows the last row.
 //
+// A second figure puts the jump against a paint of the table where it is (its rows kept, nothing
+// read): what any change of the shown rows costs at least.
+//
 // The two sides run in interleaved pairs (which goes first alternates), so a drift of the
 // machine's speed touches both alike; the figure is the median of the per-pair ratios.
 //
@@ -102,7 +105,7 @@ public:
 
     int rowReads() const { return view_.tableModel()->rowReads(); }
 
-private:
+    // The table painted again where it is, with nothing to read.
     void settle()
     {
         watch_.painted = false;
@@ -215,6 +218,25 @@ int main(int argc, char **argv)
         skrbench::printRatio(std::to_string(rows) + " results", "CtrlEnd", "LastPageSelect",
                              skrbench::statsOf(a, b));
         std::printf("  at most %d SELECTs per jump\n", readsPerJump);
+
+        const auto repaints = [&] {
+            double seconds = 0;
+            for (int i = 0; i < kJumpsPerSample; ++i) {
+                QElapsedTimer timer;
+                timer.start();
+                jump.settle();
+                seconds += double(timer.nsecsElapsed()) / 1e9;
+            }
+            return seconds / kJumpsPerSample;
+        };
+        const auto repaintPairs = skrbench::interleavePairs<double>(options, jumps, repaints);
+        std::vector<double> c, d;
+        for (const auto &[jumped, repainted] : repaintPairs) {
+            c.push_back(jumped);
+            d.push_back(repainted);
+        }
+        skrbench::printRatio(std::to_string(rows) + " results", "CtrlEnd", "Repaint",
+                             skrbench::statsOf(c, d));
     }
     kel::Singletons::destroyAll();
     return 0;
