@@ -147,7 +147,15 @@ void ResultCommands::verifySelectedResults()
         const LedgerTableModel *table = window_->resultsView()->tableModel();
         if (!table)
             return;
-        ids = table->idsOf(rows);
+        bool read = false;
+        ids = table->idsOf(rows, &read);
+        // Rows whose results cannot be read are a ledger that cannot be read.
+        if (!read) {
+            LedgerVerifier::Summary unread;
+            unread.ok = false;
+            reportVerification(unread, int(rows.size()));
+            return;
+        }
     }
     const int selected = int(rows.size());
     const LedgerVerifier verifier(takes->tableName().toUtf8(), takes->inputsTable());

@@ -193,7 +193,7 @@ void TestLedgerTableModel::aJumpReadsOnePage()
 {
     QFETCH(QList<int>, rows);
     QFETCH(QList<int>, reads);
-    fill(100000, true);
+    fill(100000, false);
     LedgerTableModel table(takes_);
     QCOMPARE(table.rowCount(), 100000);
     QCOMPARE(table.rowReads(), 0);
