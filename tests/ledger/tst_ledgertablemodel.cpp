@@ -181,21 +181,22 @@ void TestLedgerTableModel::aJumpReadsOnePage_data()
     QTest::addColumn<QList<int>>("rows");
     // Each row in turn: the number of SELECTs that reading it may take.
     QTest::addColumn<QList<int>>("reads");
-    const int last = 100000 - 1;
-    QTest::newRow("last row first") << QList<int>{last, last - 300, 0} << QList<int>{1, 1, 1};
+    // 20000 rows: 78 full pages and a last one of 32 rows.
+    const int last = 20000 - 1;
+    QTest::newRow("last row first") << QList<int>{last, last - 40, 0} << QList<int>{1, 1, 1};
     QTest::newRow("middle, then its neighbours")
-        << QList<int>{50000, 50000 - 256, 50000 + 256, 50001} << QList<int>{1, 1, 1, 0};
+        << QList<int>{10000, 10000 - 256, 10000 + 256, 10001} << QList<int>{1, 1, 1, 0};
     QTest::newRow("near the end, then the end")
-        << QList<int>{last - 1000, last, last - 100} << QList<int>{1, 1, 0};
+        << QList<int>{last - 1000, last, last - 20} << QList<int>{1, 1, 0};
 }
 
 void TestLedgerTableModel::aJumpReadsOnePage()
 {
     QFETCH(QList<int>, rows);
     QFETCH(QList<int>, reads);
-    fill(100000, false);
+    fill(20000, false);
     LedgerTableModel table(takes_);
-    QCOMPARE(table.rowCount(), 100000);
+    QCOMPARE(table.rowCount(), 20000);
     QCOMPARE(table.rowReads(), 0);
     // The ledger's rows straight from the table: ids by ledger position.
     std::vector<qint64> ids;
