@@ -12,6 +12,7 @@
 #include "inputs/skrconfigwidget.h"
 #include "ledger/dateformat.h"
 #include "ledger/ledgerchange.h"
+#include "ledger/ledgertablemodel.h"
 #include "ledger/ledgerundocommand.h"
 #include "ledger/ledgerverifier.h"
 #include "ledger/removedtakesmodel.h"
@@ -68,17 +69,21 @@ void ResultCommands::showSelectedInputs()
         pane->showNoResult();
         return;
     }
-    const QSqlRecord result = takes->record(rows.first());
+    // The row's values as the table holds them.
+    const LedgerTableModel *table = window_->resultsView()->tableModel();
+    const int row = rows.first();
+    const auto result = [table, row](int column) {
+        return table ? table->value(row, column) : QVariant();
+    };
     TakeInputs inputs;
     bool ok = false;
-    const bool recorded = takes->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
+    const bool recorded = takes->inputsOf(result(TakeModel::KEY).toString(), &inputs, &ok);
     if (!ok) {
         pane->setPlainText(tr("The inputs of this result cannot be read."));
         return;
     }
-    pane->showResult(result.value(TakeModel::DATE).toDate(),
-                     result.value(TakeModel::NUMBER).toInt(),
-                     result.value(TakeModel::TAKE).toDouble(), recorded ? &inputs : nullptr);
+    pane->showResult(result(TakeModel::DATE).toDate(), result(TakeModel::NUMBER).toInt(),
+                     result(TakeModel::TAKE).toDouble(), recorded ? &inputs : nullptr);
 }
 
 void ResultCommands::loadSelectedInputs()
@@ -89,12 +94,17 @@ void ResultCommands::loadSelectedInputs()
     TakeModel *takes = window_->takesModel();
     if (!form || !takes || rows.size() != 1 || hooks_.refusedAsReadOnly())
         return;
-    const QSqlRecord result = takes->record(rows.first());
-    const QDate date = result.value(TakeModel::DATE).toDate();
-    const int number = result.value(TakeModel::NUMBER).toInt();
+    // The row's values as the table holds them.
+    const LedgerTableModel *table = window_->resultsView()->tableModel();
+    const int row = rows.first();
+    const auto result = [table, row](int column) {
+        return table ? table->value(row, column) : QVariant();
+    };
+    const QDate date = result(TakeModel::DATE).toDate();
+    const int number = result(TakeModel::NUMBER).toInt();
     TakeInputs inputs;
     bool ok = false;
-    const bool recorded = takes->inputsOf(result.value(TakeModel::KEY).toString(), &inputs, &ok);
+    const bool recorded = takes->inputsOf(result(TakeModel::KEY).toString(), &inputs, &ok);
     // The form takes nothing when the stored strata cannot be read.
     const QString blast = tr("%1 #%2").arg(date.toString(DateFormat::stored())).arg(number);
     if (!ok || !recorded || !form->loadInputs(inputs, date, number)) {
@@ -136,9 +146,18 @@ void ResultCommands::verifySelectedResults()
     const bool all = rows.size() == takes->storedCount();
     QList<qint64> ids;
     if (!all) {
-        ids.reserve(rows.size());
-        for (int row : rows)
-            ids << takes->data(takes->index(row, TakeModel::ID), Qt::EditRole).toLongLong();
+        const LedgerTableModel *table = window_->resultsView()->tableModel();
+        if (!table)
+            return;
+        bool read = false;
+        ids = table->idsOf(rows, &read);
+        // Rows whose results cannot be read are a ledger that cannot be read.
+        if (!read) {
+            LedgerVerifier::Summary unread;
+            unread.ok = false;
+            reportVerification(unread, int(rows.size()));
+            return;
+        }
     }
     const int selected = int(rows.size());
     const LedgerVerifier verifier(takes->tableName().toUtf8(), takes->inputsTable());
@@ -355,14 +374,21 @@ void ResultCommands::deleteRows()
     QTableView *view = window_->takesView();
     if (!takes || !view || hooks_.refusedAsReadOnly())
         return;
+    const LedgerTableModel *table =
+        window_->resultsView() ? window_->resultsView()->tableModel() : nullptr;
+    if (!table)
+        return;
     QList<int> rows;
     const QModelIndexList selected = view->selectionModel()->selectedRows(0);
     for (const QModelIndex &index : selected)
         rows.append(index.row());
     if (rows.isEmpty())
         return;
+    // The table's rows are places in the ledger order; the results go by their ids.
+    bool read = false;
+    const QList<qint64> ids = table->idsOf(rows, &read);
     LedgerChange change;
-    if (!takes->removeResults(rows, &change))
+    if (!read || !takes->removeResultIds(ids, &change))
         reportChangeFailure(tr("No result was deleted."));
     else
         hooks_.showStatus(rows.size() == 1 ? tr("Deleted 1 result")

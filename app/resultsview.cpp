@@ -2,6 +2,7 @@
 
 #include "app/permitbar.h"
 #include "inputs/skrsettings.h"
+#include "ledger/ledgertablemodel.h"
 #include "ledger/takemodel.h"
 
 #include <QAction>
@@ -73,14 +74,15 @@ void ResultsView::setLedger(TakeModel *ledger)
     if (!ledger)
         return;
     ledger_ = ledger;
-    table_->setModel(ledger);
+    tableModel_ = new LedgerTableModel(ledger, this);
+    table_->setModel(tableModel_);
     table_->hideColumn(TakeModel::ID);
     table_->hideColumn(TakeModel::KEY);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ResultsView::emitSelectedRows);
     // Re-reading the table clears the selection without a selectionChanged signal. Every
     // change of the ledger re-reads it, so whoever follows the selection follows it too.
-    connect(ledger, &QAbstractItemModel::modelReset, this, &ResultsView::emitSelectedRows);
+    connect(tableModel_, &QAbstractItemModel::modelReset, this, &ResultsView::emitSelectedRows);
 
     // The permit above the table, bound to the ledger's authorized take: the total it shows
     // follows every change of the ledger.
@@ -117,6 +119,8 @@ void ResultsView::releaseLedger()
         table_->setModel(nullptr);
         delete selection;
     }
+    delete tableModel_;
+    tableModel_ = nullptr;
 }
 
 void ResultsView::emitSelectedRows()
@@ -163,9 +167,14 @@ QList<int> ResultsView::selectedRows() const
     if (!table_->selectionModel())
         return rows;
     // A result is selected when any of its cells is: a click on a take shows its inputs.
-    const QModelIndexList selected = table_->selectionModel()->selectedIndexes();
-    for (const QModelIndex &index : selected)
-        rows.append(index.row());
+    // The ranges give the rows without an index per cell of a long selection.
+    const QItemSelection selected = table_->selectionModel()->selection();
+    for (const QItemSelectionRange &range : selected) {
+        if (!range.isValid() || range.isEmpty())
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
@@ -173,7 +182,7 @@ QList<int> ResultsView::selectedRows() const
 
 QString ResultsView::selectedRowsText() const
 {
-    if (!ledger_ || !table_->selectionModel())
+    if (!ledger_ || !tableModel_ || !table_->selectionModel())
         return QString();
     QList<int> rows;
     for (const QModelIndex &index : table_->selectionModel()->selectedRows(0))
@@ -196,7 +205,7 @@ QString ResultsView::selectedRowsText() const
             cells.append(cell(column));
         return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
     };
-    const TakeModel *ledger = ledger_;
+    const LedgerTableModel *ledger = tableModel_;
     QString text = line(
         [ledger](int column) { return ledger->headerData(column, Qt::Horizontal).toString(); });
     for (int row : rows)
@@ -217,8 +226,6 @@ void ResultsView::selectAllRows()
 {
     if (!ledger_)
         return;
-    while (ledger_->canFetchMore())
-        ledger_->fetchMore();
     table_->selectAll();
 }
 

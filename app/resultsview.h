@@ -12,12 +12,17 @@ class QMenu;
 class QPoint;
 class QTableView;
 class QVBoxLayout;
+class LedgerTableModel;
 class TakeModel;
 
 // The results of a ledger as the window shows them: the permit (the authorized take and the
-// share of it used) above the table of results. The table selects whole rows; its own keys
-// copy the selected rows as tab-separated text and select every row of the ledger, and its
-// menu offers Delete rows and Copy for the rows selected. The id and key columns stay hidden.
+// share of it used) above the table of results. The table shows the ledger through a
+// LedgerTableModel of its own: every result has its row from the start, in ledger order, and
+// only the rows shown are read, so the keyboard and the scroll bar reach any row of a ledger
+// of any length at once. A row of the table is the result's place in the ledger order. The table
+// selects whole rows; its own keys copy the selected rows as tab-separated text and select every
+// row of the ledger, and its menu offers Delete rows and Copy for the rows selected. The id and key
+// columns stay hidden.
 class ResultsView : public QWidget
 {
     Q_OBJECT
@@ -33,6 +38,9 @@ public:
     // it let go, and each ledger gets a permit bar of its own, bound to its authorized take.
     void setLedger(TakeModel *ledger);
     TakeModel *ledger() const;
+    // The table's model over the ledger shown (null while none is): the rows of selectedRows()
+    // are its rows, and it tells their results' ids and values.
+    LedgerTableModel *tableModel() const { return tableModel_; }
 
     QTableView *table() const { return table_; }
     // Null while no ledger is shown.
@@ -57,7 +65,7 @@ public:
 public slots:
     // Puts selectedRowsText() on the clipboard; does nothing without a selected row.
     void copyRows();
-    // Reads the whole ledger into the table and selects every row.
+    // Selects every row of the ledger.
     void selectAllRows();
     // Opens the table's menu at pos (viewport coordinates); a right-click on a row outside
     // the selection selects that row first.
@@ -83,6 +91,7 @@ private:
     QVBoxLayout *layout_ = nullptr;
     QTableView *table_ = nullptr;
     QPointer<TakeModel> ledger_;
+    LedgerTableModel *tableModel_ = nullptr;
     PermitBar *permitBar_ = nullptr;
     // The permit bar was shown once; the ledger changed while it was hidden since.
     bool permitShown_ = false;

@@ -113,20 +113,12 @@ bool SeasonReport::read(const TakeModel &ledger, const QList<int> &rows, Content
     if (rows.isEmpty()) {
         reported = all;
     } else {
+        // A row of the results table is the result's place in the ledger order, the place
+        // it has in `all` (with the running sum as the table shows it).
         for (int row : rows) {
-            const QSqlRecord record = ledger.record(row);
-            if (record.isEmpty())
+            if (row < 0 || row >= all.size())
                 return false;
-            TakeModel::LedgerRow result;
-            result.date =
-                QDate::fromString(record.value(TakeModel::DATE).toString(), DateFormat::stored());
-            result.number = record.value(TakeModel::NUMBER).toInt();
-            result.take = record.value(TakeModel::TAKE).toDouble();
-            // As the table shows it: a ledger opened read-only computes its sums on read.
-            result.cumulative =
-                ledger.data(ledger.index(row, TakeModel::CUMULATIVE), Qt::EditRole).toDouble();
-            result.key = record.value(TakeModel::KEY).toString();
-            reported.append(result);
+            reported.append(all.at(row));
         }
     }
     contents->results.clear();

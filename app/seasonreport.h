@@ -57,8 +57,9 @@ public:
         QList<Result> results;
     };
 
-    // Reads the contents from the ledger: every result, or those shown in the given rows of
-    // the model when rows is not empty. False when the ledger cannot be read.
+    // Reads the contents from the ledger: every result, or those at the given places in the
+    // ledger order (the rows of the results table) when rows is not empty. False when the ledger
+    // cannot be read.
     static bool read(const TakeModel &ledger, const QList<int> &rows, Contents *contents);
 
     explicit SeasonReport(const Contents &contents);

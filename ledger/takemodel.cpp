@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <QSet>
 #include <QSqlRecord>
 
 #include <charconv>
@@ -122,20 +123,25 @@ QVariant TakeModel::data(const QModelIndex &index, int role) const
     const QVariant value = kel::DbModel::data(index, role);
     if (!index.isValid())
         return value;
-    // Numbers line up on the right, as in a spreadsheet.
-    if (role == Qt::TextAlignmentRole &&
-        (index.column() == NUMBER || index.column() == TAKE || index.column() == CUMULATIVE))
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     if (sumsOnRead_ && index.column() == CUMULATIVE &&
         (role == Qt::DisplayRole || role == Qt::EditRole)) {
         const std::size_t row = std::size_t(index.row());
         const double sum = row < sums_.size() ? sums_[row] : 0.0;
-        return role == Qt::DisplayRole ? QVariant(TakeText::shown(sum)) : QVariant(sum);
+        return shownValue(CUMULATIVE, QVariant(sum), role);
     }
+    return shownValue(index.column(), value, role);
+}
+
+QVariant TakeModel::shownValue(int column, const QVariant &value, int role)
+{
+    // Numbers line up on the right, as in a spreadsheet.
+    if (role == Qt::TextAlignmentRole &&
+        (column == NUMBER || column == TAKE || column == CUMULATIVE))
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     if (role == Qt::DisplayRole) {
-        if (index.column() == TAKE || index.column() == CUMULATIVE)
+        if (column == TAKE || column == CUMULATIVE)
             return TakeText::shown(value.toDouble());
-        if (index.column() == DATE)
+        if (column == DATE)
             return value.toDate().toString(DateFormat::shown());
     }
     return value;
@@ -527,6 +533,46 @@ bool TakeModel::removeResults(QList<int> rows, LedgerChange *change)
     if (ids.isEmpty())
         return true;
     return removeIds(ids, keys, from, change);
+}
+
+bool TakeModel::removeResultIds(const QList<qint64> &ids, LedgerChange *change)
+{
+    if (change)
+        *change = LedgerChange();
+    QVariantList removedIds;
+    QVariantList keys;
+    QVariantList from;
+    QSet<qint64> seen;
+    QSqlQuery row(database());
+    row.setForwardOnly(true);
+    if (!ids.isEmpty() && !row.prepare(QString::fromUtf8("SELECT " + orderList(false) + ", `" +
+                                                         columnName(KEY) + "` FROM `" + tableName_ +
+                                                         "` WHERE `" + columnName(ID) + "` = ?"))) {
+        lastError_ = row.lastError();
+        return false;
+    }
+    for (qint64 id : ids) {
+        // An id given twice is removed once.
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        row.bindValue(0, id);
+        if (!row.exec()) {
+            lastError_ = row.lastError();
+            return false;
+        }
+        if (!row.next())
+            return false;
+        const QVariantList position = {row.value(0), row.value(1), row.value(2)};
+        if (from.isEmpty() || positionBefore(position, from))
+            from = position;
+        removedIds.append(id);
+        keys.append(row.value(3));
+        row.finish();
+    }
+    if (removedIds.isEmpty())
+        return true;
+    return removeIds(removedIds, keys, from, change);
 }
 
 bool TakeModel::removeIds(const QVariantList &ids, const QVariantList &keys,

@@ -50,6 +50,10 @@ public:
 
     // Shows takes with 8 decimals and dates as MM/dd/yyyy; other roles see stored values.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // What data() answers in the role for a cell of the column that holds the value (the
+    // stored value, or the running sum computed on read): every table of the ledger shows
+    // its values so.
+    static QVariant shownValue(int column, const QVariant &value, int role);
 
     // Selects the table in ledger order, reading only the first rows.
     bool select() override;
@@ -97,6 +101,10 @@ public:
     // Removes the results shown in the given rows of the model (all or none) and brings the
     // running sums after them up to date. They go to the record of removals ("deleted").
     bool removeResults(QList<int> rows, LedgerChange *change = nullptr);
+    // Removes the results with the given ids (all or none; an id given twice counts once) and
+    // brings the running sums after them up to date, as removeResults does. False, with
+    // nothing removed, when an id names no stored result.
+    bool removeResultIds(const QList<qint64> &ids, LedgerChange *change = nullptr);
     // Removes every stored result, to the record of removals ("cleared").
     bool clearResults(LedgerChange *change = nullptr);
     // Takes the change back: the result a replace stored goes (it was never removed, so it
@@ -163,6 +171,11 @@ public:
     // lock on the database (it may succeed once the lock is gone).
     bool lastFailureWasLock() const;
 
+    // The columns of the ledger order as an ORDER BY list ("`date`, `number`, `id`", each with
+    // DESC when descending); the index on date and number (with the id SQLite keeps in every
+    // index entry) serves it both ways.
+    QByteArray orderList(bool descending) const;
+
 protected:
     QString orderByClause() const override;
     // Reads the columns by name, in the model's own order, whatever the table's layout (a
@@ -191,7 +204,6 @@ private:
     static bool positionBefore(const QVariantList &a, const QVariantList &b);
     // "(?, ?, ?)": a position as statement parameters.
     static QByteArray positionPlaceholders();
-    QByteArray orderList(bool descending) const;
 
     // The inputs of the keys go with their results once no stored result has the key (a file
     // written elsewhere may hold several results of one key).

@@ -2,11 +2,13 @@
 // with its own results, inputs and settings; files that cannot be used are refused and the
 // ledger in use goes on working; the ledger opened last comes back at the next start.
 #include "app/permitbar.h"
+#include "app/resultsview.h"
 #include "app/seasonchart.h"
 #include "app/skrwindow.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "ledger/ledgertablemodel.h"
 #include "ledger/removedtakesmodel.h"
 #include "ledger/skrdbmgr.h"
 #include "ledger/takemodel.h"
@@ -254,7 +256,8 @@ void TestLedgerFiles::eachLedgerKeepsItsOwn()
         QCOMPARE(window_->statusBar()->toolTip(),
                  QStringLiteral("Ledger: ") + QDir::toNativeSeparators(visit.path));
         QCOMPARE(window_->takesModel()->rowCount(), visit.results);
-        QCOMPARE(window_->takesView()->model(), window_->takesModel());
+        QCOMPARE(window_->takesView()->model(), window_->resultsView()->tableModel());
+        QCOMPARE(window_->resultsView()->tableModel()->ledger(), window_->takesModel());
         QCOMPARE(window_->removedView()->model(),
                  SKRDbMgr::instance().model(SKRDbMgr::REMOVED_TAKES_MODEL));
         // The permit above the results is the ledger's own.

@@ -3,6 +3,8 @@
 // the header line, columns wide enough for their values and headers, numbers on the right,
 // and the unit of the takes on their headers.
 
+#include "app/resultinputspane.h"
+#include "app/resultsview.h"
 #include "app/skrwindow.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
@@ -14,12 +16,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDockWidget>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 
@@ -66,6 +71,7 @@ private slots:
     void copyGivesRowsWithHeader();
     void contextMenuActsOnRowUnderPointer();
     void columnsFitAndNumbersAlignRight();
+    void commandsActOnRowsFarDown();
 
 private:
     // Stores blasts 1 to count of kDay with takes 1.5, 2.5, ... and shows the table with the
@@ -278,6 +284,78 @@ void TestResultsTable::columnsFitAndNumbersAlignRight()
              QStringLiteral("Running sum of the takes in ledger order, in fish"));
     QCOMPARE(model->headerData(TakeModel::TAKE, Qt::Horizontal).toString(),
              QStringLiteral("Daily Take"));
+}
+
+// A ledger longer than any page of the table: the rows selected far down, after Ctrl+End,
+// are the results the commands act on.
+void TestResultsTable::commandsActOnRowsFarDown()
+{
+    constexpr int kCount = 3000;
+    storeBlasts(1);
+    TakeModel *takes = window_->takesModel();
+    {
+        QSqlQuery insert(takes->database());
+        QVERIFY(insert.prepare(QStringLiteral("INSERT INTO takes (key, date, number, take, "
+                                              "cumulative) VALUES (?, ?, ?, ?, 0)")));
+        QVERIFY(takes->database().transaction());
+        for (int i = 1; i < kCount; ++i) {
+            const QString day = kDay.addDays(1 + i / 3).toString(QStringLiteral("yyyy-MM-dd"));
+            insert.addBindValue(day + QLatin1Char('_') + QString::number(i % 3 + 1));
+            insert.addBindValue(day);
+            insert.addBindValue(i % 3 + 1);
+            insert.addBindValue(0.25 * i);
+            QVERIFY(insert.exec());
+        }
+        QVERIFY(takes->database().commit());
+    }
+    QVERIFY(takes->updateCumulative());
+    QCOMPARE(view()->model()->rowCount(), kCount);
+    // The ids in ledger order, straight from the table.
+    QList<qint64> ids;
+    {
+        QSqlQuery query(takes->database());
+        QVERIFY(query.exec(QStringLiteral("SELECT id FROM takes ORDER BY date, number, id")));
+        while (query.next())
+            ids.append(query.value(0).toLongLong());
+    }
+    QCOMPARE(ids.size(), kCount);
+
+    // The last row, by the keyboard: its inputs are those shown (none were recorded).
+    view()->setFocus(Qt::OtherFocusReason);
+    view()->setCurrentIndex(view()->model()->index(0, TakeModel::DATE));
+    QTest::keyClick(view(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(view()->currentIndex().row(), kCount - 1);
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {},
+                      cellCenter(view(), kCount - 1, TakeModel::TAKE));
+    QCOMPARE(window_->resultsView()->selectedRows(), QList<int>({kCount - 1}));
+    window_->inputsDock()->show();
+    const QString lastBlast =
+        kDay.addDays(1 + (kCount - 1) / 3).toString(QStringLiteral("yyyy-MM-dd")) +
+        QStringLiteral(" #") + QString::number((kCount - 1) % 3 + 1);
+    QTRY_VERIFY2(window_->inputsPane()->toPlainText().contains(lastBlast),
+                 qPrintable(window_->inputsPane()->toPlainText()));
+
+    // Two more rows far down, then Delete: exactly those three results go.
+    view()->selectionModel()->select(view()->model()->index(2000, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view()->selectionModel()->select(view()->model()->index(1500, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(selectedRowNumbers(view()), QList<int>({1500, 2000, kCount - 1}));
+    QTest::keyClick(view(), Qt::Key_Delete);
+    QVERIFY(boxes_.seen.isEmpty());
+    QList<qint64> left;
+    {
+        QSqlQuery query(takes->database());
+        QVERIFY(query.exec(QStringLiteral("SELECT id FROM takes ORDER BY date, number, id")));
+        while (query.next())
+            left.append(query.value(0).toLongLong());
+    }
+    QList<qint64> expected = ids;
+    expected.removeAt(kCount - 1);
+    expected.removeAt(2000);
+    expected.removeAt(1500);
+    QCOMPARE(left, expected);
+    QCOMPARE(view()->model()->rowCount(), kCount - 3);
 }
 
 SKR_TEST_MAIN(TestResultsTable)

@@ -4,6 +4,7 @@
 #include "app/permitbar.h"
 #include "app/resultsview.h"
 #include "inputs/skrsettings.h"
+#include "ledger/ledgertablemodel.h"
 #include "ledger/skrdbmgr.h"
 #include "ledger/takemodel.h"
 #include "storage/transaction.h"
@@ -18,7 +19,9 @@
 #include <QItemSelectionModel>
 #include <QLayout>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +54,7 @@ private slots:
     void selectAllReadsTheWholeLedger();
     void permitFollowsTheLedger();
     void menuOffersDeleteAndCopy();
+    void keysAndScrollBarReachTheEndAtOnce();
 
 private:
     // Stores four results out of ledger order: the ledger then holds May 1 #2 (take 2), May 1
@@ -189,7 +193,7 @@ void TestResultsView::selectAllReadsTheWholeLedger()
 
     QSignalSpy spy(view_.get(), &ResultsView::selectedRowsChanged);
     view_->selectAllAction()->trigger();
-    QCOMPARE(takes_->rowCount(), kCount);
+    QCOMPARE(view_->table()->model()->rowCount(), kCount);
     QCOMPARE(view_->table()->selectionModel()->selectedRows(0).size(), kCount);
     const QList<int> reported = lastReport(spy);
     QCOMPARE(reported.size(), kCount);
@@ -214,11 +218,13 @@ void TestResultsView::permitFollowsTheLedger()
     view_->setLedger(nullptr);
     QVERIFY(!view_->permitBar());
     QVERIFY(!view_->ledger());
-    QVERIFY(view_->table()->model() != takes_);
+    QVERIFY(!view_->tableModel());
+    QVERIFY(!view_->table()->model());
     QVERIFY(view_->selectedRows().isEmpty());
     view_->setLedger(takes_);
     QVERIFY(view_->permitBar());
-    QCOMPARE(view_->table()->model(), takes_);
+    QCOMPARE(view_->table()->model(), view_->tableModel());
+    QCOMPARE(view_->tableModel()->ledger(), takes_);
     SKR_COMPARE_BITS(view_->permitBar()->total(), 7.0);
 }
 
@@ -237,6 +243,77 @@ void TestResultsView::menuOffersDeleteAndCopy()
         QCOMPARE(entries, view == &withDelete ? QStringList({"Delete rows", "Copy"})
                                               : QStringList({"Copy"}));
     }
+}
+
+// A long ledger in the table: Ctrl+End shows its last row with one key press, Ctrl+Home its
+// first, the scroll bar at its end the last rows, and each reads only the rows it shows.
+void TestResultsView::keysAndScrollBarReachTheEndAtOnce()
+{
+    constexpr int kCount = 100000;
+    {
+        kel::Transaction transaction(takes_->database());
+        QVERIFY(transaction.isActive());
+        QSqlQuery insert(takes_->database());
+        QVERIFY(insert.prepare(QStringLiteral("INSERT INTO takes (key, date, number, take, "
+                                              "cumulative) VALUES (?, ?, ?, ?, ?)")));
+        double running = 0;
+        for (int i = 0; i < kCount; ++i) {
+            const QString day = kDay.addDays(i / 3).toString(QStringLiteral("yyyy-MM-dd"));
+            const double take = 0.1 * (i % 97) + 1.0 / (3 + i % 11);
+            running = take + running;
+            insert.addBindValue(day + QLatin1Char('_') + QString::number(i % 3 + 1));
+            insert.addBindValue(day);
+            insert.addBindValue(i % 3 + 1);
+            insert.addBindValue(take);
+            insert.addBindValue(running);
+            QVERIFY(insert.exec());
+        }
+        QVERIFY(transaction.commit());
+    }
+    QVERIFY(takes_->select());
+    QTableView *table = view_->table();
+    const LedgerTableModel *model = view_->tableModel();
+    QVERIFY(model);
+    QCOMPARE(table->model()->rowCount(), kCount);
+    view_->resize(700, 500);
+    view_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+    table->setFocus(Qt::OtherFocusReason);
+    table->setCurrentIndex(table->model()->index(0, TakeModel::DATE));
+    table->viewport()->grab();
+
+    // Each step shows its rows (a paint) and reads at most a few pages.
+    const auto shown = [table](int row) {
+        const QRect cell = table->visualRect(table->model()->index(row, TakeModel::DATE));
+        return cell.isValid() && table->viewport()->rect().contains(cell);
+    };
+    const QString lastDate = kDay.addDays((kCount - 1) / 3).toString(QStringLiteral("MM/dd/yyyy"));
+    int reads = model->rowReads();
+    QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
+    table->viewport()->grab();
+    QCOMPARE(table->currentIndex().row(), kCount - 1);
+    QVERIFY(shown(kCount - 1));
+    QCOMPARE(table->currentIndex().sibling(kCount - 1, TakeModel::DATE).data().toString(),
+             lastDate);
+    QVERIFY2(model->rowReads() - reads <= 5,
+             qPrintable(QString::number(model->rowReads() - reads)));
+
+    reads = model->rowReads();
+    QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
+    table->viewport()->grab();
+    QCOMPARE(table->currentIndex().row(), 0);
+    QVERIFY(shown(0));
+    QVERIFY2(model->rowReads() - reads <= 5,
+             qPrintable(QString::number(model->rowReads() - reads)));
+
+    reads = model->rowReads();
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    table->viewport()->grab();
+    QVERIFY(shown(kCount - 1));
+    QCOMPARE(table->rowAt(table->viewport()->height() - 2), kCount - 1);
+    QVERIFY2(model->rowReads() - reads <= 5,
+             qPrintable(QString::number(model->rowReads() - reads)));
+    QVERIFY(takes_->rowCount() < kCount);
 }
 
 SKR_TEST_MAIN(TestResultsView)

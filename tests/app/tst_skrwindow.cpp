@@ -4,6 +4,7 @@
 // per-user settings reset to their defaults.
 
 #include "app/permitbar.h"
+#include "app/resultsview.h"
 #include "app/skrinfo.h"
 #include "app/skrwindow.h"
 #include "bitcompare.h"
@@ -12,6 +13,7 @@
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "ledger/ledgertablemodel.h"
 #include "ledger/stratummodel.h"
 #include "ledger/takecalculator.h"
 #include "ledger/takemodel.h"
@@ -354,7 +356,8 @@ void TestSKRWindow::firstStart()
 
     // The results view: read-only, unsorted, without the id and key columns.
     QTableView *view = window_->takesView();
-    QCOMPARE(view->model(), window_->takesModel());
+    QCOMPARE(view->model(), window_->resultsView()->tableModel());
+    QCOMPARE(window_->resultsView()->tableModel()->ledger(), window_->takesModel());
     QVERIFY(!view->isSortingEnabled());
     QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(view->isColumnHidden(0));
