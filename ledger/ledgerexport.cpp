@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -24,13 +25,43 @@ namespace {
 // small enough that memory does not grow with the ledger.
 constexpr qsizetype kChunk = 64 * 1024;
 
-// printf's "%.10g", independent of the C locale that the application object sets.
-void appendG10(QByteArray &text, double value)
+// A double with `digits` significant digits, as printf's "%.<digits>g" writes it in the C
+// locale, whatever the locale of the application: "%.10g" for Save, 17 digits
+// (TakeInputs::digits17, the same call) for the export with inputs.
+void appendDigits(QByteArray &text, double value, int digits)
 {
+    // Room for the longest text of a double in this form.
     char buffer[64];
     const std::to_chars_result result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 10);
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
     text.append(buffer, qsizetype(result.ptr - buffer));
+}
+
+// A stored date as QVariant::toDate() then QDate::toString(DateFormat::stored()) write it: a
+// stored text of the form yyyy-MM-dd that names a real day comes back unchanged, so it is
+// copied as it is; any other text goes the long way (a text that is no date is written
+// empty).
+void appendStoredDate(QByteArray &text, const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString) {
+        const QString date = value.toString();
+        const auto digitsAt = [&date](std::initializer_list<int> places) {
+            for (int i : places) {
+                if (date.at(i) < QLatin1Char('0') || date.at(i) > QLatin1Char('9'))
+                    return false;
+            }
+            return true;
+        };
+        if (date.size() == 10 && date.at(4) == QLatin1Char('-') && date.at(7) == QLatin1Char('-') &&
+            digitsAt({0, 1, 2, 3, 5, 6, 8, 9}) &&
+            QDate(QStringView(date).mid(0, 4).toInt(), QStringView(date).mid(5, 2).toInt(),
+                  QStringView(date).mid(8, 2).toInt())
+                .isValid()) {
+            text += date.toLatin1();
+            return;
+        }
+    }
+    text += value.toDate().toString(DateFormat::stored()).toUtf8();
 }
 
 // A field as RFC 4180 writes it: quoted, with its quotes doubled, when it holds a comma, a
@@ -61,14 +92,18 @@ QString inertText(const QString &text)
     return number ? text : QLatin1Char('\'') + text;
 }
 
-// A stored value with 17 significant digits when it is a number; other values as text.
-QString csvValue(const QVariant &value)
+// A stored value with 17 significant digits when it is a number; other values as text (an
+// integer's text needs neither quotes nor a quote in front).
+void appendCsvValue(QByteArray &text, const QVariant &value)
 {
     if (value.isNull())
-        return QString();
+        return;
     if (value.typeId() == QMetaType::Double)
-        return TakeInputs::digits17(value.toDouble());
-    return csvField(inertText(value.toString()));
+        appendDigits(text, value.toDouble(), 17);
+    else if (value.typeId() == QMetaType::LongLong)
+        text += QByteArray::number(value.toLongLong());
+    else
+        text += csvField(inertText(value.toString())).toUtf8();
 }
 
 QSqlError deviceError(const QIODevice &device)
@@ -194,19 +229,25 @@ LedgerExport::Status LedgerExport::write(const QSqlDatabase &database, Format fo
         } else {
             sum = rows.value(3).toDouble();
         }
-        text += rows.value(0).toDate().toString(DateFormat::stored()).toUtf8();
+        appendStoredDate(text, rows.value(0));
+        text += ',';
         if (withInputs) {
-            text += ',' + QByteArray::number(rows.value(1).toLongLong());
-            text += ',' + TakeInputs::digits17(take).toUtf8();
-            text += ',' + TakeInputs::digits17(sum).toUtf8();
-            for (int i = 0; i < inputNames.size(); ++i)
-                text += ',' + csvValue(rows.value(4 + i)).toUtf8();
+            text += QByteArray::number(rows.value(1).toLongLong());
+            text += ',';
+            appendDigits(text, take, 17);
+            text += ',';
+            appendDigits(text, sum, 17);
+            for (int i = 0; i < inputNames.size(); ++i) {
+                text += ',';
+                appendCsvValue(text, rows.value(4 + i));
+            }
             text += "\r\n";
         } else {
-            text += ',' + QByteArray::number(rows.value(1).toInt()) + ',';
-            appendG10(text, take);
+            text += QByteArray::number(rows.value(1).toInt());
             text += ',';
-            appendG10(text, sum);
+            appendDigits(text, take, 10);
+            text += ',';
+            appendDigits(text, sum, 10);
             text += '\n';
         }
         ++status.rows;

@@ -205,6 +205,21 @@ void TestLedgerExport::writesTheBytesOfTheExports_data()
                "\"1.0, \"\"beta\"\"\",20,140,0.0050000000000000001,2.46,-15.7897,0.19488,1,100,"
                "1,1-50:5;51-100:2.5\r\n"
                ",3,1,1.1000000000000001,\"line\nbreak\",'=1+1,,,,,,,,,,\r\n";
+    // Dates written elsewhere: each as QDate reads it from the stored text and writes it
+    // again (a text that names no day is written empty).
+    QByteArray csv = kHeader;
+    QByteArray withInputs = kInputsHeader;
+    const char *const dates[] = {"0999-12-31", "2009-02-30", "2009-05-01x", "2009-5-1"};
+    const char *const numbers[] = {"1,1,1", "2,2,3", "4,8,15", "3,4,7"};
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray date = QVariant(QString::fromLatin1(dates[i]))
+                                    .toDate()
+                                    .toString(QStringLiteral("yyyy-MM-dd"))
+                                    .toUtf8();
+        csv += date + ',' + numbers[i] + '\n';
+        withInputs += date + ',' + numbers[i] + ",,,,,,,,,,,,\r\n";
+    }
+    QTest::newRow("dates written elsewhere") << "dates written elsewhere" << csv << withInputs;
 }
 
 void TestLedgerExport::writesTheBytesOfTheExports()
@@ -232,6 +247,11 @@ void TestLedgerExport::writesTheBytesOfTheExports()
                                     "VALUES ('x', 'x', 3, 1.0, 1.1)")));
         QVERIFY(exec(QStringLiteral("INSERT INTO take_inputs (key, computed_at, program_version) "
                                     "VALUES ('x', 'line\nbreak', '=1+1')")));
+    } else if (ledger == QLatin1String("dates written elsewhere")) {
+        QVERIFY(exec(
+            QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) VALUES "
+                           "('a', '0999-12-31', 1, 1.0, 1.0), ('b', '2009-02-30', 2, 2.0, 3.0), "
+                           "('c', '2009-5-1', 3, 4.0, 7.0), ('d', '2009-05-01x', 4, 8.0, 15.0)")));
     }
 
     const LedgerExport exporter = takes_->exporter();
