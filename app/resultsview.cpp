@@ -204,15 +204,26 @@ QString ResultsView::selectedRowsText() const
     std::sort(rows.begin(), rows.end());
 
     // The columns the table shows, in the order it shows them.
-    const QList<int> columns = shownColumns();
-    const TakeModel *ledger = ledger_;
-    QString text = headerLine(columns);
-    for (int row : rows) {
+    const QHeaderView *header = table_->horizontalHeader();
+    QList<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!table_->isColumnHidden(column))
+            columns.append(column);
+    }
+    const auto line = [&columns](const auto &cell) {
         QStringList cells;
         for (int column : columns)
-            cells.append(ledger->index(row, column).data(Qt::DisplayRole).toString());
-        text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
-    }
+            cells.append(cell(column));
+        return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    };
+    const TakeModel *ledger = ledger_;
+    QString text = line(
+        [ledger](int column) { return ledger->headerData(column, Qt::Horizontal).toString(); });
+    for (int row : rows)
+        text += line([ledger, row](int column) {
+            return ledger->index(row, column).data(Qt::DisplayRole).toString();
+        });
     return text;
 }
 
