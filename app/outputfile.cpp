@@ -6,7 +6,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QProgressDialog>
+#include <QPromise>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace {
 
@@ -43,32 +49,78 @@ private:
     bool failed_ = false;
 };
 
-} // namespace
-
-OutputFile::Outcome OutputFile::write(const QString &path, const Writer &writer,
-                                      QIODevice::OpenMode mode)
+// Writes the file at path through body, beside the target; a cancel seen once body returned
+// leaves nothing.
+OutputFile::Outcome writeThrough(const QString &path, QIODevice::OpenMode mode,
+                                 const std::function<bool(QIODevice &)> &body,
+                                 const std::atomic<bool> *cancel)
 {
     QSaveFile file(path);
     const QFileInfo target(path);
     if (target.isFile() && target.isWritable() && !QFileInfo(target.absolutePath()).isWritable())
         file.setDirectWriteFallback(true);
     if (!file.open(mode | QIODevice::WriteOnly))
-        return OPEN_FAILED;
+        return OutputFile::OPEN_FAILED;
     // The file converts line ends for a text mode; the writer's device passes bytes on as
     // they are.
     CheckedWrites device(&file);
     device.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    bool written = writer(device, path);
+    bool written = body(device);
     device.close();
+    if (cancel && cancel->load()) {
+        file.cancelWriting();
+        return OutputFile::CANCELLED;
+    }
     // The file keeps the last bytes in a buffer of its own. They are written here, before the
     // commit: a commit that has to write them itself renames the file over the old one even
     // when they did not all go in, and only then reports the failure.
     written = written && !device.failed() && file.flush() && file.error() == QFileDevice::NoError;
     if (!written || !file.commit()) {
         file.cancelWriting();
-        return WRITE_FAILED;
+        return OutputFile::WRITE_FAILED;
     }
-    return WRITTEN;
+    return OutputFile::WRITTEN;
+}
+
+} // namespace
+
+OutputFile::Outcome OutputFile::write(const QString &path, const Writer &writer,
+                                      QIODevice::OpenMode mode)
+{
+    return writeThrough(
+        path, mode, [&](QIODevice &device) { return writer(device, path); }, nullptr);
+}
+
+OutputFile::Outcome OutputFile::write(const QString &path, const ThreadWriter &writer,
+                                      QIODevice::OpenMode mode, const std::atomic<bool> &cancel,
+                                      const Progress &progress)
+{
+    return writeThrough(
+        path, mode, [&](QIODevice &device) { return writer(device, cancel, progress); }, &cancel);
+}
+
+OutputFile::BackgroundWrite OutputFile::writeInBackground(const QString &path, ThreadWriter writer,
+                                                          QIODevice::OpenMode mode)
+{
+    BackgroundWrite write;
+    write.cancel = std::make_shared<std::atomic<bool>>(false);
+    write.future = QtConcurrent::run([path, writer = std::move(writer), mode,
+                                      cancel = write.cancel](QPromise<Outcome> &promise) {
+        promise.addResult(
+            OutputFile::write(path, writer, mode, *cancel, [&promise](int done, int total) {
+                promise.setProgressRange(0, total);
+                promise.setProgressValue(done);
+            }));
+    });
+    return write;
+}
+
+void OutputFile::BackgroundWrite::cancelAndWait()
+{
+    if (cancel)
+        *cancel = true;
+    if (future.isValid())
+        future.waitForFinished();
 }
 
 QString OutputFile::save(QWidget *parent, const QString &boxTitle, const Request &request,
@@ -129,4 +181,69 @@ OutputFile::Outcome OutputFile::saveFile(QWidget *parent, const QString &boxTitl
     }
     settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
     return outcome;
+}
+
+OutputFile::BackgroundWrite
+OutputFile::saveFileInBackground(QWidget *parent, const QString &boxTitle, const Request &request,
+                                 const ThreadWriter &writer, const QString &progressText,
+                                 const std::function<void(Outcome, const QString &)> &done)
+{
+    SKRSettings &settings = SKRSettings::instance();
+    const QString proposed =
+        QFileInfo(QDir(settings.value(SKRSettings::LAST_OUTPUT_DIR).toString()),
+                  request.defaultName)
+            .absoluteFilePath();
+    QFileDialog dialog(parent, request.caption, proposed, request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (request.listView)
+        dialog.setViewMode(QFileDialog::List);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    const QString path = kel::DialogSeam::execFileDialog(dialog);
+    if (path.isEmpty()) {
+        done(CANCELLED, path);
+        return BackgroundWrite();
+    }
+
+    BackgroundWrite write = writeInBackground(path, writer, request.mode);
+    auto *progress = new QProgressDialog(progressText, tr("Cancel"), 0, 0, parent);
+    progress->setWindowTitle(boxTitle);
+    // Nothing changes what is written while it is written: the window waits for the dialog.
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(500);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    progress->setValue(0);
+    auto *watcher = new QFutureWatcher<Outcome>(progress);
+    QObject::connect(watcher, &QFutureWatcherBase::progressRangeChanged, progress,
+                     &QProgressDialog::setRange);
+    QObject::connect(watcher, &QFutureWatcherBase::progressValueChanged, progress,
+                     &QProgressDialog::setValue);
+    QObject::connect(progress, &QProgressDialog::canceled, watcher,
+                     [cancel = write.cancel] { *cancel = true; });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, progress,
+                     [parent, boxTitle, request, path, done, progress, watcher] {
+                         progress->hide();
+                         progress->deleteLater();
+                         const Outcome outcome =
+                             watcher->future().resultCount() > 0 ? watcher->result() : CANCELLED;
+                         switch (outcome) {
+                         case OPEN_FAILED:
+                             kel::DialogSeam::critical(parent, boxTitle, request.openFailure);
+                             break;
+                         case WRITE_FAILED:
+                             kel::DialogSeam::critical(parent, boxTitle, request.writeFailure);
+                             break;
+                         case WRITTEN:
+                             SKRSettings::instance().setDirOfPath(SKRSettings::LAST_OUTPUT_DIR,
+                                                                  path);
+                             break;
+                         case CANCELLED:
+                             break;
+                         }
+                         done(outcome, path);
+                     });
+    watcher->setFuture(write.future);
+    return write;
 }

@@ -2,10 +2,13 @@
 #define OUTPUTFILE_H
 
 #include <QCoreApplication>
+#include <QFuture>
 #include <QIODevice>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -27,8 +30,29 @@ public:
         WRITTEN,
         OPEN_FAILED,
         WRITE_FAILED,
-        // The user cancelled the file dialog: nothing was written.
+        // The user cancelled the file dialog, or the write on its worker thread: nothing was
+        // written.
         CANCELLED
+    };
+
+    // Progress of a writer: units done (rows, pages) and units in all.
+    using Progress = std::function<void(int done, int total)>;
+    // A writer that may run on a worker thread: it writes the contents into the open device,
+    // calls progress every so often, and stops (returning false) once it finds cancel set. It
+    // touches no widget and no database connection of another thread (it opens its own).
+    using ThreadWriter = std::function<bool(QIODevice &device, const std::atomic<bool> &cancel,
+                                            const Progress &progress)>;
+
+    // A write running on a worker thread. The future reports the writer's progress and then
+    // the outcome; setting *cancel stops the writer at its next look and leaves nothing
+    // (CANCELLED). The owner waits for the future before anything the writer uses goes.
+    struct BackgroundWrite
+    {
+        QFuture<Outcome> future;
+        std::shared_ptr<std::atomic<bool>> cancel;
+        bool running() const { return future.isValid() && !future.isFinished(); }
+        // Stops the writer and waits for it; nothing of a write it stopped is left.
+        void cancelAndWait();
     };
 
     // What the user is asked and told.
@@ -51,6 +75,15 @@ public:
     // plain write can do.
     static Outcome write(const QString &path, const Writer &writer,
                          QIODevice::OpenMode mode = QIODevice::WriteOnly);
+    // The same with a writer that can be stopped: once cancel is set (seen when the writer
+    // returns, whatever it returned), the file beside the target is removed and the target
+    // stays as it was: CANCELLED. (A target written in place, in a folder where nothing can be
+    // made beside it, is cut short by a cancel as by a failure.)
+    static Outcome write(const QString &path, const ThreadWriter &writer, QIODevice::OpenMode mode,
+                         const std::atomic<bool> &cancel, const Progress &progress = Progress());
+    // Runs that write on a worker thread (QtConcurrent): returns at once.
+    static BackgroundWrite writeInBackground(const QString &path, ThreadWriter writer,
+                                             QIODevice::OpenMode mode = QIODevice::WriteOnly);
 
     // Asks for the file, writes it and remembers its folder (LAST_OUTPUT_DIR). A failure is
     // shown in a critical box with the title boxTitle, and leaves the remembered folder as it
@@ -61,6 +94,19 @@ public:
     // when the dialog was cancelled).
     static Outcome saveFile(QWidget *parent, const QString &boxTitle, const Request &request,
                             const Writer &writer, QString *path);
+
+    // saveFile with the writing on a worker thread: asks for the file, starts the write behind
+    // a window-modal progress dialog (progressText, a Cancel button, shown once the write has
+    // lasted half a second) and returns. done(outcome, path) is called on the user-interface
+    // thread once the write ended: written, failed (after the critical box, as saveFile) or
+    // cancelled (the file dialog's Cancel, with an empty path, at once; the progress dialog's
+    // Cancel: nothing left, not even a partial file beside the target). The folder is remembered
+    // only for a file written. The write returned is not running when the file dialog was
+    // cancelled.
+    static BackgroundWrite
+    saveFileInBackground(QWidget *parent, const QString &boxTitle, const Request &request,
+                         const ThreadWriter &writer, const QString &progressText,
+                         const std::function<void(Outcome, const QString &)> &done);
 
     // The status line that ends a command writing a file: written (writtenText, its %1 the
     // file), cancelled or failed, each naming the command.

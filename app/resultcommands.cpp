@@ -13,6 +13,7 @@
 #include "ledger/dateformat.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/ledgertablemodel.h"
+#include "ledger/ledgerexport.h"
 #include "ledger/ledgerundocommand.h"
 #include "ledger/ledgerverifier.h"
 #include "ledger/removedtakesmodel.h"
@@ -32,7 +33,6 @@
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QTableView>
-#include <QTextStream>
 #include <QUndoStack>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -127,6 +127,8 @@ void ResultCommands::loadSelectedInputs()
 
 ResultCommands::~ResultCommands()
 {
+    // A file written on its own thread is stopped (nothing of it is left) and waited for.
+    writing_.cancelAndWait();
     // The verification's thread reads through a connection of its own; it stops at its next
     // look at the cancel and is waited for, so that nothing outlives the window.
     if (verification_) {
@@ -301,10 +303,52 @@ void ResultCommands::attachRemovedView()
     removed->showRows();
 }
 
+bool ResultCommands::writesInBackground(const TakeModel *takes)
+{
+    // An in-memory ledger (tests) cannot be opened a second time: it is written at once.
+    const QString path = takes->database().databaseName();
+    return !path.isEmpty() && path != QLatin1String(":memory:") &&
+           takes->storedCount() >= kWriteAtOnce;
+}
+
+void ResultCommands::writeLedger(
+    const OutputFile::Request &request, int format, const QString &progressText, bool fromLedger,
+    const std::function<void(OutputFile::Outcome, const QString &)> &done)
+{
+    TakeModel *takes = window_->takesModel();
+    const LedgerExport exporter = takes->exporter();
+    const auto kind = LedgerExport::Format(format);
+    if (!fromLedger || !writesInBackground(takes)) {
+        // A short ledger is streamed into the file at once, through the window's connection.
+        QSqlDatabase database = takes->database();
+        QString path;
+        const OutputFile::Outcome outcome = OutputFile::saveFile(
+            window_, window_->programName(), request,
+            [&](QIODevice &file, const QString &) {
+                // A ledger that could not be read to its end is not exported in part.
+                return !fromLedger || exporter.write(database, kind, file).ok;
+            },
+            &path);
+        done(outcome, path);
+        return;
+    }
+    // A long one on a thread of its own, with its own connection to the file.
+    const QString ledgerPath = takes->database().databaseName();
+    writing_ = OutputFile::saveFileInBackground(
+        window_, window_->programName(), request,
+        [exporter, ledgerPath, kind](QIODevice &file, const std::atomic<bool> &cancel,
+                                     const OutputFile::Progress &progress) {
+            const LedgerExport::Status status =
+                exporter.writeFile(ledgerPath, kind, file, &cancel, progress);
+            return status.ok && !status.canceled;
+        },
+        progressText, done);
+}
+
 void ResultCommands::exportWithInputs()
 {
     TakeModel *takes = window_->takesModel();
-    if (!takes)
+    if (!takes || writing_.running())
         return;
     OutputFile::Request request;
     request.caption = tr("Export Ledger with Inputs");
@@ -313,24 +357,19 @@ void ResultCommands::exportWithInputs()
     request.defaultSuffix = QStringLiteral("csv");
     request.openFailure = tr("Unalbe to open output file.");
     request.writeFailure = tr("Unable to write output file.");
-    QString path;
-    const OutputFile::Outcome outcome = OutputFile::saveFile(
-        window_, window_->programName(), request,
-        [takes](QIODevice &file, const QString &) {
-            bool read = false;
-            const QByteArray text = takes->csvTextWithInputs(&read).toUtf8();
-            return read && file.write(text) == text.size();
-        },
-        &path);
-    hooks_.showStatus(OutputFile::statusText(outcome, path, tr("Export Ledger with Inputs"),
-                                             tr("Ledger with inputs written to %1.")));
+    writeLedger(request, LedgerExport::RESULTS_WITH_INPUTS, tr("Exporting the ledger with inputs…"),
+                true, [this](OutputFile::Outcome outcome, const QString &path) {
+                    hooks_.showStatus(
+                        OutputFile::statusText(outcome, path, tr("Export Ledger with Inputs"),
+                                               tr("Ledger with inputs written to %1.")));
+                });
 }
 
 void ResultCommands::saveResults()
 {
     QMdiSubWindow *active = window_->getActiveSubWindow();
     TakeModel *takes = window_->takesModel();
-    if (!active || !takes)
+    if (!active || !takes || writing_.running())
         return;
 
     OutputFile::Request request;
@@ -342,30 +381,22 @@ void ResultCommands::saveResults()
     request.mode = QIODevice::WriteOnly | QIODevice::Text;
     request.openFailure = tr("Unalbe to open output file.");
     request.writeFailure = tr("Unable to write output file.");
+    // Only the results table saves the ledger; another window active saves an empty file.
     const bool resultsActive = active == window_->getSubWindow(SKRWindow::SUBWINDOW_RESULTS);
-    QString path;
-    const OutputFile::Outcome outcome = OutputFile::saveFile(
-        window_, window_->programName(), request,
-        [&](QIODevice &file, const QString &) {
-            if (!resultsActive)
-                return true;
-            bool read = false;
-            const QString text = takes->csvText(&read);
-            QTextStream stream(&file);
-            stream << text;
-            stream.flush();
-            // A ledger that could not be read to its end is not exported in part.
-            return read && stream.status() == QTextStream::Ok;
-        },
-        &path);
-    if (outcome != OutputFile::WRITTEN) {
-        hooks_.showStatus(OutputFile::statusText(outcome, path, tr("Save"), QString()));
-        return;
-    }
-    const int count = takes->storedCount();
-    const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    hooks_.showStatus(count == 1 ? tr("Exported 1 result to %1").arg(shownPath)
-                                 : tr("Exported %1 results to %2").arg(count).arg(shownPath));
+    writeLedger(
+        request, LedgerExport::RESULTS, tr("Saving the results…"), resultsActive,
+        [this](OutputFile::Outcome outcome, const QString &path) {
+            if (outcome != OutputFile::WRITTEN) {
+                hooks_.showStatus(OutputFile::statusText(outcome, path, tr("Save"), QString()));
+                return;
+            }
+            TakeModel *saved = window_->takesModel();
+            const int count = saved ? saved->storedCount() : 0;
+            const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+            hooks_.showStatus(count == 1
+                                  ? tr("Exported 1 result to %1").arg(shownPath)
+                                  : tr("Exported %1 results to %2").arg(count).arg(shownPath));
+        });
 }
 
 void ResultCommands::deleteRows()

@@ -2,6 +2,7 @@
 #define RESULTCOMMANDS_H
 
 #include "ledger/ledgerundocommand.h"
+#include "app/outputfile.h"
 #include "ledger/ledgerverifier.h"
 
 #include <QFutureWatcher>
@@ -12,6 +13,7 @@
 
 class QTableView;
 class SKRWindow;
+class TakeModel;
 struct LedgerChange;
 
 // The commands on the stored results of the window's ledger: the inputs of the selected
@@ -43,6 +45,11 @@ public:
     static constexpr int kLinesInBox = 20;
     // Whether a verification runs on its thread.
     bool verifying() const { return verification_ != nullptr; }
+    // Ledgers of fewer results than this are saved and exported at once; longer ones (on a
+    // file) on a thread of their own behind a progress dialog that can cancel them.
+    static constexpr int kWriteAtOnce = 10000;
+    // The Save or Export with Inputs running on its thread (not running when none is).
+    OutputFile::BackgroundWrite &backgroundWrite() { return writing_; }
 
     // The removed results' table, built when first shown; null until then.
     QTableView *removedView() const { return removedView_; }
@@ -80,6 +87,14 @@ public:
     void attachRemovedView();
 
 private:
+    // Whether the ledger is written on a thread of its own.
+    static bool writesInBackground(const TakeModel *takes);
+    // Asks for the file and writes the ledger in the format (LedgerExport::Format) into it,
+    // at once or on a thread of its own; an empty file when fromLedger is false. done gets
+    // what became of it, on the user-interface thread.
+    void writeLedger(const OutputFile::Request &request, int format, const QString &progressText,
+                     bool fromLedger,
+                     const std::function<void(OutputFile::Outcome, const QString &)> &done);
     // The answer of a verification of `selected` results: the output panel, the status line
     // and a box.
     void reportVerification(const LedgerVerifier::Summary &found, int selected);
@@ -92,6 +107,7 @@ private:
     Hooks hooks_;
     QTableView *removedView_ = nullptr;
     std::unique_ptr<QFutureWatcher<LedgerVerifier::Summary>> verification_;
+    OutputFile::BackgroundWrite writing_;
 };
 
 #endif // RESULTCOMMANDS_H

@@ -1,6 +1,7 @@
 #include "app/resultsview.h"
 
 #include "app/permitbar.h"
+#include "app/rowscopy.h"
 #include "inputs/skrsettings.h"
 #include "ledger/ledgertablemodel.h"
 #include "ledger/takemodel.h"
@@ -180,6 +181,26 @@ QList<int> ResultsView::selectedRows() const
     return rows;
 }
 
+QList<int> ResultsView::shownColumns() const
+{
+    const QHeaderView *header = table_->horizontalHeader();
+    QList<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!table_->isColumnHidden(column))
+            columns.append(column);
+    }
+    return columns;
+}
+
+QString ResultsView::headerLine(const QList<int> &columns) const
+{
+    QStringList cells;
+    for (int column : columns)
+        cells.append(ledger_->headerData(column, Qt::Horizontal).toString());
+    return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+}
+
 QString ResultsView::selectedRowsText() const
 {
     if (!ledger_ || !tableModel_ || !table_->selectionModel())
@@ -215,11 +236,53 @@ QString ResultsView::selectedRowsText() const
     return text;
 }
 
+QList<LedgerExport::RowRange> ResultsView::selectedRowRanges() const
+{
+    QList<LedgerExport::RowRange> ranges;
+    const QItemSelectionModel *selection = table_->selectionModel();
+    if (!ledger_ || !selection)
+        return ranges;
+    // A range over every column selects its rows whole; the rows of a narrower one are whole
+    // only when other ranges select the rest of them (as selectedRows() counts them).
+    const int lastColumn = ledger_->columnCount() - 1;
+    for (const QItemSelectionRange &range : selection->selection()) {
+        if (range.left() == 0 && range.right() == lastColumn) {
+            ranges.append({range.top(), range.bottom()});
+            continue;
+        }
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (selection->isRowSelected(row, QModelIndex()))
+                ranges.append({row, row});
+        }
+    }
+    std::sort(ranges.begin(), ranges.end(),
+              [](const LedgerExport::RowRange &a, const LedgerExport::RowRange &b) {
+                  return a.first < b.first;
+              });
+    QList<LedgerExport::RowRange> apart;
+    for (const LedgerExport::RowRange &range : std::as_const(ranges)) {
+        if (!apart.isEmpty() && range.first <= apart.last().last + 1)
+            apart.last().last = std::max(apart.last().last, range.last);
+        else
+            apart.append(range);
+    }
+    return apart;
+}
+
 void ResultsView::copyRows()
 {
-    const QString text = selectedRowsText();
-    if (!text.isEmpty())
-        QGuiApplication::clipboard()->setText(text);
+    const QList<LedgerExport::RowRange> ranges = selectedRowRanges();
+    if (LedgerExport::rowCount(ranges) < RowsCopy::kCopyAtOnce) {
+        const QString text = selectedRowsText();
+        if (!text.isEmpty())
+            QGuiApplication::clipboard()->setText(text);
+        return;
+    }
+    // Many rows: their text is built from the ledger, off the user-interface thread.
+    if (!rowsCopy_)
+        rowsCopy_ = new RowsCopy(this);
+    const QList<int> columns = shownColumns();
+    rowsCopy_->start(ledger_, ranges, columns, headerLine(columns));
 }
 
 void ResultsView::selectAllRows()

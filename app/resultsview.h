@@ -1,6 +1,8 @@
 #ifndef RESULTSVIEW_H
 #define RESULTSVIEW_H
 
+#include "ledger/ledgerexport.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -13,6 +15,7 @@ class QPoint;
 class QTableView;
 class QVBoxLayout;
 class LedgerTableModel;
+class RowsCopy;
 class TakeModel;
 
 // The results of a ledger as the window shows them: the permit (the authorized take and the
@@ -56,6 +59,10 @@ public:
     // header line with the shown columns' titles, then one line per row with the values as
     // the table shows them. Empty when no whole row is selected.
     QString selectedRowsText() const;
+    // The whole rows selected, as ranges of rows in ledger order (ascending, apart).
+    QList<LedgerExport::RowRange> selectedRowRanges() const;
+    // The copy of many rows running on its own thread; null before the first.
+    RowsCopy *rowsCopy() const { return rowsCopy_; }
     // The menu of the table, for the rows selected in it: Delete rows and Copy. The caller
     // owns it.
     QMenu *createContextMenu(QWidget *parent);
@@ -63,7 +70,8 @@ public:
     void setReadOnly(bool readOnly, const QString &reason);
 
 public slots:
-    // Puts selectedRowsText() on the clipboard; does nothing without a selected row.
+    // Puts selectedRowsText() on the clipboard; does nothing without a selected row. Many
+    // rows are copied from the ledger on a thread of their own (RowsCopy), with the same text.
     void copyRows();
     // Selects every row of the ledger.
     void selectAllRows();
@@ -85,6 +93,9 @@ protected:
 
 private:
     void emitSelectedRows();
+    // The columns the table shows, in the order it shows them, and their header line.
+    QList<int> shownColumns() const;
+    QString headerLine(const QList<int> &columns) const;
     // Lets go of the ledger shown: its permit bar and the table's model.
     void releaseLedger();
 
@@ -99,6 +110,7 @@ private:
     QPointer<QAction> deleteRows_;
     QAction *copyAction_ = nullptr;
     QAction *selectAllAction_ = nullptr;
+    RowsCopy *rowsCopy_ = nullptr;
 };
 
 #endif // RESULTSVIEW_H

@@ -2,10 +2,12 @@
 
 #include "ledger/dateformat.h"
 #include "ledger/ledgerchange.h"
+#include "ledger/ledgerexport.h"
 #include "ledger/takeinputs.h"
 #include "ledger/taketext.h"
 #include "storage/transaction.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -43,15 +45,6 @@ std::uint64_t bitsOf(double value)
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
-}
-
-// printf's "%.10g", independent of the C locale that the application object sets.
-void appendG10(QString &text, double value)
-{
-    char buffer[64];
-    const std::to_chars_result result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 10);
-    text += QLatin1String(buffer, int(result.ptr - buffer));
 }
 
 } // namespace
@@ -849,118 +842,39 @@ bool TakeModel::rewriteSums(const QVariantList &from)
     return ok && commit(transaction);
 }
 
-namespace {
-
-// A field as RFC 4180 writes it: quoted, with its quotes doubled, when it holds a comma, a
-// quote or a line break.
-QString csvField(const QString &text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-// A text as a spreadsheet reads it as text. A ledger is a file that others may have written,
-// and a spreadsheet runs a cell beginning with =, +, - or @ (or with a tab or carriage return,
-// which some skip first) as a formula: such a text is written with a single quote in front,
-// which spreadsheets take as "text follows". A text that is a number ("-1.5") stays as it is.
-QString inertText(const QString &text)
-{
-    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    if (text.isEmpty() || !formulaStarts.contains(text.front()))
-        return text;
-    QLocale numbers = QLocale::c();
-    numbers.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool number = false;
-    numbers.toDouble(text, &number);
-    return number ? text : QLatin1Char('\'') + text;
-}
-
-// A stored value with 17 significant digits when it is a number; other values as text.
-QString csvValue(const QVariant &value)
-{
-    if (value.isNull())
-        return QString();
-    if (value.typeId() == QMetaType::Double)
-        return TakeInputs::digits17(value.toDouble());
-    return csvField(inertText(value.toString()));
-}
-
-} // namespace
-
 QString TakeModel::csvTextWithInputs(bool *ok) const
 {
-    if (ok)
-        *ok = false;
-    const QList<QByteArray> &inputNames = TakeInputs::columnNames();
-    QString text = QStringLiteral("Date,Number,Take,Cumulative Take");
-    for (const QByteArray &name : inputNames)
-        text += QLatin1Char(',') + QString::fromLatin1(name);
-    text += QLatin1String("\r\n");
-
-    QByteArray sql = "SELECT t.`" + columnName(DATE) + "`, t.`" + columnName(NUMBER) + "`, t.`" +
-                     columnName(TAKE) + "`, t.`" + columnName(CUMULATIVE) + '`';
-    for (const QByteArray &name : inputNames)
-        sql += inputsTable_.isEmpty() ? QByteArray(", NULL") : ", i.`" + name + '`';
-    sql += " FROM `" + tableName_ + "` AS t";
-    if (!inputsTable_.isEmpty())
-        sql += " LEFT JOIN `" + inputsTable_ + "` AS i ON i.`key` = t.`" + columnName(KEY) + '`';
-    sql += " ORDER BY t.`" + columnName(DATE) + "`, t.`" + columnName(NUMBER) + "`, t.`" +
-           columnName(ID) + '`';
-    QSqlQuery rows(database());
-    if (!run(rows, sql))
-        return QString();
-    double running = 0;
-    while (rows.next()) {
-        text += rows.value(0).toDate().toString(DateFormat::stored());
-        text += QLatin1Char(',') + QString::number(rows.value(1).toLongLong());
-        text += QLatin1Char(',') + TakeInputs::digits17(rows.value(2).toDouble());
-        text += QLatin1Char(',') + TakeInputs::digits17(sumOf(rows, 2, 3, &running));
-        for (int i = 0; i < inputNames.size(); ++i)
-            text += QLatin1Char(',') + csvValue(rows.value(4 + i));
-        text += QLatin1String("\r\n");
-    }
-    if (rows.lastError().isValid()) {
-        lastError_ = rows.lastError();
-        return QString();
-    }
-    if (ok)
-        *ok = true;
-    return text;
+    return exportText(LedgerExport::RESULTS_WITH_INPUTS, ok);
 }
 
 QString TakeModel::csvText(bool *ok) const
 {
+    return exportText(LedgerExport::RESULTS, ok);
+}
+
+QString TakeModel::exportText(int format, bool *ok) const
+{
     if (ok)
         *ok = false;
-    QString text = QStringLiteral("Date,Number,Take,Cumulative Take\n");
-    QSqlQuery rows(database());
-    if (!run(rows, "SELECT `" + columnName(DATE) + "`, `" + columnName(NUMBER) + "`, `" +
-                       columnName(TAKE) + "`, `" + columnName(CUMULATIVE) + "` FROM `" +
-                       tableName_ + "` ORDER BY " + orderList(false)))
-        return QString();
-    double running = 0;
-    while (rows.next()) {
-        text += rows.value(0).toDate().toString(DateFormat::stored());
-        text += QLatin1Char(',');
-        text += QString::number(rows.value(1).toInt());
-        text += QLatin1Char(',');
-        appendG10(text, rows.value(2).toDouble());
-        text += QLatin1Char(',');
-        appendG10(text, sumOf(rows, 2, 3, &running));
-        text += QLatin1Char('\n');
-    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const LedgerExport::Status status =
+        exporter().write(database(), LedgerExport::Format(format), buffer);
+    buffer.close();
     // A read that stops early (the database became unreadable) is not the whole ledger.
-    if (rows.lastError().isValid()) {
-        lastError_ = rows.lastError();
+    if (!status.ok) {
+        lastError_ = status.error;
         return QString();
     }
     if (ok)
         *ok = true;
-    return text;
+    return QString::fromUtf8(bytes);
+}
+
+LedgerExport TakeModel::exporter() const
+{
+    return LedgerExport(tableName_, inputsTable_, sumsOnRead_);
 }
 
 double TakeModel::totalAfterStore(const QDate &date, int number, double take, bool *ok) const

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QDate;
+class LedgerExport;
 struct LedgerChange;
 struct TakeInputs;
 class QSqlDatabase;
@@ -129,6 +130,9 @@ public:
     // column names; numbers with 17 significant digits; empty inputs for a result without
     // them. A null string (and *ok false) when the table cannot be read to its end.
     QString csvTextWithInputs(bool *ok = nullptr) const;
+    // The writer of those exports for this ledger (its tables, its running sums as this model
+    // reads them), to stream a long ledger into a file or run on a thread of its own.
+    LedgerExport exporter() const;
 
     // One stored result as the ledger lists it.
     struct LedgerRow
@@ -183,6 +187,8 @@ protected:
     QString selectStatement() const override;
 
 private:
+    // csvText (format LedgerExport::RESULTS) or csvTextWithInputs, written into memory.
+    QString exportText(int format, bool *ok) const;
     // totalAfterStore over the whole ledger from its first take, for a ledger whose stored
     // sums are incomplete.
     double totalAfterStoreFromStart(const QDate &date, int number, double take, bool *ok) const;

@@ -3,6 +3,7 @@
 // yet, the permit that follows the ledger, and the table's menu.
 #include "app/permitbar.h"
 #include "app/resultsview.h"
+#include "app/rowscopy.h"
 #include "inputs/skrsettings.h"
 #include "ledger/ledgertablemodel.h"
 #include "ledger/skrdbmgr.h"
@@ -19,12 +20,17 @@
 #include <QItemSelectionModel>
 #include <QLayout>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -52,6 +58,9 @@ private slots:
     void copiedRowsLeaveHiddenColumnsOut_data();
     void copiedRowsLeaveHiddenColumnsOut();
     void selectAllReadsTheWholeLedger();
+    void manyRowsAreCopiedFromTheLedger_data();
+    void manyRowsAreCopiedFromTheLedger();
+    void cancelledCopyKeepsTheClipboard();
     void permitFollowsTheLedger();
     void menuOffersDeleteAndCopy();
     void keysAndScrollBarReachTheEndAtOnce();
@@ -62,6 +71,9 @@ private:
     void storeFour();
     // Selects the whole rows, as a click and Ctrl+clicks do.
     void selectRows(const QList<int> &rows);
+    // Stores `count` results (written straight into the table, the running sums brought up
+    // to date) and lets the table read every one.
+    void storeMany(int count);
 
     std::unique_ptr<QTemporaryDir> dir_;
     TakeModel *takes_ = nullptr;
@@ -103,7 +115,7 @@ void TestResultsView::selectRows(const QList<int> &rows)
     QItemSelectionModel *selection = view_->table()->selectionModel();
     selection->clearSelection();
     for (int row : rows)
-        selection->select(takes_->index(row, 0),
+        selection->select(view_->table()->model()->index(row, 0),
                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
@@ -118,7 +130,7 @@ void TestResultsView::selectionIsReportedInLedgerOrder()
     QCOMPARE(takes_->index(3, TakeModel::DATE).data().toString(), QStringLiteral("05/03/2009"));
 
     // One cell selects its result.
-    view_->table()->selectionModel()->select(takes_->index(2, TakeModel::TAKE),
+    view_->table()->selectionModel()->select(view_->table()->model()->index(2, TakeModel::TAKE),
                                              QItemSelectionModel::ClearAndSelect);
     QCOMPARE(lastReport(spy), QList<int>({2}));
 
@@ -168,7 +180,7 @@ void TestResultsView::copiedRowsLeaveHiddenColumnsOut()
     QCOMPARE(QApplication::clipboard()->text(), expected);
 
     // A cell alone is no whole row: nothing is copied.
-    table->selectionModel()->select(takes_->index(1, TakeModel::TAKE),
+    table->selectionModel()->select(table->model()->index(1, TakeModel::TAKE),
                                     QItemSelectionModel::ClearAndSelect);
     QVERIFY(view_->selectedRowsText().isEmpty());
     QApplication::clipboard()->setText(QStringLiteral("kept"));
@@ -314,6 +326,123 @@ void TestResultsView::keysAndScrollBarReachTheEndAtOnce()
     QVERIFY2(model->rowReads() - reads <= 5,
              qPrintable(QString::number(model->rowReads() - reads)));
     QVERIFY(takes_->rowCount() < kCount);
+}
+
+void TestResultsView::storeMany(int count)
+{
+    QSqlDatabase db = takes_->database();
+    QVERIFY(db.transaction());
+    QSqlQuery insert(db);
+    QVERIFY(insert.prepare(QStringLiteral(
+        "INSERT INTO takes (key, date, number, take, cumulative) VALUES (?, ?, ?, ?, 0)")));
+    for (int i = 0; i < count; ++i) {
+        const QString day = kDay.addDays(i / 3).toString(QStringLiteral("yyyy-MM-dd"));
+        // Out of ledger order: the blasts of a day are stored last first.
+        const int number = 3 - i % 3;
+        insert.addBindValue(day + QLatin1Char('_') + QString::number(number));
+        insert.addBindValue(day);
+        insert.addBindValue(number);
+        insert.addBindValue(0.1 * (i % 97) + 1.0 / (3 + i % 11));
+        QVERIFY(insert.exec());
+    }
+    insert.finish();
+    QVERIFY(db.commit());
+    QVERIFY(takes_->updateCumulative());
+    while (takes_->canFetchMore())
+        takes_->fetchMore();
+    QCOMPARE(takes_->rowCount(), count);
+}
+
+void TestResultsView::manyRowsAreCopiedFromTheLedger_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<bool>("sumsOnRead");
+    for (bool sumsOnRead : {false, true}) {
+        const char *const suffix = sumsOnRead ? ", sums on read" : "";
+        QTest::addRow("all%s", suffix) << "all" << sumsOnRead;
+        QTest::addRow("ranges%s", suffix) << "ranges" << sumsOnRead;
+        QTest::addRow("columns moved%s", suffix) << "columns moved" << sumsOnRead;
+    }
+}
+
+// Many rows are copied from the ledger on a thread of their own; the clipboard gets the text
+// the table's own rows give, byte for byte.
+void TestResultsView::manyRowsAreCopiedFromTheLedger()
+{
+    QFETCH(QString, selection);
+    QFETCH(bool, sumsOnRead);
+    constexpr int kCount = 2500;
+    storeMany(kCount);
+    if (sumsOnRead) {
+        QSqlQuery wrong(takes_->database());
+        QVERIFY(wrong.exec(QStringLiteral("UPDATE takes SET cumulative = 1")));
+        takes_->setSumsComputedOnRead(true);
+        while (takes_->canFetchMore())
+            takes_->fetchMore();
+    }
+    QTableView *table = view_->table();
+    QItemSelectionModel *selected = table->selectionModel();
+    if (selection == QLatin1String("all")) {
+        view_->selectAllAction()->trigger();
+    } else {
+        if (selection == QLatin1String("columns moved")) {
+            table->horizontalHeader()->moveSection(TakeModel::CUMULATIVE, 0);
+            table->hideColumn(TakeModel::NUMBER);
+        }
+        // A range, a single row, a range from a Shift+click and one cell (no whole row).
+        const QAbstractItemModel *shown = table->model();
+        const auto rows = [shown](int first, int last) {
+            return QItemSelection(shown->index(first, 0),
+                                  shown->index(last, TakeModel::COLUMN_COUNT - 1));
+        };
+        selected->select(rows(10, 900), QItemSelectionModel::Select);
+        selected->select(rows(950, 950), QItemSelectionModel::Select);
+        selected->select(rows(1200, 2100), QItemSelectionModel::Select);
+        selected->select(rows(1100, 1300), QItemSelectionModel::Select);
+        selected->select(shown->index(2300, TakeModel::TAKE), QItemSelectionModel::Select);
+    }
+    const QString expected = view_->selectedRowsText();
+    QVERIFY(expected.count(QLatin1Char('\n')) > RowsCopy::kCopyAtOnce);
+
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    view_->copyAction()->trigger();
+    QVERIFY(view_->rowsCopy());
+    QVERIFY(view_->rowsCopy()->running());
+    QTRY_VERIFY_WITH_TIMEOUT(!view_->rowsCopy()->running(), 60000);
+    QVERIFY(QApplication::clipboard()->text() == expected);
+}
+
+void TestResultsView::cancelledCopyKeepsTheClipboard()
+{
+    storeMany(1500);
+    view_->selectAllAction()->trigger();
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
+    {
+        // Every thread of the pool is held while the dialog's Cancel is pressed.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        QSemaphore started;
+        QSemaphore gate;
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([&] {
+                started.release();
+                gate.acquire();
+            });
+        started.acquire(pool->maxThreadCount());
+        view_->copyRows();
+        QVERIFY(view_->rowsCopy() && view_->rowsCopy()->running());
+        QProgressDialog *progress = view_->findChild<QProgressDialog *>();
+        QVERIFY(progress);
+        QSignalSpy ended(view_->rowsCopy(), &RowsCopy::finished);
+        // The dialog's Cancel button, as the user presses it.
+        QPushButton *cancel = progress->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        cancel->click();
+        gate.release(pool->maxThreadCount());
+        QTRY_VERIFY_WITH_TIMEOUT(!view_->rowsCopy()->running(), 60000);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().at(0).toBool(), false);
+    }
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
 SKR_TEST_MAIN(TestResultsView)
