@@ -1,7 +1,8 @@
-// The season chart: the cumulative take as steps over the blasts in ledger order, each take
-// as a bar, the authorized take as a line; it follows a store, a delete and a clear, and
-// exports as PNG at print resolution and as SVG. Its date axis ticks on month starts, its
-// bars stay wide enough to see, and the mouse over a blast shows its values.
+// The season chart: the cumulative take as steps over the days of blasts in ledger order, each
+// day's take as a bar, the authorized take as a line; it follows a store, a delete and a clear,
+// and exports as PNG at print resolution and as SVG. Its date axis ticks on month starts, its
+// bars stay wide enough to see, and the mouse over a day shows its values. A long ledger is
+// read on a thread of its own and drawn as one read at once.
 #include "app/seasonchart.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/skrdbmgr.h"
