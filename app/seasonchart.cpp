@@ -176,6 +176,12 @@ void SeasonChart::catchUp()
         return;
     }
     stale_ = false;
+    // Nothing of the ledger changed (the limit did, while the chart was hidden away): the
+    // days shown are drawn again, not read.
+    if (!rebuildNeeded_ && !reading_ && ledger_ && ledger_->selectCount() == selectsSeen_) {
+        draw();
+        return;
+    }
     // A store at the end is added to the days shown; while a read is under way there are
     // none to add it to, and the read starts again.
     TakeModel::LedgerRow blast;

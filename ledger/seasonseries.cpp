@@ -95,10 +95,48 @@ SeasonSeries::Day dayOf(const QDate &date, qint64 blasts, int number, double tak
     return day;
 }
 
-// Every row in ledger order, the days made here: for an SQLite whose sum() is not a plain
-// running sum. The same additions as the take model's.
-SeasonSeries readRows(const QSqlDatabase &database, const QByteArray &table,
-                      bool sumsComputedOnRead, const std::atomic<bool> *cancel)
+} // namespace
+
+qint64 SeasonSeries::blastCount() const
+{
+    qint64 count = 0;
+    for (const Day &day : days)
+        count += day.blasts;
+    return count;
+}
+
+SeasonSeries SeasonSeries::read(const QSqlDatabase &database, const QByteArray &table,
+                                bool sumsComputedOnRead, const std::atomic<bool> *cancel)
+{
+    SeasonSeries series;
+    if (!sumIsPlain(database)) {
+        series = readEveryRow(database, table, sumsComputedOnRead, cancel);
+    } else {
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        if (!query.exec(statement(table, sumsComputedOnRead)))
+            return failed(query.lastError().text());
+        while (query.next()) {
+            if (series.days.size() % 256 == 0 && stopped(cancel))
+                return stoppedSeries();
+            series.days.append(dayOf(query.value(DATE).toDate(), query.value(BLASTS).toLongLong(),
+                                     query.value(NUMBER).toInt(), query.value(TAKE).toDouble(),
+                                     query.value(CUMULATIVE).toDouble()));
+        }
+        if (query.lastError().isValid())
+            return failed(query.lastError().text());
+    }
+    if (!series.ok || series.canceled)
+        return series;
+    if (stopped(cancel))
+        return stoppedSeries();
+    if (series.days.size() > kMostDays)
+        series.days = reduced(series.days, kColumns);
+    return series;
+}
+
+SeasonSeries SeasonSeries::readEveryRow(const QSqlDatabase &database, const QByteArray &table,
+                                        bool sumsComputedOnRead, const std::atomic<bool> *cancel)
 {
     QSqlQuery rows(database);
     rows.setForwardOnly(true);
@@ -130,46 +168,6 @@ SeasonSeries readRows(const QSqlDatabase &database, const QByteArray &table,
     }
     if (rows.lastError().isValid())
         return failed(rows.lastError().text());
-    return series;
-}
-
-} // namespace
-
-qint64 SeasonSeries::blastCount() const
-{
-    qint64 count = 0;
-    for (const Day &day : days)
-        count += day.blasts;
-    return count;
-}
-
-SeasonSeries SeasonSeries::read(const QSqlDatabase &database, const QByteArray &table,
-                                bool sumsComputedOnRead, const std::atomic<bool> *cancel)
-{
-    SeasonSeries series;
-    if (!sumIsPlain(database)) {
-        series = readRows(database, table, sumsComputedOnRead, cancel);
-    } else {
-        QSqlQuery query(database);
-        query.setForwardOnly(true);
-        if (!query.exec(statement(table, sumsComputedOnRead)))
-            return failed(query.lastError().text());
-        while (query.next()) {
-            if (series.days.size() % 256 == 0 && stopped(cancel))
-                return stoppedSeries();
-            series.days.append(dayOf(query.value(DATE).toDate(), query.value(BLASTS).toLongLong(),
-                                     query.value(NUMBER).toInt(), query.value(TAKE).toDouble(),
-                                     query.value(CUMULATIVE).toDouble()));
-        }
-        if (query.lastError().isValid())
-            return failed(query.lastError().text());
-    }
-    if (!series.ok || series.canceled)
-        return series;
-    if (stopped(cancel))
-        return stoppedSeries();
-    if (series.days.size() > kMostDays)
-        series.days = reduced(series.days, kColumns);
     return series;
 }
 

@@ -70,6 +70,12 @@ struct SeasonSeries
     static SeasonSeries readFile(const QString &path, const QByteArray &table,
                                  bool sumsComputedOnRead,
                                  const std::atomic<bool> *cancel = nullptr);
+    // The same series made here from every row of the table in ledger order, with the take
+    // model's own additions: what read() does where SQLite's sum() is not a plain running sum
+    // (a compensated sum in later versions of SQLite). Its days are not reduced to columns.
+    static SeasonSeries readEveryRow(const QSqlDatabase &database, const QByteArray &table,
+                                     bool sumsComputedOnRead,
+                                     const std::atomic<bool> *cancel = nullptr);
     // The series of results given in ledger order, with their cumulative takes as given.
     static SeasonSeries fromRows(const QList<TakeModel::LedgerRow> &rows);
 

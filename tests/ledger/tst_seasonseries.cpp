@@ -157,6 +157,10 @@ void TestSeasonSeries::daysKeepTheLedgersSums()
     compareDays(series.days, expected);
     QCOMPARE(series.blastCount(), qint64(90));
     SKR_COMPARE_BITS(series.days.last().cumulative, takes_->cumulativeTotal());
+    // Made here from every row, with the model's own additions, they are the same.
+    const SeasonSeries everyRow = SeasonSeries::readEveryRow(takes_->database(), "takes", computed);
+    QVERIFY2(everyRow.ok, qPrintable(everyRow.error));
+    compareDays(everyRow.days, expected);
     // The rows given to the chart make the same days.
     compareDays(SeasonSeries::fromRows(rows).days, expected);
 }
