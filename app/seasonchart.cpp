@@ -186,7 +186,7 @@ void SeasonChart::catchUp()
     // none to add it to, and the read starts again.
     TakeModel::LedgerRow blast;
     if (!rebuildNeeded_ && !reading_ && ledger_ && ledger_->selectCount() == selectsSeen_ + 1 &&
-        ledger_->lastSelectAppended(&blast) && SeasonSeries::append(days_, blast)) {
+        ledger_->lastSelectAppended(&blast) && SeasonSeries::append(allDays_, blast)) {
         selectsSeen_ = ledger_->selectCount();
         draw();
         return;
@@ -256,7 +256,7 @@ void SeasonChart::refresh()
 void SeasonChart::showSeries(const SeasonSeries &series)
 {
     // A ledger that cannot be read shows no days, as an empty one.
-    days_ = series.ok && !series.canceled ? series.days : QList<SeasonSeries::Day>();
+    allDays_ = series.ok && !series.canceled ? series.days : QList<SeasonSeries::Day>();
     draw();
     emit seriesShown();
 }
@@ -271,6 +271,7 @@ qint64 SeasonChart::blastCount() const
 
 void SeasonChart::draw()
 {
+    days_ = SeasonSeries::shown(allDays_);
     // Each point in the middle of its days.
     times_.clear();
     times_.reserve(days_.size());

@@ -141,6 +141,8 @@ private:
 
     QPointer<TakeModel> ledger_;
     double authorizedTake_ = 0;
+    // Every day read (or added since), and the points drawn of them.
+    QList<SeasonSeries::Day> allDays_;
     QList<SeasonSeries::Day> days_;
     // Shown when no ledger is followed.
     QList<TakeModel::LedgerRow> fixedBlasts_;

@@ -126,12 +126,8 @@ SeasonSeries SeasonSeries::read(const QSqlDatabase &database, const QByteArray &
         if (query.lastError().isValid())
             return failed(query.lastError().text());
     }
-    if (!series.ok || series.canceled)
-        return series;
-    if (stopped(cancel))
+    if (series.ok && !series.canceled && stopped(cancel))
         return stoppedSeries();
-    if (series.days.size() > kMostDays)
-        series.days = reduced(series.days, kColumns);
     return series;
 }
 
@@ -207,8 +203,6 @@ SeasonSeries SeasonSeries::fromRows(const QList<TakeModel::LedgerRow> &rows)
             series.days.append(dayOf(row.date, 1, row.number, row.take, row.cumulative));
         }
     }
-    if (series.days.size() > kMostDays)
-        series.days = reduced(series.days, kColumns);
     return series;
 }
 
@@ -224,10 +218,13 @@ bool SeasonSeries::append(QList<Day> &days, const TakeModel::LedgerRow &row)
         last.cumulative = last.lowest = last.highest = row.cumulative;
         return true;
     }
-    if (days.size() >= kMostDays)
-        return false;
     days.append(dayOf(row.date, 1, row.number, row.take, row.cumulative));
     return true;
+}
+
+QList<SeasonSeries::Day> SeasonSeries::shown(const QList<Day> &days)
+{
+    return days.size() > kMostDays ? reduced(days, kColumns) : days;
 }
 
 QList<SeasonSeries::Day> SeasonSeries::reduced(const QList<Day> &days, int columns)

@@ -20,7 +20,7 @@ class QSqlDatabase;
 // ledger whose sums are computed on read (TakeModel::sumsComputedOnRead) the same additions the
 // model makes, bit for bit.
 //
-// When the days themselves are too many to draw (more than kMostDays), they are reduced to
+// When the days themselves are too many to draw (more than kMostDays), shown() reduces them to
 // kColumns columns of equal spans of time: a column keeps its largest day's take, the lowest
 // and highest cumulative take of its days, and the exact cumulative take after its last day.
 // Without a widget, it may run on a thread of its own with a connection of its own.
@@ -56,7 +56,7 @@ struct SeasonSeries
     // The results the points stand for.
     qint64 blastCount() const;
 
-    // More days than this are reduced to kColumns columns.
+    // More days than this are drawn as kColumns columns.
     static constexpr int kMostDays = 4000;
     // The columns of a reduced series: a column a pixel at print width.
     static constexpr int kColumns = 2400;
@@ -81,9 +81,12 @@ struct SeasonSeries
 
     // Adds a result that comes after every result of the days (a store at the end of the
     // ledger): to the last day when it is of that day, as a new day otherwise. False (and the
-    // days unchanged) when it cannot be added so: the last point is a column, the result
-    // comes before the last day, or a new day would make the days too many.
+    // days unchanged) when it cannot be added so: the last point is a column, or the result
+    // comes before the last day.
     static bool append(QList<Day> &days, const TakeModel::LedgerRow &row);
+    // The points to draw of the days: the days, or reduced to kColumns columns when they are
+    // more than kMostDays.
+    static QList<Day> shown(const QList<Day> &days);
     // The days reduced to at most `columns` columns of equal spans of time, from the first
     // day to the last.
     static QList<Day> reduced(const QList<Day> &days, int columns);

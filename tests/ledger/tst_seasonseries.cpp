@@ -208,7 +208,9 @@ void TestSeasonSeries::longSeasonsReduceToColumns()
     }
     const QList<SeasonSeries::Day> days = daysOf(rows);
     QCOMPARE(days.size(), dayCount);
-    const SeasonSeries series = SeasonSeries::fromRows(rows);
+    SeasonSeries series = SeasonSeries::fromRows(rows);
+    compareDays(series.days, days);
+    series.days = SeasonSeries::shown(series.days);
     QVERIFY(series.days.size() <= SeasonSeries::kColumns);
     QVERIFY(series.days.size() > SeasonSeries::kColumns / 2);
     QCOMPARE(series.blastCount(), qint64(rows.size()));
