@@ -17,10 +17,13 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSvgGenerator>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -96,6 +99,11 @@ SeasonChart::SeasonChart(QWidget *parent) : QWidget(parent)
     refresh();
 }
 
+SeasonChart::~SeasonChart()
+{
+    stopReading();
+}
+
 void SeasonChart::setLedger(TakeModel *ledger)
 {
     if (ledger_)
@@ -127,8 +135,12 @@ void SeasonChart::setBlasts(const QList<TakeModel::LedgerRow> &blasts)
 void SeasonChart::setAuthorizedTake(double limit)
 {
     authorizedTake_ = limit > 0 && std::isfinite(limit) ? limit : 0;
-    rebuildNeeded_ = true;
-    catchUp();
+    // Only the line and the axis change: the days shown stay as read.
+    if (hiddenAway()) {
+        stale_ = true;
+        return;
+    }
+    draw();
 }
 
 void SeasonChart::scheduleRefresh()
@@ -164,13 +176,34 @@ void SeasonChart::catchUp()
         return;
     }
     stale_ = false;
+    // Nothing of the ledger changed (the limit did, while the chart was hidden away): the
+    // days shown are drawn again, not read.
+    if (!rebuildNeeded_ && !reading_ && ledger_ && ledger_->selectCount() == selectsSeen_) {
+        draw();
+        return;
+    }
+    // A store at the end is added to the days shown; while a read is under way there are
+    // none to add it to, and the read starts again.
     TakeModel::LedgerRow blast;
-    if (!rebuildNeeded_ && ledger_ && ledger_->selectCount() == selectsSeen_ + 1 &&
-        ledger_->lastSelectAppended(&blast) && appendBlast(blast)) {
+    if (!rebuildNeeded_ && !reading_ && ledger_ && ledger_->selectCount() == selectsSeen_ + 1 &&
+        ledger_->lastSelectAppended(&blast) && SeasonSeries::append(allDays_, blast)) {
         selectsSeen_ = ledger_->selectCount();
+        draw();
         return;
     }
     refresh();
+}
+
+void SeasonChart::stopReading()
+{
+    if (readCancel_)
+        readCancel_->store(true);
+    readCancel_.reset();
+    if (reading_) {
+        disconnect(reading_.get(), nullptr, this, nullptr);
+        // The read ends on its own thread with its own connection; its answer goes unseen.
+        reading_.release()->deleteLater();
+    }
 }
 
 void SeasonChart::refresh()
@@ -180,131 +213,119 @@ void SeasonChart::refresh()
     rebuildNeeded_ = false;
     ++rebuilds_;
     selectsSeen_ = ledger_ ? ledger_->selectCount() : 0;
-    bool ok = false;
-    blasts_ = ledger_ ? ledger_->ledgerRows(&ok) : fixedBlasts_;
+    stopReading();
+    if (!ledger_) {
+        showSeries(SeasonSeries::fromRows(fixedBlasts_));
+        return;
+    }
+    const QSqlDatabase database = ledger_->database();
+    const QByteArray table = ledger_->tableName().toUtf8();
+    const bool computed = ledger_->sumsComputedOnRead();
+    const QString path = database.databaseName();
+    // A short ledger, or one in memory that no other connection can open, is read at once.
+    bool longLedger = false;
+    if (!path.isEmpty() && path != QLatin1String(":memory:")) {
+        QSqlQuery count(database);
+        count.setForwardOnly(true);
+        longLedger =
+            count.exec(QString::fromUtf8("SELECT count(*) FROM (SELECT 1 FROM `" + table +
+                                         "` LIMIT " + QByteArray::number(readAtOnce_ + 1) + ")")) &&
+            count.next() && count.value(0).toLongLong() > readAtOnce_;
+    }
+    if (!longLedger) {
+        showSeries(SeasonSeries::read(database, table, computed));
+        return;
+    }
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    readCancel_ = cancel;
+    reading_ = std::make_unique<QFutureWatcher<SeasonSeries>>();
+    QFutureWatcher<SeasonSeries> *watcher = reading_.get();
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        if (reading_.get() != watcher)
+            return;
+        const SeasonSeries series = watcher->result();
+        reading_.release()->deleteLater();
+        readCancel_.reset();
+        showSeries(series);
+    });
+    watcher->setFuture(QtConcurrent::run([path, table, computed, cancel] {
+        return SeasonSeries::readFile(path, table, computed, cancel.get());
+    }));
+}
 
-    // Blasts of one date share that day: each gets an equal slice, in ledger order.
+void SeasonChart::showSeries(const SeasonSeries &series)
+{
+    // A ledger that cannot be read shows no days, as an empty one.
+    allDays_ = series.ok && !series.canceled ? series.days : QList<SeasonSeries::Day>();
+    draw();
+    emit seriesShown();
+}
+
+qint64 SeasonChart::blastCount() const
+{
+    qint64 count = 0;
+    for (const SeasonSeries::Day &day : days_)
+        count += day.blasts;
+    return count;
+}
+
+void SeasonChart::draw()
+{
+    days_ = SeasonSeries::shown(allDays_);
+    // Each point in the middle of its days.
     times_.clear();
-    for (int i = 0; i < blasts_.size();) {
-        int end = i;
-        while (end < blasts_.size() && blasts_[end].date == blasts_[i].date)
-            ++end;
-        const qint64 day = blasts_[i].date.startOfDay(Qt::UTC).toMSecsSinceEpoch();
-        const int count = end - i;
-        for (int k = 0; k < count; ++k)
-            times_.append(qreal(day) + (k + 0.5) * kDayMs / count);
-        i = end;
+    times_.reserve(days_.size());
+    for (const SeasonSeries::Day &day : days_) {
+        const qreal start = msOf(day.date);
+        const qreal end = msOf(day.lastDate.addDays(1));
+        times_.append((start + end) / 2);
     }
 
+    // Each day a step up from the sum before it to its own; a column of days spans its
+    // lowest and highest sums on the way.
     QList<QPointF> steps;
+    steps.reserve(2 * days_.size());
     double previous = 0;
     double top = authorizedTake_;
-    for (int i = 0; i < blasts_.size(); ++i) {
+    for (int i = 0; i < days_.size(); ++i) {
         const qreal t = times_[i];
-        const TakeModel::LedgerRow &blast = blasts_[i];
+        const SeasonSeries::Day &day = days_[i];
         steps.append(QPointF(t, previous));
-        steps.append(QPointF(t, blast.cumulative));
-        previous = blast.cumulative;
-        top = std::max({top, blast.cumulative, blast.take});
+        if (day.days > 1) {
+            steps.append(QPointF(t, day.lowest));
+            steps.append(QPointF(t, day.highest));
+        }
+        steps.append(QPointF(t, day.cumulative));
+        previous = day.cumulative;
+        top = std::max({top, day.cumulative, day.highest, day.take});
     }
     cumulative_->replace(steps);
 
-    qreal first = times_.isEmpty() ? qreal(QDateTime::currentMSecsSinceEpoch()) : times_.first();
-    qreal last = times_.isEmpty() ? first : times_.last();
+    const qreal first =
+        times_.isEmpty() ? qreal(QDateTime::currentMSecsSinceEpoch()) : times_.first();
+    const qreal last = times_.isEmpty() ? first : times_.last();
     setTimeRange(first - kDayMs, last + kDayMs);
-    first = timeAxis_->min();
-    last = timeAxis_->max();
     QList<QPointF> limit;
     if (authorizedTake_ > 0)
-        limit = {QPointF(first, authorizedTake_), QPointF(last, authorizedTake_)};
-    limit_->replace(limit);
+        limit = {QPointF(timeAxis_->min(), authorizedTake_),
+                 QPointF(timeAxis_->max(), authorizedTake_)};
+    if (limit_->points() != limit)
+        limit_->replace(limit);
     // Without a limit there is no line, and the legend does not name one.
     for (QLegendMarker *marker : chart_->legend()->markers(limit_))
         marker->setVisible(authorizedTake_ > 0);
-    top_ = top;
-    takeAxis_->setTickCount(5);
-    takeAxis_->setRange(0, top > 0 ? top * 1.05 : 1);
-    takeAxis_->applyNiceNumbers();
+
+    // The range of the take axis worked out aside: every change of the axis lays out every
+    // series again, and most stores leave its nice numbers as they are.
+    QValueAxis nice;
+    nice.setTickCount(5);
+    nice.setRange(0, top > 0 ? top * 1.05 : 1);
+    nice.applyNiceNumbers();
+    if (nice.tickCount() != takeAxis_->tickCount())
+        takeAxis_->setTickCount(nice.tickCount());
+    if (nice.min() != takeAxis_->min() || nice.max() != takeAxis_->max())
+        takeAxis_->setRange(nice.min(), nice.max());
     drawBars();
-}
-
-bool SeasonChart::appendBlast(const TakeModel::LedgerRow &blast)
-{
-    const int count = int(blasts_.size());
-    if (count == 0 || times_.size() != count || cumulative_->count() != 2 * count ||
-        blast.date < blasts_.last().date)
-        return false;
-    // The blasts of the new one's date share that day anew, as refresh() places them.
-    int group = count;
-    while (group > 0 && blasts_[group - 1].date == blast.date)
-        --group;
-    const qreal oldLast = times_.last();
-    blasts_.append(blast);
-    const qint64 day = blast.date.startOfDay(Qt::UTC).toMSecsSinceEpoch();
-    const int shared = count + 1 - group;
-    times_.resize(count + 1);
-    for (int k = 0; k < shared; ++k)
-        times_[group + k] = qreal(day) + (k + 0.5) * kDayMs / shared;
-
-    // The steps of the blasts moved within their day keep their heights; the new one steps
-    // up from the last sum. Each change of a series lays out all its points again: the
-    // points go in at once.
-    QList<QPointF> steps = cumulative_->points();
-    for (int i = group; i < count; ++i) {
-        steps[2 * i].setX(times_[i]);
-        steps[2 * i + 1].setX(times_[i]);
-    }
-    const double previous = blasts_[count - 1].cumulative;
-    steps.append(QPointF(times_[count], previous));
-    steps.append(QPointF(times_[count], blast.cumulative));
-    cumulative_->replace(steps);
-
-    // The axes as refresh() sets them: the months change only when the day after the last
-    // blast falls in another month, the takes only above the highest shown.
-    const qreal lastEnd = times_.last() + kDayMs;
-    const QDate newEnd = QDateTime::fromMSecsSinceEpoch(qint64(lastEnd), Qt::UTC).date();
-    const QDate oldEnd = QDateTime::fromMSecsSinceEpoch(qint64(oldLast + kDayMs), Qt::UTC).date();
-    bool timeRangeChanged = false;
-    if (newEnd.year() != oldEnd.year() || newEnd.month() != oldEnd.month()) {
-        const qreal min = timeAxis_->min();
-        const qreal max = timeAxis_->max();
-        setTimeRange(times_.first() - kDayMs, lastEnd);
-        timeRangeChanged = timeAxis_->min() != min || timeAxis_->max() != max;
-        if (authorizedTake_ > 0)
-            limit_->replace({QPointF(timeAxis_->min(), authorizedTake_),
-                             QPointF(timeAxis_->max(), authorizedTake_)});
-    }
-    const double top = std::max({top_, blast.cumulative, blast.take});
-    if (top != top_) {
-        top_ = top;
-        // The range refresh() would give the axis, worked out aside: every change of the
-        // axis lays out every series again, and most stores leave its nice numbers as they are.
-        QValueAxis nice;
-        nice.setTickCount(5);
-        nice.setRange(0, top > 0 ? top * 1.05 : 1);
-        nice.applyNiceNumbers();
-        if (nice.tickCount() != takeAxis_->tickCount())
-            takeAxis_->setTickCount(nice.tickCount());
-        if (nice.min() != takeAxis_->min() || nice.max() != takeAxis_->max())
-            takeAxis_->setRange(nice.min(), nice.max());
-    }
-
-    // The bars: a new time range gives every bar its least width anew; otherwise only the
-    // bars of the day shared and the one before it change.
-    if (timeRangeChanged || takes_->count() != 4 * count) {
-        drawBars();
-        return true;
-    }
-    const qreal leastHalf = leastHalfWidth();
-    QList<QPointF> bars = takes_->points();
-    bars.resize(4 * (count + 1));
-    for (int i = std::max(0, group - 1); i <= count; ++i) {
-        const std::array<QPointF, 4> bar = barAt(i, leastHalf);
-        for (int corner = 0; corner < 4; ++corner)
-            bars[4 * i + corner] = bar[corner];
-    }
-    takes_->replace(bars);
-    return true;
 }
 
 void SeasonChart::setTimeRange(qreal first, qreal last)
@@ -324,8 +345,14 @@ void SeasonChart::setTimeRange(qreal first, qreal last)
     step = std::max(step, (months + kMostMonthLabels - 1) / kMostMonthLabels);
     const int ticks = (months + step - 1) / step;
     const QDate end = start.addMonths(ticks * step);
+    const QStringList labels = timeAxis_->categoriesLabels();
+    if (timeAxis_->min() == msOf(start) && timeAxis_->max() == msOf(end) &&
+        labels.size() == ticks + 1 && timeAxis_->startValue() == msOf(start) &&
+        labels.first() == start.toString(QStringLiteral("yyyy-MM")) &&
+        timeAxis_->endValue(labels.last()) == msOf(end))
+        return;
 
-    for (const QString &label : timeAxis_->categoriesLabels())
+    for (const QString &label : labels)
         timeAxis_->remove(label);
     timeAxis_->setStartValue(msOf(start));
     for (int i = 0; i <= ticks; ++i) {
@@ -345,9 +372,11 @@ qreal SeasonChart::leastHalfWidth() const
 
 std::array<QPointF, 4> SeasonChart::barAt(int index, qreal leastHalf) const
 {
-    const qreal half = kDayMs * 0.2;
+    const SeasonSeries::Day &day = days_[index];
+    // A fifth of its days on either side of the middle.
+    const qreal half = kDayMs * 0.2 * (day.date.daysTo(day.lastDate) + 1);
     const qreal t = times_[index];
-    const double take = blasts_[index].take;
+    const double take = day.take;
     // A bar as an outline of the area under the take line: up, across, down.
     const qreal width =
         std::max(leastHalf,
@@ -360,8 +389,8 @@ void SeasonChart::drawBars()
 {
     const qreal leastHalf = leastHalfWidth();
     QList<QPointF> bars;
-    bars.reserve(4 * blasts_.size());
-    for (int i = 0; i < blasts_.size() && i < times_.size(); ++i) {
+    bars.reserve(4 * days_.size());
+    for (int i = 0; i < days_.size() && i < times_.size(); ++i) {
         const std::array<QPointF, 4> bar = barAt(i, leastHalf);
         for (const QPointF &corner : bar)
             bars.append(corner);
@@ -369,14 +398,17 @@ void SeasonChart::drawBars()
     takes_->replace(bars);
 }
 
-int SeasonChart::nearestBlast(qreal time) const
+int SeasonChart::nearestDay(qreal time) const
 {
     if (times_.isEmpty())
         return -1;
-    const auto nearest = std::min_element(times_.cbegin(), times_.cend(), [&](qreal a, qreal b) {
-        return std::abs(a - time) < std::abs(b - time);
-    });
-    return int(nearest - times_.cbegin());
+    // The times go up: the nearest is the first at or after the time, or the one before it.
+    const auto after = std::lower_bound(times_.cbegin(), times_.cend(), time);
+    if (after == times_.cbegin())
+        return 0;
+    if (after == times_.cend() || time - *(after - 1) <= *after - time)
+        return int(after - times_.cbegin()) - 1;
+    return int(after - times_.cbegin());
 }
 
 QString SeasonChart::hoverText(const QPoint &viewPosition) const
@@ -385,10 +417,10 @@ QString SeasonChart::hoverText(const QPoint &viewPosition) const
     if (times_.isEmpty() || !chart_->plotArea().contains(inChart))
         return QString();
     const QPointF value = chart_->mapToValue(inChart, cumulative_);
-    const int index = nearestBlast(value.x());
+    const int index = nearestDay(value.x());
     if (index < 0)
         return QString();
-    // Near the blast across: within its bar, or a few pixels of its middle.
+    // Near the day across: within its bar, or a few pixels of its middle.
     const QPointF middle = chart_->mapToPosition(QPointF(times_[index], 0), cumulative_);
     const QList<QPointF> bars = takes_->points();
     qreal reach = kHoverReach;
@@ -398,7 +430,7 @@ QString SeasonChart::hoverText(const QPoint &viewPosition) const
     }
     if (std::abs(inChart.x() - middle.x()) > reach)
         return QString();
-    return blastText(index);
+    return dayText(index);
 }
 
 bool SeasonChart::eventFilter(QObject *watched, QEvent *event)
@@ -415,16 +447,30 @@ bool SeasonChart::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-QString SeasonChart::blastText(int index) const
+QString SeasonChart::dayText(int index) const
 {
-    if (index < 0 || index >= blasts_.size())
+    if (index < 0 || index >= days_.size())
         return QString();
-    const TakeModel::LedgerRow &blast = blasts_[index];
+    const SeasonSeries::Day &day = days_[index];
+    const QString date = day.date.toString(DateFormat::stored());
+    if (day.days > 1)
+        return tr("%1 to %2: %3 blasts on %4 days\nLargest %5: %6\nCumulative take: %7")
+            .arg(date, day.lastDate.toString(DateFormat::stored()))
+            .arg(day.blasts)
+            .arg(day.days)
+            .arg(TakeText::columnName(), TakeText::withUnit(day.take),
+                 TakeText::withUnit(day.cumulative));
+    if (day.blasts > 1)
+        return tr("%1, %2 blasts\n%3: %4\nCumulative take: %5")
+            .arg(date)
+            .arg(day.blasts)
+            .arg(TakeText::columnName(), TakeText::withUnit(day.take),
+                 TakeText::withUnit(day.cumulative));
     return tr("%1, blast %2\n%3: %4\nCumulative take: %5")
-        .arg(blast.date.toString(DateFormat::stored()))
-        .arg(blast.number)
-        .arg(TakeText::columnName(), TakeText::withUnit(blast.take),
-             TakeText::withUnit(blast.cumulative));
+        .arg(date)
+        .arg(day.number)
+        .arg(TakeText::columnName(), TakeText::withUnit(day.take),
+             TakeText::withUnit(day.cumulative));
 }
 
 void SeasonChart::showTooltip(const QPointF &point, bool state)
@@ -433,8 +479,8 @@ void SeasonChart::showTooltip(const QPointF &point, bool state)
         QToolTip::hideText();
         return;
     }
-    // The blast drawn nearest to the point.
-    QToolTip::showText(QCursor::pos(), blastText(nearestBlast(point.x())), view_);
+    // The day drawn nearest to the point.
+    QToolTip::showText(QCursor::pos(), dayText(nearestDay(point.x())), view_);
 }
 
 bool SeasonChart::isSvgPath(const QString &path)

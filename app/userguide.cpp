@@ -180,8 +180,10 @@ QString UserGuide::seasonSections()
         tr("<p>Results &gt; Show Removed Results lists, read-only, every result that was "
            "replaced, deleted or cleared, with when and why it was removed.</p>"),
         tr("<p>View &gt; Season Chart draws the cumulative take as steps over the blast "
-           "dates, each blast's take as a bar and the authorized take as a dashed red line; "
-           "the mouse over a blast shows its date and takes. <b>Export Chart\u2026</b> "
+           "dates, each day's take (its blasts together) as a bar and the authorized take as "
+           "a dashed red line; the mouse over a day shows its date, its blasts and takes. A "
+           "long ledger is read in the background and drawn when it has been read. "
+           "<b>Export Chart\u2026</b> "
            "writes it as a PNG picture at print resolution or as an SVG drawing.</p>"
            "<p>View &gt; Mortality Curve shows, for the inputs on the form, the probability "
            "of mortality against the distance from the blast, with the distances where it "

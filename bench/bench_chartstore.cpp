@@ -148,7 +148,7 @@ public:
         if (!chart_->isVisible())
             return;
         const int stored = ledger_.takes()->storedCount();
-        while (chart_->blasts().size() != stored)
+        while (chart_->blastCount() != stored)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         // And drawn: the scene's update, then the window's.
         QApplication::processEvents();

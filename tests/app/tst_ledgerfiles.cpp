@@ -265,7 +265,7 @@ void TestLedgerFiles::eachLedgerKeepsItsOwn()
         // The season chart draws the ledger's own blasts.
         auto *chart = window_->findChild<SeasonChart *>();
         QVERIFY(chart);
-        QCOMPARE(chart->blasts().size(), visit.results);
+        QCOMPARE(chart->blastCount(), qint64(visit.results));
         QCOMPARE(window_->getSubWindow(SKRWindow::SUBWINDOW_INPUT)->widget(),
                  window_->configWidget());
         QCOMPARE(typedText(window_->configWidget(), SKRSettings::PRESSURE_LOAD),

@@ -69,11 +69,11 @@ void TestPictures::seasonChartFollowsRunsAndExports()
     QCOMPARE(sub->windowTitle(), QStringLiteral("Season Chart"));
     auto *chart = sub->findChild<SeasonChart *>();
     QVERIFY(chart);
-    QCOMPARE(chart->blasts().size(), 0);
+    QCOMPARE(chart->days().size(), 0);
 
     window_->getNavItem(kNavRunAnalysis)->trigger();
-    QTRY_COMPARE(chart->blasts().size(), 1);
-    QCOMPARE(chart->blasts().first().cumulative,
+    QTRY_COMPARE(chart->days().size(), 1);
+    QCOMPARE(chart->days().first().cumulative,
              window_->takesModel()->ledgerRows().first().cumulative);
 
     QTemporaryDir target;
@@ -129,11 +129,11 @@ void TestPictures::closedSeasonChartWaits()
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QCOMPARE(chart->rebuildCount(), rebuilds);
-    QCOMPARE(chart->blasts().size(), 0);
+    QCOMPARE(chart->days().size(), 0);
 
     window_->getNavItem(kNavSeason)->trigger();
-    QCOMPARE(chart->blasts().size(), 1);
-    QCOMPARE(chart->blasts().first().cumulative,
+    QCOMPARE(chart->days().size(), 1);
+    QCOMPARE(chart->days().first().cumulative,
              window_->takesModel()->ledgerRows().first().cumulative);
 }
 

@@ -1,7 +1,8 @@
-// The season chart: the cumulative take as steps over the blasts in ledger order, each take
-// as a bar, the authorized take as a line; it follows a store, a delete and a clear, and
-// exports as PNG at print resolution and as SVG. Its date axis ticks on month starts, its
-// bars stay wide enough to see, and the mouse over a blast shows its values.
+// The season chart: the cumulative take as steps over the days of blasts in ledger order, each
+// day's take as a bar, the authorized take as a line; it follows a store, a delete and a clear,
+// and exports as PNG at print resolution and as SVG. Its date axis ticks on month starts, its
+// bars stay wide enough to see, and the mouse over a day shows its values. A long ledger is
+// read on a thread of its own and drawn as one read at once.
 #include "app/seasonchart.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/skrdbmgr.h"
@@ -18,6 +19,8 @@
 #include <QImage>
 #include <QLineSeries>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSqlQuery>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +51,11 @@ private slots:
     void storesAtTheEndAppend();
     void otherChangesRebuild_data();
     void otherChangesRebuild();
+    void backgroundReadEqualsReadAtOnce_data();
+    void backgroundReadEqualsReadAtOnce();
+    void newerChangeReplacesTheRead();
+    void storeAtTheEndAfterBackgroundRead();
+    void longSeasonShowsColumns();
 
 private:
     // The chart of the test's ledger, shown at 640 x 400 and laid out.
@@ -64,6 +72,11 @@ private:
     static bool showChart(SeasonChart &chart, const QList<QDate> &dates);
     // Where a point of the chart's values is in its view.
     static QPoint viewPoint(const SeasonChart &chart, const QPointF &value);
+    // The same points, to the last bit.
+    static void compareDays(const QList<SeasonSeries::Day> &a, const QList<SeasonSeries::Day> &b);
+    static void comparePoints(const QList<QPointF> &a, const QList<QPointF> &b);
+    // Results stored out of ledger order after the three of init(): several a day.
+    bool storeMore();
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<SKRDbMgr> manager_;
@@ -103,24 +116,27 @@ void TestSeasonChart::stepsAndBarsInLedgerOrder()
 {
     SeasonChart chart;
     chart.setLedger(takes_);
-    QCOMPARE(chart.blasts().size(), 3);
-    QCOMPARE(chart.blasts().at(0).number, 2);
-    QCOMPARE(chart.blasts().at(1).number, 10);
-    QCOMPARE(chart.blasts().at(2).date, QDate(2026, 5, 3));
-    // Each blast: a step up from the sum before it to its own cumulative take.
-    QCOMPARE(heights(chart.cumulativeSeries()),
-             QList<double>({0, 0.125, 0.125, 0.625, 0.625, 0.875}));
-    // Each bar: up to the take, across, down.
-    QCOMPARE(heights(chart.takeSeries()),
-             QList<double>({0, 0.125, 0.125, 0, 0, 0.5, 0.5, 0, 0, 0.25, 0.25, 0}));
-    // Blasts of one day lie within that day, in order; the next day comes after them.
-    const QList<qreal> times = chart.blastTimes();
+    // One point a day: 2026-05-01 (blasts 2 and 10) and 2026-05-03.
+    QCOMPARE(chart.blastCount(), qint64(3));
+    QCOMPARE(chart.days().size(), 2);
+    QCOMPARE(chart.days().at(0).blasts, qint64(2));
+    QCOMPARE(chart.days().at(0).number, 10);
+    QCOMPARE(chart.days().at(1).date, QDate(2026, 5, 3));
+    // Each day: a step up from the sum before it to the cumulative take after its last blast.
+    QCOMPARE(heights(chart.cumulativeSeries()), QList<double>({0, 0.625, 0.625, 0.875}));
+    // Each bar: up to the day's take, across, down.
+    QCOMPARE(heights(chart.takeSeries()), QList<double>({0, 0.625, 0.625, 0, 0, 0.25, 0.25, 0}));
+    // A day's point lies within that day; the next day comes after it.
+    const QList<qreal> times = chart.dayTimes();
     const qreal may1 = QDate(2026, 5, 1).startOfDay(Qt::UTC).toMSecsSinceEpoch();
-    QVERIFY(may1 < times[0] && times[0] < times[1] && times[1] < may1 + 86400000.0);
-    QVERIFY(times[2] > may1 + 2 * 86400000.0);
-    QCOMPARE(chart.blastText(1),
-             QStringLiteral("2026-05-01, blast 10\nDaily Take: 0.50000000 fish\nCumulative take: "
+    QVERIFY(may1 < times[0] && times[0] < may1 + 86400000.0);
+    QVERIFY(times[1] > may1 + 2 * 86400000.0);
+    QCOMPARE(chart.dayText(0),
+             QStringLiteral("2026-05-01, 2 blasts\nDaily Take: 0.62500000 fish\nCumulative take: "
                             "0.62500000 fish"));
+    QCOMPARE(chart.dayText(1),
+             QStringLiteral("2026-05-03, blast 1\nDaily Take: 0.25000000 fish\nCumulative take: "
+                            "0.87500000 fish"));
     QVERIFY(chart.limitSeries()->points().isEmpty());
 }
 
@@ -129,15 +145,15 @@ void TestSeasonChart::followsTheLedger()
     SeasonChart chart;
     chart.setLedger(takes_);
     QVERIFY(takes_->storeResult(QDate(2026, 4, 30), 1, 1.0));
-    QTRY_COMPARE(chart.blasts().size(), 4);
+    QTRY_COMPARE(chart.blastCount(), qint64(4));
     QCOMPARE(heights(chart.cumulativeSeries()).mid(0, 2), QList<double>({0, 1.0}));
 
     QVERIFY(takes_->removeResults({0}));
-    QTRY_COMPARE(chart.blasts().size(), 3);
+    QTRY_COMPARE(chart.blastCount(), qint64(3));
     SKR_COMPARE_BITS(heights(chart.cumulativeSeries()).last(), 0.875);
 
     QVERIFY(takes_->clearResults());
-    QTRY_COMPARE(chart.blasts().size(), 0);
+    QTRY_COMPARE(chart.blastCount(), qint64(0));
     QVERIFY(chart.cumulativeSeries()->points().isEmpty());
     QVERIFY(chart.takeSeries()->points().isEmpty());
 }
@@ -253,7 +269,7 @@ void TestSeasonChart::ticksOnMonthStarts()
     QVERIFY(monthStart(axis->max()).isValid());
     QCOMPARE(axis->endValue(labels.first()), axis->min());
     QCOMPARE(axis->endValue(labels.last()), axis->max());
-    for (const qreal time : chart.blastTimes())
+    for (const qreal time : chart.dayTimes())
         QVERIFY(axis->min() < time && time < axis->max());
 }
 
@@ -283,11 +299,11 @@ void TestSeasonChart::hoverShowsTheBlast()
 {
     SeasonChart chart;
     QVERIFY(showChart(chart, {QDate(2026, 3, 2), QDate(2026, 6, 15), QDate(2026, 10, 30)}));
-    const QList<qreal> times = chart.blastTimes();
+    const QList<qreal> times = chart.dayTimes();
     for (int i = 0; i < times.size(); ++i) {
-        const QPoint onBar = viewPoint(chart, QPointF(times[i], chart.blasts()[i].take / 2));
-        const QString expected = chart.blastText(i);
-        QVERIFY(expected.startsWith(chart.blasts()[i].date.toString(QStringLiteral("yyyy-MM-dd"))));
+        const QPoint onBar = viewPoint(chart, QPointF(times[i], chart.days()[i].take / 2));
+        const QString expected = chart.dayText(i);
+        QVERIFY(expected.startsWith(chart.days()[i].date.toString(QStringLiteral("yyyy-MM-dd"))));
         QCOMPARE(chart.hoverText(onBar), expected);
         QHelpEvent help(QEvent::ToolTip, onBar, chart.view()->viewport()->mapToGlobal(onBar));
         QApplication::sendEvent(chart.view()->viewport(), &help);
@@ -352,13 +368,13 @@ void TestSeasonChart::hiddenChartWaitsUntilShown()
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QCOMPARE(chart.rebuildCount(), rebuilds);
-    QCOMPARE(chart.blasts().size(), 3);
+    QCOMPARE(chart.blastCount(), qint64(3));
 
     chart.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
     QCOMPARE(chart.rebuildCount(), rebuilds + 1);
-    QCOMPARE(chart.blasts().size(), 4);
-    SKR_COMPARE_BITS(chart.blasts().last().cumulative, takes_->ledgerRows().last().cumulative);
+    QCOMPARE(chart.blastCount(), qint64(4));
+    SKR_COMPARE_BITS(chart.days().last().cumulative, takes_->ledgerRows().last().cumulative);
     QCOMPARE(heights(chart.limitSeries()), QList<double>({3, 3}));
 }
 
@@ -393,12 +409,12 @@ void TestSeasonChart::storesAtTheEndAppend()
     for (int i = 0; i < dates.size(); ++i) {
         // The ledger's highest number of the day, plus one: after every stored blast.
         QVERIFY(takes_->storeResult(dates[i], 20 + i, takes[i]));
-        QTRY_COMPARE(chart.blasts().size(), 4 + i);
+        QTRY_COMPARE(chart.blastCount(), qint64(4 + i));
     }
     QCOMPARE(chart.rebuildCount(), rebuilds);
     settleLayout(chart);
     const QList<QPointF> appended = drawn(chart);
-    const QList<TakeModel::LedgerRow> blasts = chart.blasts();
+    const QList<SeasonSeries::Day> days = chart.days();
 
     chart.refresh();
     QCOMPARE(chart.rebuildCount(), rebuilds + 1);
@@ -409,13 +425,7 @@ void TestSeasonChart::storesAtTheEndAppend()
         SKR_COMPARE_BITS(appended[i].x(), rebuilt[i].x());
         SKR_COMPARE_BITS(appended[i].y(), rebuilt[i].y());
     }
-    QCOMPARE(blasts.size(), chart.blasts().size());
-    for (int i = 0; i < blasts.size(); ++i) {
-        QCOMPARE(blasts[i].date, chart.blasts()[i].date);
-        QCOMPARE(blasts[i].number, chart.blasts()[i].number);
-        SKR_COMPARE_BITS(blasts[i].take, chart.blasts()[i].take);
-        SKR_COMPARE_BITS(blasts[i].cumulative, chart.blasts()[i].cumulative);
-    }
+    compareDays(days, chart.days());
 
     // A chart built afresh on the same ledger steps the same.
     SeasonChart fresh;
@@ -465,7 +475,156 @@ void TestSeasonChart::otherChangesRebuild()
     fresh.setLedger(takes_);
     QCOMPARE(chart.cumulativeSeries()->points(), fresh.cumulativeSeries()->points());
     QCOMPARE(heights(chart.takeSeries()), heights(fresh.takeSeries()));
-    QCOMPARE(chart.blasts().size(), fresh.blasts().size());
+    QCOMPARE(chart.days().size(), fresh.days().size());
+    QCOMPARE(chart.blastCount(), fresh.blastCount());
+}
+
+void TestSeasonChart::compareDays(const QList<SeasonSeries::Day> &a,
+                                  const QList<SeasonSeries::Day> &b)
+{
+    QCOMPARE(a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i) {
+        QCOMPARE(a[i].date, b[i].date);
+        QCOMPARE(a[i].lastDate, b[i].lastDate);
+        QCOMPARE(a[i].days, b[i].days);
+        QCOMPARE(a[i].blasts, b[i].blasts);
+        QCOMPARE(a[i].number, b[i].number);
+        SKR_COMPARE_BITS(a[i].take, b[i].take);
+        SKR_COMPARE_BITS(a[i].cumulative, b[i].cumulative);
+        SKR_COMPARE_BITS(a[i].lowest, b[i].lowest);
+        SKR_COMPARE_BITS(a[i].highest, b[i].highest);
+    }
+}
+
+void TestSeasonChart::comparePoints(const QList<QPointF> &a, const QList<QPointF> &b)
+{
+    QCOMPARE(a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i) {
+        SKR_COMPARE_BITS(a[i].x(), b[i].x());
+        SKR_COMPARE_BITS(a[i].y(), b[i].y());
+    }
+}
+
+bool TestSeasonChart::storeMore()
+{
+    int stored = 0;
+    for (int i = 0; i < 24; ++i) {
+        const QDate date = QDate(2026, 4, 20).addDays((i * 5) % 7);
+        const double take = 0.1 * (i % 7) + 1.0 / (3 + i % 11);
+        stored += takes_->storeResult(date, 12 - i % 12, take) ? 1 : 0;
+    }
+    return stored == 24;
+}
+
+void TestSeasonChart::backgroundReadEqualsReadAtOnce_data()
+{
+    QTest::addColumn<bool>("computed");
+    QTest::newRow("stored sums") << false;
+    QTest::newRow("sums computed on read") << true;
+}
+
+// A ledger read on a thread of its own is drawn, to the last bit, as one read at once: its days,
+// their steps and bars, and the axes.
+void TestSeasonChart::backgroundReadEqualsReadAtOnce()
+{
+    QFETCH(bool, computed);
+    QVERIFY(storeMore());
+    if (computed) {
+        // Stored sums that are wrong: only the sums computed on read are right.
+        QSqlQuery spoil(takes_->database());
+        QVERIFY(spoil.exec(QStringLiteral("UPDATE takes SET cumulative = take * 3")));
+        takes_->setSumsComputedOnRead(true);
+    }
+    SeasonChart background;
+    background.setReadAtOnceLimit(0);
+    QSignalSpy shown(&background, &SeasonChart::seriesShown);
+    background.setAuthorizedTake(4);
+    background.setLedger(takes_);
+    QVERIFY(background.isReading());
+    QVERIFY(shown.wait());
+    QVERIFY(!background.isReading());
+    QCOMPARE(background.blastCount(), qint64(27));
+
+    SeasonChart atOnce;
+    atOnce.setAuthorizedTake(4);
+    atOnce.setLedger(takes_);
+    QVERIFY(!atOnce.isReading());
+    settleLayout(background);
+    settleLayout(atOnce);
+    compareDays(background.days(), atOnce.days());
+    comparePoints(drawn(background), drawn(atOnce));
+    SKR_COMPARE_BITS(background.days().last().cumulative, takes_->ledgerRows().last().cumulative);
+}
+
+// A change of the ledger while a read is under way reads it again: the chart shows the ledger as
+// it is after the change.
+void TestSeasonChart::newerChangeReplacesTheRead()
+{
+    SeasonChart chart;
+    chart.setReadAtOnceLimit(0);
+    chart.setLedger(takes_);
+    QVERIFY(chart.isReading());
+    const int rebuilds = chart.rebuildCount();
+    QVERIFY(takes_->storeResult(QDate(2026, 5, 2), 1, 8.0));
+    QTRY_VERIFY(chart.rebuildCount() > rebuilds);
+    QTRY_VERIFY(!chart.isReading());
+    QCOMPARE(chart.blastCount(), qint64(4));
+    SeasonChart fresh;
+    fresh.setLedger(takes_);
+    compareDays(chart.days(), fresh.days());
+    comparePoints(chart.cumulativeSeries()->points(), fresh.cumulativeSeries()->points());
+}
+
+// After a read on a thread of its own, a store at the end is added to the days shown without
+// reading the ledger again: to the last day, then as a new day.
+void TestSeasonChart::storeAtTheEndAfterBackgroundRead()
+{
+    QVERIFY(storeMore());
+    SeasonChart chart;
+    chart.setReadAtOnceLimit(0);
+    QVERIFY(showLedgerChart(chart));
+    QTRY_VERIFY(!chart.isReading());
+    const int rebuilds = chart.rebuildCount();
+    const qint64 days = chart.days().size();
+    QVERIFY(takes_->storeResult(QDate(2026, 5, 3), 20, 1.0 / 3));
+    QTRY_COMPARE(chart.blastCount(), qint64(28));
+    QCOMPARE(chart.days().size(), days);
+    QCOMPARE(chart.days().last().blasts, qint64(2));
+    QVERIFY(takes_->storeResult(QDate(2026, 5, 4), 1, 0.7));
+    QTRY_COMPARE(chart.blastCount(), qint64(29));
+    QCOMPARE(chart.days().size(), days + 1);
+    QCOMPARE(chart.rebuildCount(), rebuilds);
+    QVERIFY(!chart.isReading());
+    SeasonChart fresh;
+    fresh.setLedger(takes_);
+    compareDays(chart.days(), fresh.days());
+    comparePoints(chart.cumulativeSeries()->points(), fresh.cumulativeSeries()->points());
+}
+
+// More days than a chart can show: columns of days, each a step through its lowest and highest
+// sums to the exact sum after its last day, named by its first and last day.
+void TestSeasonChart::longSeasonShowsColumns()
+{
+    QList<QDate> dates;
+    for (int i = 0; i < SeasonSeries::kMostDays + 1000; ++i)
+        dates.append(QDate(2000, 1, 1).addDays(i));
+    const QList<TakeModel::LedgerRow> blasts = blastsOn(dates);
+    SeasonChart chart;
+    chart.setBlasts(blasts);
+    QVERIFY(chart.days().size() <= SeasonSeries::kColumns);
+    QCOMPARE(chart.blastCount(), qint64(blasts.size()));
+    SKR_COMPARE_BITS(chart.days().last().cumulative, blasts.last().cumulative);
+    SKR_COMPARE_BITS(heights(chart.cumulativeSeries()).last(), blasts.last().cumulative);
+    const SeasonSeries::Day &first = chart.days().first();
+    QVERIFY(first.days > 1);
+    QCOMPARE(chart.cumulativeSeries()->count(), 4 * int(chart.days().size()));
+    QCOMPARE(chart.dayText(0),
+             QStringLiteral("2000-01-01 to %1: %2 blasts on %2 days\nLargest Daily Take: "
+                            "%3 fish\nCumulative take: %4 fish")
+                 .arg(first.lastDate.toString(QStringLiteral("yyyy-MM-dd")))
+                 .arg(first.days)
+                 .arg(first.take, 0, 'f', 8)
+                 .arg(first.cumulative, 0, 'f', 8));
 }
 
 SKR_TEST_MAIN(TestSeasonChart)

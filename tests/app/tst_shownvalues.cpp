@@ -124,7 +124,7 @@ void TestShownValues::dateAndTakeReadTheSameEverywhere()
     window_->onShowSeasonChart();
     auto *chart = window_->findChild<SeasonChart *>();
     QVERIFY(chart);
-    QCOMPARE(chart->blastText(0),
+    QCOMPARE(chart->dayText(0),
              QStringLiteral("%1, blast 3\n%2: %3\nCumulative take: %3").arg(stored, column, fish));
     QCOMPARE(chart->view()->chart()->series().first()->name(), column + QStringLiteral(" (fish)"));
 
