@@ -1,5 +1,6 @@
 // The ledger as a regulator audits it, driven through the main window: the inputs stored with
 // every take and what the window does with them.
+#include "app/ledgerjob.h"
 #include "app/resultinputspane.h"
 #include "app/skrwindow.h"
 #include "bitcompare.h"
@@ -21,6 +22,7 @@
 #include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -103,6 +105,7 @@ private slots:
     void loadInputsRepeatsTheRun();
     void verifyComparesBitForBit();
     void verifyLongSelectionOnItsThread();
+    void undoAndTheRecordOfRemovals_data();
     void undoAndTheRecordOfRemovals();
     void exportWithInputs();
 
@@ -549,8 +552,21 @@ QStringList shownLedger(TakeModel *model)
 
 } // namespace
 
+void TestLedgerAudit::undoAndTheRecordOfRemovals_data()
+{
+    QTest::addColumn<bool>("onWorker");
+    QTest::newRow("at once") << false;
+    // Every clear, undo and redo goes to a worker thread and its own connection.
+    QTest::newRow("on a worker") << true;
+}
+
 void TestLedgerAudit::undoAndTheRecordOfRemovals()
 {
+    QFETCH(bool, onWorker);
+    const qint64 threshold = LedgerJob::threshold();
+    const auto restore = qScopeGuard([threshold] { LedgerJob::setThreshold(threshold); });
+    if (onWorker)
+        LedgerJob::setThreshold(1);
     SKRConfigWidget *form = window_->configWidget();
     TakeModel *takes = window_->takesModel();
     for (int number = 1; number <= 3; ++number) {
