@@ -1,8 +1,8 @@
 #ifndef RESULTCOMMANDS_H
 #define RESULTCOMMANDS_H
 
-#include "ledger/ledgerundocommand.h"
 #include "app/outputfile.h"
+#include "ledger/ledgerundocommand.h"
 #include "ledger/ledgerverifier.h"
 
 #include <QFutureWatcher>
