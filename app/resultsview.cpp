@@ -181,6 +181,20 @@ QList<int> ResultsView::selectedRows() const
     return rows;
 }
 
+bool ResultsView::hasWholeRowSelected() const
+{
+    const QItemSelectionModel *selection = table_->selectionModel();
+    if (!selection || !selection->hasSelection())
+        return false;
+    // Select All and a click on a row header give ranges over every column.
+    const int lastColumn = table_->model()->columnCount() - 1;
+    for (const QItemSelectionRange &range : selection->selection()) {
+        if (range.left() == 0 && range.right() == lastColumn)
+            return true;
+    }
+    return !selection->selectedRows(0).isEmpty();
+}
+
 QList<int> ResultsView::shownColumns() const
 {
     const QHeaderView *header = table_->horizontalHeader();

@@ -55,6 +55,9 @@ public:
 
     // The rows with a selected cell, each once, in ledger order.
     QList<int> selectedRows() const;
+    // Whether a row is selected whole (every column), as QItemSelectionModel::selectedRows
+    // counts them, without an index per selected row.
+    bool hasWholeRowSelected() const;
     // The whole rows selected, in ledger order, as tab-separated text for a spreadsheet: a
     // header line with the shown columns' titles, then one line per row with the values as
     // the table shows them. Empty when no whole row is selected.

@@ -453,8 +453,7 @@ void SKRWindow::updateActions()
     const bool database = takesModel_ != nullptr;
     QMdiSubWindow *active = getActiveSubWindow();
     const bool resultsActive = database && active && active == getSubWindow(SUBWINDOW_RESULTS);
-    const bool rowsSelected = database && takesView_ && takesView_->selectionModel() &&
-                              !takesView_->selectionModel()->selectedRows(0).isEmpty();
+    const bool rowsSelected = database && resultsView_ && resultsView_->hasWholeRowSelected();
 
     const auto enable = [](QAction *action, bool enabled) {
         if (action)

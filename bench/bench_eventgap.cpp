@@ -18,6 +18,7 @@
 // Commands (in this order): start, chart, end, home, selectall, copy, save, export, verify,
 // pdf, store, undo, clear, undoclear.
 #include "app/resultsview.h"
+#include "app/seasonchart.h"
 #include "app/skrwindow.h"
 #include "benchledger.h"
 #include "frame/dialogseam.h"
@@ -221,7 +222,12 @@ int main(int argc, char **argv)
              window->show();
          },
          false},
-        {"chart", "Open the Season Chart", [&] { menu("Season Chart"); }, false},
+        {"chart", "Open the Season Chart (read in the background)",
+         [&] { menu("Season Chart"); }, false,
+         [&] {
+             const SeasonChart *chart = window->findChild<SeasonChart *>();
+             return chart && chart->isVisible() && !chart->isReading();
+         }},
         {"end", "Ctrl+End in the results table", [&] { key(Qt::Key_End, Qt::ControlModifier); },
          false},
         {"home", "Ctrl+Home in the results table", [&] { key(Qt::Key_Home, Qt::ControlModifier); },
