@@ -255,7 +255,7 @@ void TestSeasonReport::reportText()
     contents.authorizedTake = limit >= 0 ? limit : std::numeric_limits<double>::infinity();
     QVERIFY(SeasonReport::read(*window_->takesModel(), selected, &contents));
     SeasonReport report(contents);
-    const QString text = report.document()->toPlainText();
+    const QString text = report.plainText();
     const QStringList lines = text.split(QLatin1Char('\n'));
 
     // Title block.
