@@ -10,14 +10,106 @@
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QPromise>
+#include <QStatusBar>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <optional>
+#include <utility>
 
 using kel::DialogSeam;
+
+namespace {
+
+// A painting on its thread: what it needs lives as long as the painting, and goes with the
+// watcher once its answer has been handled.
+struct Painting
+{
+    std::unique_ptr<SeasonReport> report;
+    std::unique_ptr<QPrinter> printer;
+};
+
+// Holds a painting's watcher; a window that goes while the report is painted stops the
+// painting and waits for it.
+class PaintingGuard : public QObject
+{
+public:
+    explicit PaintingGuard(QObject *parent) : QObject(parent) {}
+    ~PaintingGuard() override
+    {
+        watcher.cancel();
+        watcher.waitForFinished();
+    }
+    QFutureWatcher<int> watcher;
+};
+
+// The progress dialog's steps: thousandths of the painting.
+constexpr int kProgressSteps = 1000;
+
+// Runs work on a thread of its own behind a window-modal progress dialog of the parent whose
+// Cancel stops it, then hands its answer (absent when it was cancelled) to done on this thread.
+// work returns its answer, or nothing when it saw the cancel.
+void runOnItsThread(QWidget *parent, const QString &title, const QString &label,
+                    std::shared_ptr<Painting> painting,
+                    std::function<std::optional<int>(Painting &, const SeasonReport::Run &)> work,
+                    std::function<void(std::optional<int>)> done)
+{
+    auto *dialog =
+        new QProgressDialog(label, ReportCommands::tr("Cancel"), 0, kProgressSteps, parent);
+    dialog->setWindowTitle(title);
+    // Nothing changes the ledger while the report reads it: the window waits for the dialog.
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(500);
+    dialog->setAutoReset(false);
+    dialog->setAutoClose(false);
+    dialog->setValue(0);
+
+    auto *guard = new PaintingGuard(parent);
+    QFutureWatcher<int> *watcher = &guard->watcher;
+    QObject::connect(watcher, &QFutureWatcherBase::progressValueChanged, dialog,
+                     &QProgressDialog::setValue);
+    QObject::connect(dialog, &QProgressDialog::canceled, watcher, &QFutureWatcherBase::cancel);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, parent,
+                     [guard, watcher, dialog, done = std::move(done)] {
+                         dialog->hide();
+                         dialog->deleteLater();
+                         guard->deleteLater();
+                         const QFuture<int> future = watcher->future();
+                         done(future.resultCount() > 0 ? std::optional<int>(future.result())
+                                                       : std::nullopt);
+                     });
+    watcher->setFuture(
+        QtConcurrent::run([painting, work = std::move(work)](QPromise<int> &promise) {
+            std::atomic<bool> cancel{false};
+            SeasonReport::Run run;
+            run.ownConnection = true;
+            run.cancel = &cancel;
+            promise.setProgressRange(0, kProgressSteps);
+            run.progress = [&promise, &cancel](qint64 steps, qint64 total) {
+                promise.setProgressValue(
+                    int(total > 0 ? steps * kProgressSteps / total : kProgressSteps));
+                if (promise.isCanceled())
+                    cancel = true;
+            };
+            const std::optional<int> answer = work(*painting, run);
+            if (answer && !cancel)
+                promise.addResult(*answer);
+        }));
+}
+
+} // namespace
 
 ReportCommands::ReportCommands(QWidget *parent, const QString &boxTitle, TakeModel *ledger,
                                const QString &ledgerPath)
@@ -62,9 +154,16 @@ std::unique_ptr<SeasonReport> ReportCommands::buildReport(const QList<int> &sele
     return std::make_unique<SeasonReport>(contents);
 }
 
+bool ReportCommands::paintsOnItsThread(const SeasonReport &report)
+{
+    const QString &path = report.contents().databasePath;
+    return report.contents().results.size() >= kPaintAtOnce && !path.isEmpty() &&
+           path != QLatin1String(":memory:");
+}
+
 bool ReportCommands::exportPdf(const QList<int> &selectedRows)
 {
-    const std::unique_ptr<SeasonReport> report = buildReport(selectedRows);
+    std::unique_ptr<SeasonReport> report = buildReport(selectedRows);
     if (!report)
         return false;
     OutputFile::Request request;
@@ -74,6 +173,27 @@ bool ReportCommands::exportPdf(const QList<int> &selectedRows)
     request.defaultSuffix = QStringLiteral("pdf");
     request.openFailure = tr("Unable to write output file.");
     request.writeFailure = request.openFailure;
+    if (paintsOnItsThread(*report)) {
+        // The file dialog as OutputFile::saveFile shows it; the file is then written on the
+        // painting's thread.
+        SKRSettings &settings = SKRSettings::instance();
+        QFileDialog dialog(parent_, request.caption,
+                           QFileInfo(QDir(settings.value(SKRSettings::LAST_OUTPUT_DIR).toString()),
+                                     request.defaultName)
+                               .absoluteFilePath(),
+                           request.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(request.defaultSuffix);
+        const QString path = DialogSeam::execFileDialog(dialog);
+        if (path.isEmpty()) {
+            status_ =
+                OutputFile::statusText(OutputFile::CANCELLED, path, request.caption, QString());
+            return false;
+        }
+        startPdf(std::move(report), path);
+        return true;
+    }
     QString path;
     const OutputFile::Outcome outcome = OutputFile::saveFile(
         parent_, boxTitle_, request,
@@ -94,10 +214,11 @@ void ReportCommands::setUpPrinter(QPrinter &printer)
 
 bool ReportCommands::print(const QList<int> &selectedRows)
 {
-    const std::unique_ptr<SeasonReport> report = buildReport(selectedRows);
+    std::unique_ptr<SeasonReport> report = buildReport(selectedRows);
     if (!report)
         return false;
-    QPrinter printer(QPrinter::HighResolution);
+    auto owned = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrinter &printer = *owned;
     setUpPrinter(printer);
     QPrintDialog dialog(&printer, parent_);
     dialog.setWindowTitle(tr("Print Document"));
@@ -105,6 +226,10 @@ bool ReportCommands::print(const QList<int> &selectedRows)
     if (DialogSeam::execDialog(dialog) != QDialog::Accepted) {
         status_ = tr("Print cancelled: nothing was printed.");
         return false;
+    }
+    if (paintsOnItsThread(*report)) {
+        startPrint(std::move(report), std::move(owned));
+        return true;
     }
     if (!report->print(&printer)) {
         DialogSeam::critical(parent_, boxTitle_, tr("Unable to print the report."));
@@ -138,4 +263,84 @@ bool ReportCommands::preview(const QList<int> &selectedRows)
     const bool printed = DialogSeam::execDialog(dialog) == QDialog::Accepted;
     status_ = printed ? printedStatus(printer) : tr("Print preview closed: nothing was printed.");
     return printed;
+}
+
+void ReportCommands::startPdf(std::unique_ptr<SeasonReport> report, const QString &path)
+{
+    status_ = tr("Writing the report to %1…").arg(QDir::toNativeSeparators(path));
+    auto painting = std::make_shared<Painting>();
+    painting->report = std::move(report);
+    const QPageSize pageSize = SeasonReport::defaultPageSize();
+    QWidget *parent = parent_;
+    const QString title = boxTitle_;
+    runOnItsThread(
+        parent, title, tr("Writing the report…"), painting,
+        [path, pageSize](Painting &on, const SeasonReport::Run &run) -> std::optional<int> {
+            const OutputFile::Outcome outcome =
+                OutputFile::write(path, [&](QIODevice &device, const QString &) {
+                    return on.report->writePdf(&device, pageSize, run);
+                });
+            if (outcome != OutputFile::WRITTEN && run.cancel->load())
+                return std::nullopt;
+            // A ledger that could not be read is told as such, not as a file not written.
+            return on.report->readFailed() && outcome != OutputFile::WRITTEN ? -1 : int(outcome);
+        },
+        [parent, title, path](std::optional<int> answer) {
+            const QString command = tr("Export Report as PDF");
+            QString status;
+            if (!answer) {
+                status = OutputFile::statusText(OutputFile::CANCELLED, path, command, QString());
+            } else if (*answer < 0) {
+                DialogSeam::critical(parent, title, tr("Unable to read the ledger."));
+                status = tr("No report was made: the ledger could not be read.");
+            } else {
+                const auto outcome = OutputFile::Outcome(*answer);
+                if (outcome == OutputFile::WRITTEN)
+                    SKRSettings::instance().setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
+                else
+                    DialogSeam::critical(parent, title, tr("Unable to write output file."));
+                status =
+                    OutputFile::statusText(outcome, path, command, tr("Report written to %1."));
+            }
+            if (auto *window = qobject_cast<QMainWindow *>(parent))
+                window->statusBar()->showMessage(status);
+        });
+}
+
+void ReportCommands::startPrint(std::unique_ptr<SeasonReport> report,
+                                std::unique_ptr<QPrinter> printer)
+{
+    status_ = tr("Printing the report…");
+    auto painting = std::make_shared<Painting>();
+    painting->report = std::move(report);
+    painting->printer = std::move(printer);
+    QWidget *parent = parent_;
+    const QString title = boxTitle_;
+    const QString printed = printedStatus(*painting->printer);
+    runOnItsThread(
+        parent, title, tr("Printing the report…"), painting,
+        [](Painting &on, const SeasonReport::Run &run) -> std::optional<int> {
+            const bool done = on.report->print(on.printer.get(), run);
+            if (!done && run.cancel->load())
+                return std::nullopt;
+            return done ? 1 : 0;
+        },
+        [parent, title, printed, painting](std::optional<int> answer) {
+            QString status;
+            if (!answer) {
+                // A print to a file stopped half way leaves no half file.
+                const QPrinter &stopped = *painting->printer;
+                if (stopped.outputFormat() == QPrinter::PdfFormat &&
+                    !stopped.outputFileName().isEmpty())
+                    QFile::remove(stopped.outputFileName());
+                status = tr("Print cancelled: nothing was printed.");
+            } else if (*answer == 0) {
+                DialogSeam::critical(parent, title, tr("Unable to print the report."));
+                status = tr("Print failed: the report was not printed.");
+            } else {
+                status = printed;
+            }
+            if (auto *window = qobject_cast<QMainWindow *>(parent))
+                window->statusBar()->showMessage(status);
+        });
 }
