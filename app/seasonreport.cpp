@@ -37,6 +37,7 @@
 #include <QTextObjectInterface>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -59,6 +60,8 @@ constexpr qreal kBorder = 0.5;
 const QColor kHeaderBackground(225, 225, 225);
 // The room above each result of the appendix, in the same pixels.
 constexpr qreal kResultSpacing = 4;
+// A line whose characters' widths add up to at most this share of the width fits in it.
+constexpr qreal kQuickFit = 0.97;
 // Up to this many selected results are picked by the statement itself (well under SQLite's
 // smallest limit of parameters); more are picked from a pass over the whole ledger.
 constexpr int kMaxBoundIds = 500;
@@ -309,6 +312,10 @@ public:
         footerFont_ = QFont(footerFont, device);
         normalMetrics_ = std::make_unique<QFontMetricsF>(normal_, device);
         boldMetrics_ = std::make_unique<QFontMetricsF>(bold_, device);
+        for (char16_t c = 0; c < 128; ++c) {
+            normalAdvances_[c] = normalMetrics_->horizontalAdvance(QChar(c));
+            boldAdvances_[c] = boldMetrics_->horizontalAdvance(QChar(c));
+        }
         const QFontMetricsF headingMetrics(heading_, device);
         lineHeight_ = normalMetrics_->ascent() + normalMetrics_->descent();
         boldLineHeight_ = boldMetrics_->ascent() + boldMetrics_->descent();
@@ -410,6 +417,12 @@ public:
     // The lines a paragraph takes: one when it fits the width, else as the text wraps it.
     std::shared_ptr<QTextLayout> wrapped(const Paragraph &paragraph) const
     {
+        // Most lines are well inside the width by the sum of their characters' widths, which
+        // kerning and ligatures change by far less than the margin; only the others are
+        // shaped to be measured.
+        const qreal quick = quickWidth(paragraph.text, paragraph.bold);
+        if (quick >= 0 && quick <= tableWidth_ * kQuickFit)
+            return nullptr;
         const QFontMetricsF &metrics = paragraph.bold ? *boldMetrics_ : *normalMetrics_;
         if (metrics.horizontalAdvance(paragraph.text) <= tableWidth_)
             return nullptr;
@@ -423,6 +436,28 @@ public:
             line.setLineWidth(tableWidth_);
         layout->endLayout();
         return layout;
+    }
+
+    // The sum of the widths of the text's characters, or -1 when it holds one beyond ASCII.
+    qreal quickWidth(const QString &text, bool bold) const
+    {
+        const std::array<qreal, 128> &advances = bold ? boldAdvances_ : normalAdvances_;
+        qreal width = 0;
+        for (QChar c : text) {
+            if (c.unicode() >= 128)
+                return -1;
+            width += advances[c.unicode()];
+        }
+        return width;
+    }
+    // The width of a cell's number: digits, points and minus signs are not kerned.
+    qreal cellWidth(const QString &text) const
+    {
+        for (QChar c : text) {
+            if (!c.isDigit() && c != QLatin1Char('.') && c != QLatin1Char('-'))
+                return normalMetrics_->horizontalAdvance(text);
+        }
+        return quickWidth(text, false);
     }
 
     // Where the appendix stands: its page (0-based, from its first) and the top of the next
@@ -484,6 +519,8 @@ public:
     QFont footerFont_;
     std::unique_ptr<QFontMetricsF> normalMetrics_;
     std::unique_ptr<QFontMetricsF> boldMetrics_;
+    std::array<qreal, 128> normalAdvances_{};
+    std::array<qreal, 128> boldAdvances_{};
     qreal lineHeight_ = 0;
     qreal boldLineHeight_ = 0;
     qreal rowHeight_ = 0;
@@ -832,8 +869,10 @@ bool SeasonReport::paint(QPagedPaintDevice *device, bool painting, int first, in
         for (int i = 0; i < 4; ++i) {
             const QString &text = cells.at(i);
             // The first column reads from the left, the numbers from the right.
-            const qreal x = i == 0 ? columns[i] + inset
-                                   : columns[i + 1] - inset - metrics.horizontalAdvance(text);
+            const qreal x =
+                i == 0 ? columns[i] + inset
+                       : columns[i + 1] - inset -
+                             (header ? metrics.horizontalAdvance(text) : layout.cellWidth(text));
             on.drawText(QPointF(x, baseline), text);
         }
         on.setPen(borderPen);
