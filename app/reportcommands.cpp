@@ -33,14 +33,6 @@ using kel::DialogSeam;
 
 namespace {
 
-// A painting on its thread: what it needs lives as long as the painting, and goes with the
-// watcher once its answer has been handled.
-struct Painting
-{
-    std::unique_ptr<SeasonReport> report;
-    std::unique_ptr<QPrinter> printer;
-};
-
 // Holds a painting's watcher; a window that goes while the report is painted stops the
 // painting and waits for it.
 class PaintingGuard : public QObject
@@ -58,13 +50,21 @@ public:
 // The progress dialog's steps: thousandths of the painting.
 constexpr int kProgressSteps = 1000;
 
-// Runs work on a thread of its own behind a window-modal progress dialog of the parent whose
-// Cancel stops it, then hands its answer (absent when it was cancelled) to done on this thread.
-// work returns its answer, or nothing when it saw the cancel.
-void runOnItsThread(QWidget *parent, const QString &title, const QString &label,
-                    std::shared_ptr<Painting> painting,
-                    std::function<std::optional<int>(Painting &, const SeasonReport::Run &)> work,
-                    std::function<void(std::optional<int>)> done)
+} // namespace
+
+// What a painting on its thread needs lives as long as the painting, and goes once its
+// answer has been handled.
+struct ReportCommands::Painting
+{
+    std::unique_ptr<SeasonReport> report;
+    std::unique_ptr<QPrinter> printer;
+};
+
+void ReportCommands::runOnItsThread(
+    QWidget *parent, const QString &title, const QString &label,
+    const std::shared_ptr<Painting> &painting,
+    std::function<Answer(Painting &, const SeasonReport::Run &)> work,
+    std::function<void(Answer)> done)
 {
     auto *dialog =
         new QProgressDialog(label, ReportCommands::tr("Cancel"), 0, kProgressSteps, parent);
@@ -109,7 +109,11 @@ void runOnItsThread(QWidget *parent, const QString &title, const QString &label,
         }));
 }
 
-} // namespace
+void ReportCommands::showStatus(QWidget *parent, const QString &status)
+{
+    if (auto *window = qobject_cast<QMainWindow *>(parent))
+        window->statusBar()->showMessage(status);
+}
 
 ReportCommands::ReportCommands(QWidget *parent, const QString &boxTitle, TakeModel *ledger,
                                const QString &ledgerPath)
@@ -191,7 +195,10 @@ bool ReportCommands::exportPdf(const QList<int> &selectedRows)
                 OutputFile::statusText(OutputFile::CANCELLED, path, request.caption, QString());
             return false;
         }
-        startPdf(std::move(report), path);
+        status_ = tr("Writing the report to %1…").arg(QDir::toNativeSeparators(path));
+        auto painting = std::make_shared<Painting>();
+        painting->report = std::move(report);
+        startPdf(parent_, boxTitle_, painting, path);
         return true;
     }
     QString path;
@@ -217,8 +224,17 @@ bool ReportCommands::print(const QList<int> &selectedRows)
     std::unique_ptr<SeasonReport> report = buildReport(selectedRows);
     if (!report)
         return false;
-    auto owned = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrinter &printer = *owned;
+    if (paintsOnItsThread(*report)) {
+        // The pages are counted on the report's thread before the print dialog shows them.
+        auto painting = std::make_shared<Painting>();
+        painting->report = std::move(report);
+        painting->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        setUpPrinter(*painting->printer);
+        status_ = tr("Counting the pages of the report…");
+        countThenPrint(parent_, boxTitle_, painting);
+        return true;
+    }
+    QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer);
     QPrintDialog dialog(&printer, parent_);
     dialog.setWindowTitle(tr("Print Document"));
@@ -226,10 +242,6 @@ bool ReportCommands::print(const QList<int> &selectedRows)
     if (DialogSeam::execDialog(dialog) != QDialog::Accepted) {
         status_ = tr("Print cancelled: nothing was printed.");
         return false;
-    }
-    if (paintsOnItsThread(*report)) {
-        startPrint(std::move(report), std::move(owned));
-        return true;
     }
     if (!report->print(&printer)) {
         DialogSeam::critical(parent_, boxTitle_, tr("Unable to print the report."));
@@ -265,17 +277,13 @@ bool ReportCommands::preview(const QList<int> &selectedRows)
     return printed;
 }
 
-void ReportCommands::startPdf(std::unique_ptr<SeasonReport> report, const QString &path)
+void ReportCommands::startPdf(QWidget *parent, const QString &title,
+                              const std::shared_ptr<Painting> &painting, const QString &path)
 {
-    status_ = tr("Writing the report to %1…").arg(QDir::toNativeSeparators(path));
-    auto painting = std::make_shared<Painting>();
-    painting->report = std::move(report);
     const QPageSize pageSize = SeasonReport::defaultPageSize();
-    QWidget *parent = parent_;
-    const QString title = boxTitle_;
     runOnItsThread(
         parent, title, tr("Writing the report…"), painting,
-        [path, pageSize](Painting &on, const SeasonReport::Run &run) -> std::optional<int> {
+        [path, pageSize](Painting &on, const SeasonReport::Run &run) -> Answer {
             const OutputFile::Outcome outcome =
                 OutputFile::write(path, [&](QIODevice &device, const QString &) {
                     return on.report->writePdf(&device, pageSize, run);
@@ -285,7 +293,7 @@ void ReportCommands::startPdf(std::unique_ptr<SeasonReport> report, const QStrin
             // A ledger that could not be read is told as such, not as a file not written.
             return on.report->readFailed() && outcome != OutputFile::WRITTEN ? -1 : int(outcome);
         },
-        [parent, title, path](std::optional<int> answer) {
+        [parent, title, path](Answer answer) {
             const QString command = tr("Export Report as PDF");
             QString status;
             if (!answer) {
@@ -302,30 +310,56 @@ void ReportCommands::startPdf(std::unique_ptr<SeasonReport> report, const QStrin
                 status =
                     OutputFile::statusText(outcome, path, command, tr("Report written to %1."));
             }
-            if (auto *window = qobject_cast<QMainWindow *>(parent))
-                window->statusBar()->showMessage(status);
+            showStatus(parent, status);
         });
 }
 
-void ReportCommands::startPrint(std::unique_ptr<SeasonReport> report,
-                                std::unique_ptr<QPrinter> printer)
+void ReportCommands::countThenPrint(QWidget *parent, const QString &title,
+                                    const std::shared_ptr<Painting> &painting)
 {
-    status_ = tr("Printing the report…");
-    auto painting = std::make_shared<Painting>();
-    painting->report = std::move(report);
-    painting->printer = std::move(printer);
-    QWidget *parent = parent_;
-    const QString title = boxTitle_;
+    runOnItsThread(
+        parent, title, tr("Counting the pages of the report…"), painting,
+        [](Painting &on, const SeasonReport::Run &run) -> Answer {
+            const int pages = on.report->layOut(on.printer.get(), run);
+            if (pages == 0 && run.cancel->load())
+                return std::nullopt;
+            return pages;
+        },
+        [parent, title, painting](Answer pages) {
+            if (!pages) {
+                showStatus(parent, tr("Print cancelled: nothing was printed."));
+                return;
+            }
+            if (*pages == 0) {
+                DialogSeam::critical(parent, title, tr("Unable to read the ledger."));
+                showStatus(parent, tr("No report was made: the ledger could not be read."));
+                return;
+            }
+            QPrintDialog dialog(painting->printer.get(), parent);
+            dialog.setWindowTitle(tr("Print Document"));
+            dialog.setMinMax(1, *pages);
+            if (DialogSeam::execDialog(dialog) != QDialog::Accepted) {
+                showStatus(parent, tr("Print cancelled: nothing was printed."));
+                return;
+            }
+            showStatus(parent, tr("Printing the report…"));
+            startPrint(parent, title, painting);
+        });
+}
+
+void ReportCommands::startPrint(QWidget *parent, const QString &title,
+                                const std::shared_ptr<Painting> &painting)
+{
     const QString printed = printedStatus(*painting->printer);
     runOnItsThread(
         parent, title, tr("Printing the report…"), painting,
-        [](Painting &on, const SeasonReport::Run &run) -> std::optional<int> {
+        [](Painting &on, const SeasonReport::Run &run) -> Answer {
             const bool done = on.report->print(on.printer.get(), run);
             if (!done && run.cancel->load())
                 return std::nullopt;
             return done ? 1 : 0;
         },
-        [parent, title, printed, painting](std::optional<int> answer) {
+        [parent, title, printed, painting](Answer answer) {
             QString status;
             if (!answer) {
                 // A print to a file stopped half way leaves no half file.
@@ -340,7 +374,6 @@ void ReportCommands::startPrint(std::unique_ptr<SeasonReport> report,
             } else {
                 status = printed;
             }
-            if (auto *window = qobject_cast<QMainWindow *>(parent))
-                window->statusBar()->showMessage(status);
+            showStatus(parent, status);
         });
 }

@@ -5,11 +5,14 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
+
+#include "app/seasonreport.h"
 
 class QPrinter;
 class QWidget;
-class SeasonReport;
 class TakeModel;
 
 // The commands that give the season report to the user: as a PDF file, on a printer, and
@@ -49,12 +52,28 @@ public:
     const QString &status() const { return status_; }
 
 private:
+    // A report painted on its thread, and its printer.
+    struct Painting;
+    using Answer = std::optional<int>;
     // Whether the report is painted on a thread of its own.
     static bool paintsOnItsThread(const SeasonReport &report);
-    // Paints the report on its thread: a PDF written to path, or a print on the printer
-    // (whose dialog was accepted).
-    void startPdf(std::unique_ptr<SeasonReport> report, const QString &path);
-    void startPrint(std::unique_ptr<SeasonReport> report, std::unique_ptr<QPrinter> printer);
+    // Runs work on a thread of its own behind a window-modal progress dialog of the parent
+    // whose Cancel stops it, then hands its answer (none when it was cancelled) to done on
+    // this thread.
+    static void runOnItsThread(QWidget *parent, const QString &title, const QString &label,
+                               const std::shared_ptr<Painting> &painting,
+                               std::function<Answer(Painting &, const SeasonReport::Run &)> work,
+                               std::function<void(Answer)> done);
+    // On the report's thread: the PDF written to path; the pages counted for the print
+    // dialog, then the print. The status line of the parent tells the end of each.
+    static void startPdf(QWidget *parent, const QString &title,
+                         const std::shared_ptr<Painting> &painting, const QString &path);
+    static void countThenPrint(QWidget *parent, const QString &title,
+                               const std::shared_ptr<Painting> &painting);
+    static void startPrint(QWidget *parent, const QString &title,
+                           const std::shared_ptr<Painting> &painting);
+    // Says the status on the parent's status bar, when it is a main window.
+    static void showStatus(QWidget *parent, const QString &status);
     // The report's paper and the name the print queue shows.
     static void setUpPrinter(QPrinter &printer);
     // The status line of a report printed: the printer's name, or the file it printed to.

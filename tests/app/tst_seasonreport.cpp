@@ -956,16 +956,26 @@ void TestSeasonReport::longExportOnItsThread()
 void TestSeasonReport::longCommandCancelled_data()
 {
     QTest::addColumn<QString>("command");
+    // The progress dialog whose Cancel is clicked.
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("printDialog");
     QTest::addColumn<QString>("status");
     QTest::newRow("export") << "export"
+                            << "Writing the report\u2026" << false
                             << "Export Report as PDF cancelled: nothing was written.";
+    QTest::newRow("print, pages counted") << "print"
+                                          << "Counting the pages of the report\u2026" << false
+                                          << "Print cancelled: nothing was printed.";
     QTest::newRow("print") << "print"
+                           << "Printing the report\u2026" << true
                            << "Print cancelled: nothing was printed.";
 }
 
 void TestSeasonReport::longCommandCancelled()
 {
     QFETCH(QString, command);
+    QFETCH(QString, label);
+    QFETCH(bool, printDialog);
     QFETCH(QString, status);
     fillLedger(ReportCommands::kPaintAtOnce * 3);
     const QString folder = QDir(home_->path()).filePath(QStringLiteral("reports"));
@@ -973,10 +983,14 @@ void TestSeasonReport::longCommandCancelled()
     const QString path = QDir(folder).filePath(QStringLiteral("season.pdf"));
     const QStringList before = folderState(folder);
     DialogSeam::setFileDialogHandler([&](QFileDialog &) { return path; });
+    int printDialogs = 0;
+    int maxPage = 0;
     DialogSeam::setDialogHandler([&](QDialog &dialog) {
         auto *print = qobject_cast<QPrintDialog *>(&dialog);
         if (!print)
             return int(QDialog::Rejected);
+        ++printDialogs;
+        maxPage = print->maxPage();
         print->printer()->setOutputFormat(QPrinter::PdfFormat);
         print->printer()->setOutputFileName(path);
         return int(QDialog::Accepted);
@@ -985,14 +999,18 @@ void TestSeasonReport::longCommandCancelled()
         window_->onExportReport();
     else
         window_->getAction(KelMainWindow::ACTION_PRINT)->trigger();
-    const auto reportProgress = [this]() -> QProgressDialog * {
+    if (printDialog) {
+        QTRY_COMPARE_WITH_TIMEOUT(printDialogs, 1, 120000);
+        QVERIFY(maxPage > 100);
+    }
+    const auto progressDialog = [this](const QString &text) -> QProgressDialog * {
         for (QProgressDialog *dialog : window_->findChildren<QProgressDialog *>()) {
-            if (dialog->labelText().endsWith(QStringLiteral("the report\u2026")))
+            if (dialog->labelText() == text)
                 return dialog;
         }
         return nullptr;
     };
-    QProgressDialog *progress = reportProgress();
+    QProgressDialog *progress = progressDialog(label);
     QVERIFY(progress);
     QCOMPARE(progress->windowModality(), Qt::WindowModal);
     auto *cancel = progress->findChild<QPushButton *>();
@@ -1000,7 +1018,8 @@ void TestSeasonReport::longCommandCancelled()
     QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
     cancel->click();
     QTRY_COMPARE_WITH_TIMEOUT(window_->statusBar()->currentMessage(), status, 120000);
-    QTRY_VERIFY(!reportProgress());
+    QTRY_VERIFY(!progressDialog(label));
+    QCOMPARE(printDialogs, printDialog ? 1 : 0);
     QCOMPARE(folderState(folder), before);
     QVERIFY(boxes_.seen.isEmpty());
 }
