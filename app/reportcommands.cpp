@@ -10,14 +10,110 @@
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QPromise>
+#include <QStatusBar>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <optional>
+#include <utility>
 
 using kel::DialogSeam;
+
+namespace {
+
+// Holds a painting's watcher; a window that goes while the report is painted stops the
+// painting and waits for it.
+class PaintingGuard : public QObject
+{
+public:
+    explicit PaintingGuard(QObject *parent) : QObject(parent) {}
+    ~PaintingGuard() override
+    {
+        watcher.cancel();
+        watcher.waitForFinished();
+    }
+    QFutureWatcher<int> watcher;
+};
+
+// The progress dialog's steps: thousandths of the painting.
+constexpr int kProgressSteps = 1000;
+
+} // namespace
+
+// What a painting on its thread needs lives as long as the painting, and goes once its
+// answer has been handled.
+struct ReportCommands::Painting
+{
+    std::unique_ptr<SeasonReport> report;
+    std::unique_ptr<QPrinter> printer;
+};
+
+void ReportCommands::runOnItsThread(
+    QWidget *parent, const QString &title, const QString &label,
+    const std::shared_ptr<Painting> &painting,
+    std::function<Answer(Painting &, const SeasonReport::Run &)> work,
+    std::function<void(Answer)> done)
+{
+    auto *dialog =
+        new QProgressDialog(label, ReportCommands::tr("Cancel"), 0, kProgressSteps, parent);
+    dialog->setWindowTitle(title);
+    // Nothing changes the ledger while the report reads it: the window waits for the dialog.
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(500);
+    dialog->setAutoReset(false);
+    dialog->setAutoClose(false);
+    dialog->setValue(0);
+
+    auto *guard = new PaintingGuard(parent);
+    QFutureWatcher<int> *watcher = &guard->watcher;
+    QObject::connect(watcher, &QFutureWatcherBase::progressValueChanged, dialog,
+                     &QProgressDialog::setValue);
+    QObject::connect(dialog, &QProgressDialog::canceled, watcher, &QFutureWatcherBase::cancel);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, parent,
+                     [guard, watcher, dialog, done = std::move(done)] {
+                         dialog->hide();
+                         dialog->deleteLater();
+                         guard->deleteLater();
+                         const QFuture<int> future = watcher->future();
+                         done(future.resultCount() > 0 ? std::optional<int>(future.result())
+                                                       : std::nullopt);
+                     });
+    watcher->setFuture(
+        QtConcurrent::run([painting, work = std::move(work)](QPromise<int> &promise) {
+            std::atomic<bool> cancel{false};
+            SeasonReport::Run run;
+            run.ownConnection = true;
+            run.cancel = &cancel;
+            promise.setProgressRange(0, kProgressSteps);
+            run.progress = [&promise, &cancel](qint64 steps, qint64 total) {
+                promise.setProgressValue(
+                    int(total > 0 ? steps * kProgressSteps / total : kProgressSteps));
+                if (promise.isCanceled())
+                    cancel = true;
+            };
+            const std::optional<int> answer = work(*painting, run);
+            if (answer && !cancel)
+                promise.addResult(*answer);
+        }));
+}
+
+void ReportCommands::showStatus(QWidget *parent, const QString &status)
+{
+    if (auto *window = qobject_cast<QMainWindow *>(parent))
+        window->statusBar()->showMessage(status);
+}
 
 ReportCommands::ReportCommands(QWidget *parent, const QString &boxTitle, TakeModel *ledger,
                                const QString &ledgerPath)
@@ -62,9 +158,16 @@ std::unique_ptr<SeasonReport> ReportCommands::buildReport(const QList<int> &sele
     return std::make_unique<SeasonReport>(contents);
 }
 
+bool ReportCommands::paintsOnItsThread(const SeasonReport &report)
+{
+    const QString &path = report.contents().databasePath;
+    return report.contents().results.size() >= kPaintAtOnce && !path.isEmpty() &&
+           path != QLatin1String(":memory:");
+}
+
 bool ReportCommands::exportPdf(const QList<int> &selectedRows)
 {
-    const std::unique_ptr<SeasonReport> report = buildReport(selectedRows);
+    std::unique_ptr<SeasonReport> report = buildReport(selectedRows);
     if (!report)
         return false;
     OutputFile::Request request;
@@ -74,6 +177,30 @@ bool ReportCommands::exportPdf(const QList<int> &selectedRows)
     request.defaultSuffix = QStringLiteral("pdf");
     request.openFailure = tr("Unable to write output file.");
     request.writeFailure = request.openFailure;
+    if (paintsOnItsThread(*report)) {
+        // The file dialog as OutputFile::saveFile shows it; the file is then written on the
+        // painting's thread.
+        SKRSettings &settings = SKRSettings::instance();
+        QFileDialog dialog(parent_, request.caption,
+                           QFileInfo(QDir(settings.value(SKRSettings::LAST_OUTPUT_DIR).toString()),
+                                     request.defaultName)
+                               .absoluteFilePath(),
+                           request.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(request.defaultSuffix);
+        const QString path = DialogSeam::execFileDialog(dialog);
+        if (path.isEmpty()) {
+            status_ =
+                OutputFile::statusText(OutputFile::CANCELLED, path, request.caption, QString());
+            return false;
+        }
+        status_ = tr("Writing the report to %1…").arg(QDir::toNativeSeparators(path));
+        auto painting = std::make_shared<Painting>();
+        painting->report = std::move(report);
+        startPdf(parent_, boxTitle_, painting, path);
+        return true;
+    }
     QString path;
     const OutputFile::Outcome outcome = OutputFile::saveFile(
         parent_, boxTitle_, request,
@@ -94,9 +221,19 @@ void ReportCommands::setUpPrinter(QPrinter &printer)
 
 bool ReportCommands::print(const QList<int> &selectedRows)
 {
-    const std::unique_ptr<SeasonReport> report = buildReport(selectedRows);
+    std::unique_ptr<SeasonReport> report = buildReport(selectedRows);
     if (!report)
         return false;
+    if (paintsOnItsThread(*report)) {
+        // The pages are counted on the report's thread before the print dialog shows them.
+        auto painting = std::make_shared<Painting>();
+        painting->report = std::move(report);
+        painting->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        setUpPrinter(*painting->printer);
+        status_ = tr("Counting the pages of the report…");
+        countThenPrint(parent_, boxTitle_, painting);
+        return true;
+    }
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer);
     QPrintDialog dialog(&printer, parent_);
@@ -138,4 +275,105 @@ bool ReportCommands::preview(const QList<int> &selectedRows)
     const bool printed = DialogSeam::execDialog(dialog) == QDialog::Accepted;
     status_ = printed ? printedStatus(printer) : tr("Print preview closed: nothing was printed.");
     return printed;
+}
+
+void ReportCommands::startPdf(QWidget *parent, const QString &title,
+                              const std::shared_ptr<Painting> &painting, const QString &path)
+{
+    const QPageSize pageSize = SeasonReport::defaultPageSize();
+    runOnItsThread(
+        parent, title, tr("Writing the report…"), painting,
+        [path, pageSize](Painting &on, const SeasonReport::Run &run) -> Answer {
+            const OutputFile::Outcome outcome =
+                OutputFile::write(path, [&](QIODevice &device, const QString &) {
+                    return on.report->writePdf(&device, pageSize, run);
+                });
+            if (outcome != OutputFile::WRITTEN && run.cancel->load())
+                return std::nullopt;
+            // A ledger that could not be read is told as such, not as a file not written.
+            return on.report->readFailed() && outcome != OutputFile::WRITTEN ? -1 : int(outcome);
+        },
+        [parent, title, path](Answer answer) {
+            const QString command = tr("Export Report as PDF");
+            QString status;
+            if (!answer) {
+                status = OutputFile::statusText(OutputFile::CANCELLED, path, command, QString());
+            } else if (*answer < 0) {
+                DialogSeam::critical(parent, title, tr("Unable to read the ledger."));
+                status = tr("No report was made: the ledger could not be read.");
+            } else {
+                const auto outcome = OutputFile::Outcome(*answer);
+                if (outcome == OutputFile::WRITTEN)
+                    SKRSettings::instance().setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
+                else
+                    DialogSeam::critical(parent, title, tr("Unable to write output file."));
+                status =
+                    OutputFile::statusText(outcome, path, command, tr("Report written to %1."));
+            }
+            showStatus(parent, status);
+        });
+}
+
+void ReportCommands::countThenPrint(QWidget *parent, const QString &title,
+                                    const std::shared_ptr<Painting> &painting)
+{
+    runOnItsThread(
+        parent, title, tr("Counting the pages of the report…"), painting,
+        [](Painting &on, const SeasonReport::Run &run) -> Answer {
+            const int pages = on.report->layOut(on.printer.get(), run);
+            if (pages == 0 && run.cancel->load())
+                return std::nullopt;
+            return pages;
+        },
+        [parent, title, painting](Answer pages) {
+            if (!pages) {
+                showStatus(parent, tr("Print cancelled: nothing was printed."));
+                return;
+            }
+            if (*pages == 0) {
+                DialogSeam::critical(parent, title, tr("Unable to read the ledger."));
+                showStatus(parent, tr("No report was made: the ledger could not be read."));
+                return;
+            }
+            QPrintDialog dialog(painting->printer.get(), parent);
+            dialog.setWindowTitle(tr("Print Document"));
+            dialog.setMinMax(1, *pages);
+            if (DialogSeam::execDialog(dialog) != QDialog::Accepted) {
+                showStatus(parent, tr("Print cancelled: nothing was printed."));
+                return;
+            }
+            showStatus(parent, tr("Printing the report…"));
+            startPrint(parent, title, painting);
+        });
+}
+
+void ReportCommands::startPrint(QWidget *parent, const QString &title,
+                                const std::shared_ptr<Painting> &painting)
+{
+    const QString printed = printedStatus(*painting->printer);
+    runOnItsThread(
+        parent, title, tr("Printing the report…"), painting,
+        [](Painting &on, const SeasonReport::Run &run) -> Answer {
+            const bool done = on.report->print(on.printer.get(), run);
+            if (!done && run.cancel->load())
+                return std::nullopt;
+            return done ? 1 : 0;
+        },
+        [parent, title, printed, painting](Answer answer) {
+            QString status;
+            if (!answer) {
+                // A print to a file stopped half way leaves no half file.
+                const QPrinter &stopped = *painting->printer;
+                if (stopped.outputFormat() == QPrinter::PdfFormat &&
+                    !stopped.outputFileName().isEmpty())
+                    QFile::remove(stopped.outputFileName());
+                status = tr("Print cancelled: nothing was printed.");
+            } else if (*answer == 0) {
+                DialogSeam::critical(parent, title, tr("Unable to print the report."));
+                status = tr("Print failed: the report was not printed.");
+            } else {
+                status = printed;
+            }
+            showStatus(parent, status);
+        });
 }

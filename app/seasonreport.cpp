@@ -4,13 +4,18 @@
 #include "app/seasonchart.h"
 #include "ledger/dateformat.h"
 #include "ledger/permittext.h"
+#include "ledger/takeinputs.h"
 #include "ledger/taketext.h"
+#include "storage/sqlitedb.h"
+#include "storage/transaction.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAtomicInteger>
 #include <QChart>
 #include <QChartView>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QLocale>
@@ -18,27 +23,48 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextObjectInterface>
-#include <QTextTable>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
 
-// The chart as an object of the text: it takes the width of the page and is painted by the
-// chart itself, so a PDF gets it as lines and text rather than as pixels.
+// The chart as an object of the text: it takes the width of the page and is painted from the
+// picture the chart drew, so a PDF gets it as lines and text rather than as pixels.
 constexpr int kChartObjectType = QTextFormat::UserObject + 1;
 // The chart's own size on screen, from which it is scaled to the page.
 const QSizeF kChartSceneSize(880, 440);
 // Paper margins and the band at the foot of each page for its number.
 constexpr qreal kMarginMm = 15;
 constexpr qreal kFooterMm = 8;
+// The ledger table: its columns' shares of the width, its cells' padding and its border, in
+// pixels of a 96 dots-per-inch screen as a text document measures them.
+constexpr qreal kColumnShares[4] = {0.22, 0.14, 0.32, 0.32};
+constexpr qreal kCellPadding = 2;
+constexpr qreal kBorder = 0.5;
+const QColor kHeaderBackground(225, 225, 225);
+// The room above each result of the appendix, in the same pixels.
+constexpr qreal kResultSpacing = 4;
+// A line whose characters' widths add up to at most this share of the width fits in it.
+constexpr qreal kQuickFit = 0.97;
+// Up to this many selected results are picked by the statement itself (well under SQLite's
+// smallest limit of parameters); more are picked from a pass over the whole ledger.
+constexpr int kMaxBoundIds = 500;
 
 class ChartObject : public QObject, public QTextObjectInterface
 {
@@ -46,7 +72,7 @@ class ChartObject : public QObject, public QTextObjectInterface
     Q_INTERFACES(QTextObjectInterface)
 
 public:
-    explicit ChartObject(SeasonChart *chart) : chart_(chart) {}
+    explicit ChartObject(const QPicture &chart) : chart_(chart) {}
 
     QSizeF intrinsicSize(QTextDocument *document, int, const QTextFormat &) override
     {
@@ -59,13 +85,21 @@ public:
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int,
                     const QTextFormat &) override
     {
-        QChart *chart = chart_->view()->chart();
-        chart->scene()->render(painter, rect, QRectF(chart->pos(), kChartSceneSize),
-                               Qt::IgnoreAspectRatio);
+        painter->save();
+        painter->translate(rect.topLeft());
+        // A picture plays at the resolution of the device it is played on: it is drawn in
+        // the picture's own pixels here.
+        const QPaintDevice *device = painter->device();
+        painter->scale(rect.width() / kChartSceneSize.width() * chart_.logicalDpiX() /
+                           device->logicalDpiX(),
+                       rect.height() / kChartSceneSize.height() * chart_.logicalDpiY() /
+                           device->logicalDpiY());
+        painter->drawPicture(0, 0, chart_);
+        painter->restore();
     }
 
 private:
-    SeasonChart *chart_;
+    const QPicture &chart_;
 };
 
 QTextCharFormat textFormat(qreal pointSize, bool bold = false)
@@ -76,13 +110,11 @@ QTextCharFormat textFormat(qreal pointSize, bool bold = false)
     return format;
 }
 
-void heading(QTextCursor &cursor, const QString &text, qreal pointSize = 12, bool pageBreak = false)
+void heading(QTextCursor &cursor, const QString &text, qreal pointSize = 12)
 {
     QTextBlockFormat block;
     block.setTopMargin(pointSize);
     block.setBottomMargin(4);
-    if (pageBreak)
-        block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     cursor.insertBlock(block, textFormat(pointSize, true));
     cursor.insertText(text);
 }
@@ -93,195 +125,276 @@ void line(QTextCursor &cursor, const QString &text, bool bold = false)
     cursor.insertText(text);
 }
 
+// A read-only connection of its own to the ledger file, opened on the calling thread and
+// removed when the object goes; or the ledger's own connection.
+class LedgerConnection
+{
+public:
+    LedgerConnection(const SeasonReport::Contents &contents, bool own)
+    {
+        if (!own) {
+            database_ = QSqlDatabase::database(contents.connectionName, false);
+            return;
+        }
+        static QAtomicInteger<quint64> serial;
+        name_ = QStringLiteral("season-report-%1").arg(serial.fetchAndAddRelaxed(1));
+        database_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        // Waits for a writer of another program as the window's own connection does.
+        database_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
+                                        .arg(kel::SqliteDb::busyTimeout()));
+        database_.setDatabaseName(contents.databasePath);
+        database_.open();
+    }
+    ~LedgerConnection()
+    {
+        if (name_.isEmpty())
+            return;
+        database_.close();
+        database_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    LedgerConnection(const LedgerConnection &) = delete;
+    LedgerConnection &operator=(const LedgerConnection &) = delete;
+
+    const QSqlDatabase &database() const { return database_; }
+
+private:
+    QString name_;
+    QSqlDatabase database_;
+};
+
+// The reported results as SQLite hands them out, in ledger order: the takes alone, or the
+// takes joined with their inputs in the same statement.
+class ResultReader
+{
+public:
+    ResultReader(const SeasonReport::Contents &contents, const QSqlDatabase &database,
+                 bool withInputs)
+        : contents_(contents), query_(database),
+          withInputs_(withInputs && !contents.inputsTable.isEmpty())
+    {
+    }
+
+    bool start()
+    {
+        const bool all = !contents_.selection;
+        // A selection whose running sums come from the rows before it is read from the start.
+        const bool bound =
+            !all && contents_.ids.size() <= kMaxBoundIds && !contents_.sumsComputedOnRead;
+        QByteArray sql = "SELECT t.`id`, t.`date`, t.`number`, t.`take`, t.`cumulative`";
+        if (withInputs_) {
+            sql += ", i.`key` IS NOT NULL";
+            for (const QByteArray &name : TakeInputs::columnNames())
+                sql += ", i.`" + name + '`';
+        }
+        sql += " FROM `" + contents_.takesTable + "` AS t";
+        if (withInputs_)
+            sql += " LEFT JOIN `" + contents_.inputsTable + "` AS i ON i.`key` = t.`key`";
+        if (bound) {
+            sql += " WHERE t.`id` IN (";
+            for (int i = 0; i < contents_.ids.size(); ++i)
+                sql += i > 0 ? ", ?" : "?";
+            sql += ')';
+        }
+        sql += " ORDER BY t.`date`, t.`number`, t.`id`";
+        query_.setForwardOnly(true);
+        if (!query_.prepare(QString::fromUtf8(sql)))
+            return false;
+        if (bound) {
+            for (qint64 id : contents_.ids)
+                query_.addBindValue(id);
+        } else if (!all) {
+            wanted_ = QSet<qint64>(contents_.ids.cbegin(), contents_.ids.cend());
+        }
+        return query_.exec();
+    }
+
+    // The next reported result; false at the end or on a failure (failed() tells).
+    bool next()
+    {
+        while (query_.next()) {
+            take = query_.value(3).toDouble();
+            running_ = take + running_;
+            if (!wanted_.isEmpty() && !wanted_.contains(query_.value(0).toLongLong()))
+                continue;
+            date = query_.value(1).toDate();
+            number = query_.value(2).toInt();
+            cumulative = contents_.sumsComputedOnRead ? running_ : query_.value(4).toDouble();
+            return true;
+        }
+        return false;
+    }
+
+    bool failed() const { return query_.lastError().isValid(); }
+
+    // The current result's inputs: false when none are recorded; *ok false when they cannot
+    // be read.
+    bool inputs(TakeInputs *inputs, bool *ok) const
+    {
+        *ok = true;
+        if (!withInputs_ || query_.value(5).toLongLong() == 0)
+            return false;
+        QVariant values[16];
+        const int count = int(TakeInputs::columnNames().size());
+        Q_ASSERT(count <= 16);
+        for (int i = 0; i < count; ++i)
+            values[i] = query_.value(6 + i);
+        *ok = TakeInputs::fromValues(values, inputs);
+        return *ok;
+    }
+
+    QDate date;
+    int number = 0;
+    double take = 0;
+    double cumulative = 0;
+
+private:
+    const SeasonReport::Contents &contents_;
+    QSqlQuery query_;
+    bool withInputs_;
+    QSet<qint64> wanted_;
+    double running_ = 0;
+};
+
+// The cells of a result's row in the ledger table.
+QStringList tableCells(const ResultReader &row)
+{
+    return {row.date.toString(DateFormat::stored()), QString::number(row.number),
+            SeasonReport::number(row.take), SeasonReport::number(row.cumulative)};
+}
+
+// One paragraph of the appendix.
+struct Paragraph
+{
+    QString text;
+    bool bold = false;
+};
+
 } // namespace
 
-QString SeasonReport::number(double value)
+// The report laid out on one device: the fixed part as a text document, the ledger table and
+// the appendix by their rows, and the pages they fill. Without a painter it only counts.
+class SeasonReport::Painter
 {
-    return TakeText::shown(value);
-}
+public:
+    Painter(const SeasonReport &report, QPagedPaintDevice *device)
+        : contents_(report.contents_), device_(device), chartObject_(report.chart_)
+    {
+        buildDocument(&document_, contents_, &chartObject_);
+        const qreal scale = device->logicalDpiY() / 96.0;
+        width_ = device->width();
+        footer_ = kFooterMm * device->logicalDpiY() / 25.4;
+        height_ = device->height() - footer_;
+        document_.documentLayout()->setPaintDevice(device);
+        document_.setPageSize(QSizeF(width_, height_));
+        fixedPages_ = document_.pageCount();
 
-bool SeasonReport::read(const TakeModel &ledger, const QList<int> &rows, Contents *contents)
-{
-    bool ok = false;
-    const QList<TakeModel::LedgerRow> all = ledger.ledgerRows(&ok, true);
-    if (!ok)
-        return false;
-    contents->ledgerCount = int(all.size());
-    contents->ledgerTotal = all.isEmpty() ? 0 : all.last().cumulative;
-    contents->selection = !rows.isEmpty();
-    QList<TakeModel::LedgerRow> reported;
-    if (rows.isEmpty()) {
-        reported = all;
-    } else {
-        // A row of the results table is the result's place in the ledger order, the place
-        // it has in `all` (with the running sum as the table shows it).
-        for (int row : rows) {
-            if (row < 0 || row >= all.size())
-                return false;
-            reported.append(all.at(row));
+        margin_ = document_.documentMargin();
+        left_ = margin_;
+        tableWidth_ = width_ - 2 * margin_;
+        top_ = margin_;
+        bottom_ = height_ - margin_;
+        padding_ = kCellPadding * scale;
+        border_ = kBorder * scale;
+        spacing_ = kResultSpacing * scale;
+
+        QFont base = document_.defaultFont();
+        base.setPointSizeF(9);
+        normal_ = QFont(base, device);
+        bold_ = normal_;
+        bold_.setWeight(QFont::Bold);
+        QFont headingFont = base;
+        headingFont.setPointSizeF(12);
+        headingFont.setWeight(QFont::Bold);
+        heading_ = QFont(headingFont, device);
+        QFont footerFont = base;
+        footerFont.setPointSizeF(8);
+        footerFont_ = QFont(footerFont, device);
+        normalMetrics_ = std::make_unique<QFontMetricsF>(normal_, device);
+        boldMetrics_ = std::make_unique<QFontMetricsF>(bold_, device);
+        for (char16_t c = 0; c < 128; ++c) {
+            normalAdvances_[c] = normalMetrics_->horizontalAdvance(QChar(c));
+            boldAdvances_[c] = boldMetrics_->horizontalAdvance(QChar(c));
         }
+        const QFontMetricsF headingMetrics(heading_, device);
+        lineHeight_ = normalMetrics_->ascent() + normalMetrics_->descent();
+        boldLineHeight_ = boldMetrics_->ascent() + boldMetrics_->descent();
+        rowHeight_ = std::max(lineHeight_, boldLineHeight_) + 2 * padding_ + border_;
+        headingAscent_ = headingMetrics.ascent();
+        headingHeight_ =
+            12 * scale + headingMetrics.ascent() + headingMetrics.descent() + 4 * scale;
+
+        // The table goes on below the text, on the same page when its header and a row fit.
+        const QRectF last = document_.documentLayout()->blockBoundingRect(document_.lastBlock());
+        const qreal end = last.bottom() - (fixedPages_ - 1) * height_;
+        tableTop_ = end;
+        if (end + 2 * rowHeight_ > bottom_) {
+            tableTop_ = top_;
+            tableOnLastFixedPage_ = false;
+        }
+        firstTableRows_ = rowsBelow(tableTop_);
+        tableRows_ = rowsBelow(top_);
     }
-    contents->results.clear();
-    for (const TakeModel::LedgerRow &row : reported) {
-        Result result;
-        result.row = row;
-        bool read = false;
-        result.hasInputs = ledger.inputsOf(row.key, &result.inputs, &read);
-        if (!read)
-            return false;
-        contents->results.append(result);
+
+    // The pages of the text; the page (0-based) on which the table begins.
+    int fixedPages() const { return fixedPages_; }
+    int tableFirstPage() const { return fixedPages_ - (tableOnLastFixedPage_ ? 1 : 0); }
+    // The pages the table of this many results fills.
+    int tablePages(qint64 results) const
+    {
+        const qint64 rest = std::max<qint64>(0, results - firstTableRows_);
+        return int(1 + (rest + tableRows_ - 1) / tableRows_);
     }
-    return true;
-}
-
-SeasonReport::SeasonReport(const Contents &contents)
-    : contents_(contents), document_(std::make_unique<QTextDocument>())
-{
-    build();
-}
-
-SeasonReport::~SeasonReport() = default;
-
-QPageSize SeasonReport::defaultPageSize()
-{
-    return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem
-               ? QPageSize(QPageSize::Letter)
-               : QPageSize(QPageSize::A4);
-}
-
-void SeasonReport::build()
-{
-    QList<TakeModel::LedgerRow> blasts;
-    for (const Result &result : contents_.results)
-        blasts.append(result.row);
-    chart_ = std::make_unique<SeasonChart>();
-    chart_->setBlasts(blasts);
-    chart_->setAuthorizedTake(contents_.authorizedTake);
-    QChart *chart = chart_->view()->chart();
-    chart->resize(kChartSceneSize);
-    if (QGraphicsLayout *layout = chart->layout())
-        layout->activate();
-    chartObject_ = std::make_unique<ChartObject>(chart_.get());
-
-    QTextDocument &document = *document_;
-    document.setUndoRedoEnabled(false);
-    QFont font = document.defaultFont();
-    font.setPointSizeF(9);
-    document.setDefaultFont(font);
-    document.documentLayout()->registerHandler(kChartObjectType, chartObject_.get());
-
-    QTextCursor cursor(&document);
-    // One edit: the document is laid out once, when it is first laid out for a page.
-    cursor.beginEditBlock();
-    cursor.setBlockCharFormat(textFormat(16, true));
-    cursor.insertText(tr("Shock Ledger season report"));
-    const QFileInfo ledgerFile(contents_.ledgerPath);
-    line(cursor, tr("Ledger: %1").arg(ledgerFile.fileName()));
-    line(cursor, tr("Path: %1").arg(QDir::toNativeSeparators(ledgerFile.absoluteFilePath())));
-    line(cursor, tr("Made: %1").arg(DateFormat::time(contents_.madeAt)));
-    line(cursor, tr("Program version: %1").arg(contents_.programVersion));
-
-    heading(cursor, tr("Summary"));
-    const QList<Result> &results = contents_.results;
-    const int count = int(results.size());
-    if (contents_.selection)
-        line(cursor, tr("Results: %1 selected of %2").arg(count).arg(contents_.ledgerCount));
-    else
-        line(cursor, tr("Results: %1").arg(count));
-    if (!results.isEmpty()) {
-        line(cursor,
-             tr("First blast: %1").arg(results.first().row.date.toString(DateFormat::stored())));
-        line(cursor,
-             tr("Last blast: %1").arg(results.last().row.date.toString(DateFormat::stored())));
+    // The table's page (0-based, counted from its first) on which the row (0-based) is, and
+    // the row's place on it.
+    void tablePlace(qint64 row, int *page, qint64 *rowOnPage) const
+    {
+        if (row < firstTableRows_) {
+            *page = 0;
+            *rowOnPage = row;
+            return;
+        }
+        *page = int(1 + (row - firstTableRows_) / tableRows_);
+        *rowOnPage = (row - firstTableRows_) % tableRows_;
     }
-    if (contents_.selection) {
-        double sum = 0;
-        for (const Result &result : results)
-            sum = result.row.take + sum;
-        line(cursor, tr("Take of the selected results: %1").arg(TakeText::withUnit(sum)));
-    }
-    line(cursor, tr("Cumulative take: %1").arg(TakeText::withUnit(contents_.ledgerTotal)));
-    line(cursor, PermitText::authorized(contents_.authorizedTake));
-    line(cursor, PermitText::used(contents_.ledgerTotal, contents_.authorizedTake));
-    line(cursor, PermitText::remaining(contents_.ledgerTotal, contents_.authorizedTake));
-    // Said in words, not only by the numbers: the reader of a printed page sees no red.
-    if (PermitText::isExceeded(contents_.ledgerTotal, contents_.authorizedTake))
-        line(cursor, tr("The authorized take is exceeded."), true);
 
-    heading(cursor, tr("Season chart"));
-    cursor.insertBlock();
-    QTextCharFormat chartFormat;
-    chartFormat.setObjectType(kChartObjectType);
-    cursor.insertText(QString(QChar::ObjectReplacementCharacter), chartFormat);
+    // The title block, the summary and the chart, up to the ledger table's heading.
+    static void buildDocument(QTextDocument *document, const Contents &contents,
+                              QObject *chartHandler);
 
-    heading(cursor, tr("Ledger"));
-    QTextTableFormat tableFormat;
-    tableFormat.setHeaderRowCount(1);
-    tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    tableFormat.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 22),
-                                           QTextLength(QTextLength::PercentageLength, 14),
-                                           QTextLength(QTextLength::PercentageLength, 32),
-                                           QTextLength(QTextLength::PercentageLength, 32)});
-    tableFormat.setCellPadding(2);
-    tableFormat.setCellSpacing(0);
-    tableFormat.setBorder(0.5);
-    tableFormat.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    tableFormat.setBorderCollapse(true);
-    QTextTable *table = cursor.insertTable(count + 1, 4, tableFormat);
-    const auto cell = [table](int row, int column, const QString &text, bool right,
-                              bool bold = false) {
-        QTextCursor at = table->cellAt(row, column).firstCursorPosition();
-        QTextBlockFormat block;
-        block.setAlignment(right ? Qt::AlignRight : Qt::AlignLeft);
-        at.setBlockFormat(block);
-        at.insertText(text, textFormat(9, bold));
-    };
-    // The takes' columns name their unit; their cells are the numbers alone.
-    const QStringList titles = {tr("Date"), tr("Number"),
-                                tr("%1 (fish)").arg(TakeText::columnName()),
-                                tr("Cumulative Take (fish)")};
-    QTextTableCellFormat headerCell;
-    headerCell.setBackground(QColor(225, 225, 225));
-    for (int column = 0; column < titles.size(); ++column) {
-        table->cellAt(0, column).setFormat(headerCell);
-        cell(0, column, titles.at(column), column > 0, true);
-    }
-    for (int i = 0; i < count; ++i) {
-        const TakeModel::LedgerRow &row = results.at(i).row;
-        cell(i + 1, 0, row.date.toString(DateFormat::stored()), false);
-        cell(i + 1, 1, QString::number(row.number), true);
-        cell(i + 1, 2, number(row.take), true);
-        cell(i + 1, 3, number(row.cumulative), true);
-    }
-    cursor.movePosition(QTextCursor::End);
-
-    heading(cursor, tr("Appendix: inputs of each result"), 12, true);
-    for (const Result &result : results) {
-        const TakeModel::LedgerRow &row = result.row;
+    // The paragraphs of a result in the appendix; false when its inputs cannot be read.
+    static bool appendixParagraphs(const ResultReader &row, std::vector<Paragraph> *paragraphs,
+                                   bool *withInputs)
+    {
+        paragraphs->clear();
         const QString title =
             tr("%1, blast %2: %3 %4")
                 .arg(row.date.toString(DateFormat::stored()))
                 .arg(row.number)
                 .arg(TakeText::columnName().toLower(), TakeText::withUnit(row.take));
-        if (!result.hasInputs) {
-            line(cursor, tr("%1, inputs not recorded").arg(title));
-            continue;
+        TakeInputs inputs;
+        bool ok = true;
+        *withInputs = row.inputs(&inputs, &ok);
+        if (!ok)
+            return false;
+        if (!*withInputs) {
+            paragraphs->push_back({tr("%1, inputs not recorded").arg(title), false});
+            return true;
         }
-        const TakeInputs &inputs = result.inputs;
         const auto exact = &ResultInputsPane::exactNumber;
-        QTextBlockFormat spaced;
-        spaced.setTopMargin(4);
-        cursor.insertBlock(spaced, textFormat(9, true));
-        cursor.insertText(title);
-        line(cursor, tr("Pressure load %1 psi at %2 ft; species proportion %3; fish speed "
-                        "%4 ft/s; mortality intercept %5, slope %6")
-                         .arg(exact(inputs.pressureLoad), exact(inputs.pressureDistance),
-                              exact(inputs.speciesProportion), exact(inputs.fishSpeed),
-                              exact(inputs.mortProbIntercept), exact(inputs.mortProbSlope)));
-        line(cursor, tr("Bins: %1 cross-river, %2 downriver, %3 ft each")
-                         .arg(inputs.binsCount)
-                         .arg(inputs.downriverBinsCount)
-                         .arg(exact(inputs.binSize)));
+        paragraphs->push_back({title, true});
+        paragraphs->push_back(
+            {tr("Pressure load %1 psi at %2 ft; species proportion %3; fish speed "
+                "%4 ft/s; mortality intercept %5, slope %6")
+                 .arg(exact(inputs.pressureLoad), exact(inputs.pressureDistance),
+                      exact(inputs.speciesProportion), exact(inputs.fishSpeed),
+                      exact(inputs.mortProbIntercept), exact(inputs.mortProbSlope)),
+             false});
+        paragraphs->push_back({tr("Bins: %1 cross-river, %2 downriver, %3 ft each")
+                                   .arg(inputs.binsCount)
+                                   .arg(inputs.downriverBinsCount)
+                                   .arg(exact(inputs.binSize)),
+                               false});
         std::vector<TakeInputs::Stratum> strata;
         QStringList strataTexts;
         if (TakeInputs::parseStrata(inputs.strata, &strata)) {
@@ -293,64 +406,624 @@ void SeasonReport::build()
         } else {
             strataTexts << tr("%1 (unreadable)").arg(inputs.strata);
         }
-        line(cursor, tr("Strata (fish/(ft*s)): %1").arg(strataTexts.join(QStringLiteral("; "))));
-        line(cursor, tr("Computed %1 by version %2")
-                         .arg(DateFormat::time(inputs.computedAt), inputs.programVersion));
+        paragraphs->push_back(
+            {tr("Strata (fish/(ft*s)): %1").arg(strataTexts.join(QStringLiteral("; "))), false});
+        paragraphs->push_back({tr("Computed %1 by version %2")
+                                   .arg(DateFormat::time(inputs.computedAt), inputs.programVersion),
+                               false});
+        return true;
     }
+
+    // The lines a paragraph takes: one when it fits the width, else as the text wraps it.
+    std::shared_ptr<QTextLayout> wrapped(const Paragraph &paragraph) const
+    {
+        // Most lines are well inside the width by the sum of their characters' widths, which
+        // kerning and ligatures change by far less than the margin; only the others are
+        // shaped to be measured.
+        const qreal quick = quickWidth(paragraph.text, paragraph.bold);
+        if (quick >= 0 && quick <= tableWidth_ * kQuickFit)
+            return nullptr;
+        const QFontMetricsF &metrics = paragraph.bold ? *boldMetrics_ : *normalMetrics_;
+        if (metrics.horizontalAdvance(paragraph.text) <= tableWidth_)
+            return nullptr;
+        auto layout = std::make_shared<QTextLayout>(paragraph.text,
+                                                    paragraph.bold ? bold_ : normal_, device_);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine())
+            line.setLineWidth(tableWidth_);
+        layout->endLayout();
+        return layout;
+    }
+
+    // The sum of the widths of the text's characters, or -1 when it holds one beyond ASCII.
+    qreal quickWidth(const QString &text, bool bold) const
+    {
+        const std::array<qreal, 128> &advances = bold ? boldAdvances_ : normalAdvances_;
+        qreal width = 0;
+        for (QChar c : text) {
+            if (c.unicode() >= 128)
+                return -1;
+            width += advances[c.unicode()];
+        }
+        return width;
+    }
+    // The width of a cell's number: digits, points and minus signs are not kerned.
+    qreal cellWidth(const QString &text) const
+    {
+        for (QChar c : text) {
+            if (!c.isDigit() && c != QLatin1Char('.') && c != QLatin1Char('-'))
+                return normalMetrics_->horizontalAdvance(text);
+        }
+        return quickWidth(text, false);
+    }
+
+    // Where the appendix stands: its page (0-based, from its first) and the top of the next
+    // line on it.
+    struct Place
+    {
+        int page = 0;
+        qreal y = 0;
+    };
+    // Places a result of the appendix of the given line heights (spacing above it when it
+    // has inputs): whole on the page when it fits there or on no page, else on the next.
+    // Calls line(place, index) for each line where it goes, and newPage() before each page
+    // it starts.
+    template <typename Line, typename NewPage>
+    void placeResult(Place *place, qreal spacing, const std::vector<qreal> &heights, Line &&line,
+                     NewPage &&newPage) const
+    {
+        qreal total = spacing;
+        for (qreal height : heights)
+            total += height;
+        if (place->y > top_ && place->y + total > bottom_ && total <= bottom_ - top_) {
+            ++place->page;
+            place->y = top_;
+            newPage();
+        }
+        place->y += spacing;
+        for (int i = 0; i < int(heights.size()); ++i) {
+            if (place->y > top_ && place->y + heights[i] > bottom_) {
+                ++place->page;
+                place->y = top_;
+                newPage();
+            }
+            line(*place, i);
+            place->y += heights[i];
+        }
+    }
+    // Where the appendix's first result goes: below its heading, at the top of its first page.
+    Place appendixStart() const { return {0, top_ + headingHeight_}; }
+
+    const SeasonReport::Contents &contents_;
+    QPagedPaintDevice *device_;
+    ChartObject chartObject_;
+    QTextDocument document_;
+    int fixedPages_ = 0;
+    qreal width_ = 0;
+    qreal height_ = 0;
+    qreal footer_ = 0;
+    qreal margin_ = 0;
+    qreal left_ = 0;
+    qreal tableWidth_ = 0;
+    qreal top_ = 0;
+    qreal bottom_ = 0;
+    qreal padding_ = 0;
+    qreal border_ = 0;
+    qreal spacing_ = 0;
+    QFont normal_;
+    QFont bold_;
+    QFont heading_;
+    QFont footerFont_;
+    std::unique_ptr<QFontMetricsF> normalMetrics_;
+    std::unique_ptr<QFontMetricsF> boldMetrics_;
+    std::array<qreal, 128> normalAdvances_{};
+    std::array<qreal, 128> boldAdvances_{};
+    qreal lineHeight_ = 0;
+    qreal boldLineHeight_ = 0;
+    qreal rowHeight_ = 0;
+    qreal headingAscent_ = 0;
+    qreal headingHeight_ = 0;
+    qreal tableTop_ = 0;
+    bool tableOnLastFixedPage_ = true;
+    qint64 firstTableRows_ = 0;
+    qint64 tableRows_ = 1;
+
+private:
+    // The rows below the header that fit between y and the foot of the page.
+    qint64 rowsBelow(qreal y) const
+    {
+        return std::max<qint64>(1, qint64(std::floor((bottom_ - y - rowHeight_) / rowHeight_)));
+    }
+};
+
+namespace {
+
+// The pages painted: each page's drawing is kept until the page is done, then painted on as
+// many sheets as it is to be printed, with its number at its foot; a page outside the range
+// printed is laid out but not painted.
+class Sheets
+{
+public:
+    using Op = std::function<void(QPainter &)>;
+
+    Sheets(QPainter &painter, QPagedPaintDevice *device, int first, int last, int repeat,
+           std::function<void(QPainter &, int)> footer, int *sheets)
+        : painter_(painter), device_(device), first_(first), last_(last), repeat_(repeat),
+          footer_(std::move(footer)), sheets_(*sheets)
+    {
+    }
+
+    void begin(int page)
+    {
+        page_ = page;
+        ops_.clear();
+    }
+    bool shown() const { return page_ + 1 >= first_ && page_ + 1 <= last_; }
+    void add(Op op)
+    {
+        if (shown())
+            ops_.push_back(std::move(op));
+    }
+    bool end()
+    {
+        if (!shown())
+            return true;
+        for (int copy = 0; copy < repeat_; ++copy) {
+            if (sheets_ > 0 && !device_->newPage())
+                return false;
+            ++sheets_;
+            for (const Op &op : ops_)
+                op(painter_);
+            footer_(painter_, page_);
+        }
+        ops_.clear();
+        return true;
+    }
+
+private:
+    QPainter &painter_;
+    QPagedPaintDevice *device_;
+    int first_;
+    int last_;
+    int repeat_;
+    std::function<void(QPainter &, int)> footer_;
+    int page_ = 0;
+    // The sheets painted so far, over every pass.
+    int &sheets_;
+    std::vector<Op> ops_;
+};
+
+} // namespace
+
+void SeasonReport::Painter::buildDocument(QTextDocument *document, const Contents &contents,
+                                          QObject *chartHandler)
+{
+    document->setUndoRedoEnabled(false);
+    QFont font = document->defaultFont();
+    font.setPointSizeF(9);
+    document->setDefaultFont(font);
+    document->documentLayout()->registerHandler(kChartObjectType, chartHandler);
+
+    QTextCursor cursor(document);
+    // One edit: the document is laid out once, when it is first laid out for a page.
+    cursor.beginEditBlock();
+    cursor.setBlockCharFormat(textFormat(16, true));
+    cursor.insertText(tr("Shock Ledger season report"));
+    const QFileInfo ledgerFile(contents.ledgerPath);
+    line(cursor, tr("Ledger: %1").arg(ledgerFile.fileName()));
+    line(cursor, tr("Path: %1").arg(QDir::toNativeSeparators(ledgerFile.absoluteFilePath())));
+    line(cursor, tr("Made: %1").arg(DateFormat::time(contents.madeAt)));
+    line(cursor, tr("Program version: %1").arg(contents.programVersion));
+
+    heading(cursor, tr("Summary"));
+    const QList<TakeModel::LedgerRow> &results = contents.results;
+    const int count = int(results.size());
+    if (contents.selection)
+        line(cursor, tr("Results: %1 selected of %2").arg(count).arg(contents.ledgerCount));
+    else
+        line(cursor, tr("Results: %1").arg(count));
+    if (!results.isEmpty()) {
+        line(cursor,
+             tr("First blast: %1").arg(results.first().date.toString(DateFormat::stored())));
+        line(cursor, tr("Last blast: %1").arg(results.last().date.toString(DateFormat::stored())));
+    }
+    if (contents.selection) {
+        double sum = 0;
+        for (const TakeModel::LedgerRow &result : results)
+            sum = result.take + sum;
+        line(cursor, tr("Take of the selected results: %1").arg(TakeText::withUnit(sum)));
+    }
+    line(cursor, tr("Cumulative take: %1").arg(TakeText::withUnit(contents.ledgerTotal)));
+    line(cursor, PermitText::authorized(contents.authorizedTake));
+    line(cursor, PermitText::used(contents.ledgerTotal, contents.authorizedTake));
+    line(cursor, PermitText::remaining(contents.ledgerTotal, contents.authorizedTake));
+    // Said in words, not only by the numbers: the reader of a printed page sees no red.
+    if (PermitText::isExceeded(contents.ledgerTotal, contents.authorizedTake))
+        line(cursor, tr("The authorized take is exceeded."), true);
+
+    heading(cursor, tr("Season chart"));
+    cursor.insertBlock();
+    QTextCharFormat chartFormat;
+    chartFormat.setObjectType(kChartObjectType);
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), chartFormat);
+
+    heading(cursor, tr("Ledger"));
     cursor.endEditBlock();
 }
 
-qreal SeasonReport::footerHeight(QPaintDevice *device) const
+QString SeasonReport::number(double value)
 {
-    return kFooterMm * device->logicalDpiY() / 25.4;
+    return TakeText::shown(value);
 }
 
-int SeasonReport::layOut(QPaintDevice *device)
+bool SeasonReport::read(const TakeModel &ledger, const QList<int> &rows, Contents *contents)
 {
-    // Laid out in the device's own resolution, so that fonts measure as they will print.
-    document_->documentLayout()->setPaintDevice(device);
-    document_->setPageSize(QSizeF(device->width(), device->height() - footerHeight(device)));
-    document_->markContentsDirty(0, document_->characterCount());
-    pageCount_ = document_->pageCount();
-    return pageCount_;
+    bool ok = false;
+    const QList<TakeModel::LedgerRow> all = ledger.ledgerRows(&ok);
+    if (!ok)
+        return false;
+    contents->ledgerCount = int(all.size());
+    contents->ledgerTotal = all.isEmpty() ? 0 : all.last().cumulative;
+    contents->selection = !rows.isEmpty();
+    contents->ids.clear();
+    if (rows.isEmpty()) {
+        contents->results = all;
+    } else {
+        // A row of the results table is the result's place in the ledger order: its place
+        // in `all` (with the running sum as the table shows it) and among the ids read in
+        // that order.
+        contents->results.clear();
+        QList<qint64> ordered;
+        QSqlQuery ids(ledger.database());
+        ids.setForwardOnly(true);
+        if (!ids.exec(QStringLiteral("SELECT `%1` FROM `%2` ORDER BY %3")
+                          .arg(QString::fromUtf8(ledger.columnName(TakeModel::ID)),
+                               ledger.tableName(), QString::fromUtf8(ledger.orderList(false)))))
+            return false;
+        ordered.reserve(all.size());
+        while (ids.next())
+            ordered.append(ids.value(0).toLongLong());
+        if (ids.lastError().isValid() || ordered.size() != all.size())
+            return false;
+        for (int row : rows) {
+            if (row < 0 || row >= all.size())
+                return false;
+            contents->results.append(all.at(row));
+            contents->ids.append(ordered.at(row));
+        }
+    }
+    const QSqlDatabase database = ledger.database();
+    contents->connectionName = database.connectionName();
+    contents->databasePath = database.databaseName();
+    contents->takesTable = ledger.tableName().toUtf8();
+    contents->inputsTable = ledger.inputsTable();
+    contents->sumsComputedOnRead = ledger.sumsComputedOnRead();
+    return true;
 }
 
-void SeasonReport::paintPage(QPainter *painter, QPaintDevice *device, int page, int pageCount)
+SeasonReport::SeasonReport(const Contents &contents) : contents_(contents)
 {
-    const QSizeF size = document_->pageSize();
-    painter->save();
-    painter->translate(0, -page * size.height());
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(QPointF(0, page * size.height()), size);
-    painter->setClipRect(context.clip);
-    document_->documentLayout()->draw(painter, context);
-    painter->restore();
-
-    painter->save();
-    QFont font = document_->defaultFont();
-    font.setPointSizeF(8);
-    painter->setFont(QFont(font, device));
-    painter->drawText(QRectF(0, size.height(), size.width(), footerHeight(device)),
-                      Qt::AlignHCenter | Qt::AlignBottom,
-                      tr("Page %1 of %2").arg(page + 1).arg(pageCount));
-    painter->restore();
+    // The chart is a widget: it is drawn here, once, into a picture that any thread may paint.
+    SeasonChart chart;
+    chart.setBlasts(contents_.results);
+    chart.setAuthorizedTake(contents_.authorizedTake);
+    QChart *shown = chart.view()->chart();
+    shown->resize(kChartSceneSize);
+    if (QGraphicsLayout *layout = shown->layout())
+        layout->activate();
+    QPainter painter(&chart_);
+    shown->scene()->render(&painter, QRectF(QPointF(0, 0), kChartSceneSize),
+                           QRectF(shown->pos(), kChartSceneSize), Qt::IgnoreAspectRatio);
+    painter.end();
 }
 
-bool SeasonReport::paintPages(QPagedPaintDevice *device, const std::function<int(int)> &pageAt,
-                              int sheets, int pageCount)
+SeasonReport::~SeasonReport() = default;
+
+QPageSize SeasonReport::defaultPageSize()
 {
+    return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem
+               ? QPageSize(QPageSize::Letter)
+               : QPageSize(QPageSize::A4);
+}
+
+QString SeasonReport::plainText() const
+{
+    ChartObject chartObject(chart_);
+    QTextDocument document;
+    Painter::buildDocument(&document, contents_, &chartObject);
+    QStringList lines = {document.toPlainText()};
+    lines << tr("Date") << tr("Number") << tr("%1 (fish)").arg(TakeText::columnName())
+          << tr("Cumulative Take (fish)");
+    const LedgerConnection connection(contents_, false);
+    {
+        ResultReader rows(contents_, connection.database(), false);
+        if (!rows.start())
+            return QString();
+        while (rows.next())
+            lines << tableCells(rows);
+        if (rows.failed())
+            return QString();
+    }
+    lines << tr("Appendix: inputs of each result");
+    ResultReader rows(contents_, connection.database(), true);
+    if (!rows.start())
+        return QString();
+    std::vector<Paragraph> paragraphs;
+    while (rows.next()) {
+        bool withInputs = false;
+        if (!Painter::appendixParagraphs(rows, &paragraphs, &withInputs))
+            return QString();
+        for (const Paragraph &paragraph : paragraphs)
+            lines << paragraph.text;
+    }
+    return rows.failed() ? QString() : lines.join(QLatin1Char('\n'));
+}
+
+int SeasonReport::layOut(QPagedPaintDevice *device, const Run &run)
+{
+    return paint(device, false, 1, 1, 1, 1, run) ? pageCount_ : 0;
+}
+
+bool SeasonReport::paint(QPagedPaintDevice *device, bool painting, int first, int last, int repeat,
+                         int passes, const Run &run)
+{
+    readFailed_ = false;
+    const auto unreadable = [this] {
+        readFailed_ = true;
+        return false;
+    };
+    const LedgerConnection connection(contents_, run.ownConnection);
+    const QSqlDatabase &database = connection.database();
+    if (!database.isOpen())
+        return unreadable();
+    // The counting and the painting read the same ledger.
+    kel::Transaction transaction(database, kel::Transaction::Read);
+    if (!transaction.isActive())
+        return unreadable();
+    Painter layout(*this, device);
+
+    qint64 done = 0;
+    qint64 total = 3 * qint64(contents_.results.size());
+    const auto goOn = [&] {
+        if (++done % kBatch != 0)
+            return true;
+        if (run.progress)
+            run.progress(done, std::max(total, done));
+        return !(run.cancel && run.cancel->load(std::memory_order_relaxed));
+    };
+    std::vector<Paragraph> paragraphs;
+    std::vector<qreal> heights;
+    std::vector<std::shared_ptr<QTextLayout>> wrapped;
+    // The lines of the current result of the appendix.
+    const auto measure = [&]() {
+        heights.clear();
+        wrapped.clear();
+        for (const Paragraph &paragraph : paragraphs) {
+            const qreal height = paragraph.bold ? layout.boldLineHeight_ : layout.lineHeight_;
+            wrapped.push_back(layout.wrapped(paragraph));
+            const int lines = wrapped.back() ? wrapped.back()->lineCount() : 1;
+            for (int i = 0; i < lines; ++i)
+                heights.push_back(height);
+        }
+    };
+
+    // The results and the pages of the appendix, counted without painting.
+    qint64 results = 0;
+    Painter::Place place = layout.appendixStart();
+    {
+        ResultReader rows(contents_, database, true);
+        if (!rows.start())
+            return unreadable();
+        while (rows.next()) {
+            ++results;
+            bool withInputs = false;
+            if (!Painter::appendixParagraphs(rows, &paragraphs, &withInputs))
+                return unreadable();
+            measure();
+            layout.placeResult(
+                &place, withInputs ? layout.spacing_ : 0, heights,
+                [](const Painter::Place &, int) {}, [] {});
+            if (!goOn())
+                return false;
+        }
+        if (rows.failed())
+            return unreadable();
+    }
+    total = 3 * results;
+    const int tableFirst = layout.tableFirstPage();
+    const int appendixFirst = tableFirst + layout.tablePages(results);
+    pageCount_ = appendixFirst + place.page + 1;
+    if (!painting)
+        return true;
+
+    last = std::min(last, pageCount_);
+    if (first > last)
+        return true;
     QPainter painter;
     if (!painter.begin(device))
         return false;
-    for (int sheet = 0; sheet < sheets; ++sheet) {
-        if (sheet > 0 && !device->newPage())
+    const auto footer = [&](QPainter &on, int page) {
+        on.save();
+        on.setFont(layout.footerFont_);
+        on.drawText(QRectF(0, layout.height_, layout.width_, layout.footer_),
+                    Qt::AlignHCenter | Qt::AlignBottom,
+                    tr("Page %1 of %2").arg(page + 1).arg(pageCount_));
+        on.restore();
+    };
+    const qreal left = layout.left_;
+    const qreal width = layout.tableWidth_;
+    qreal columns[5] = {left};
+    for (int i = 0; i < 4; ++i)
+        columns[i + 1] = columns[i] + width * kColumnShares[i];
+    columns[4] = left + width;
+    const qreal rowHeight = layout.rowHeight_;
+    const qreal inset = layout.border_ / 2 + layout.padding_;
+    const QPen borderPen(QColor(Qt::black), layout.border_);
+    // A row of the table whose top is at y: its cells, its bottom border and the borders
+    // between its cells.
+    const auto drawRow = [&layout, columns, rowHeight, inset,
+                          borderPen](QPainter &on, qreal y, const QStringList &cells, bool header) {
+        const QFontMetricsF &metrics = header ? *layout.boldMetrics_ : *layout.normalMetrics_;
+        if (header)
+            on.fillRect(QRectF(columns[0], y, columns[4] - columns[0], rowHeight),
+                        kHeaderBackground);
+        on.setFont(header ? layout.bold_ : layout.normal_);
+        const qreal baseline = y + inset + metrics.ascent();
+        for (int i = 0; i < 4; ++i) {
+            const QString &text = cells.at(i);
+            // The first column reads from the left, the numbers from the right.
+            const qreal x =
+                i == 0 ? columns[i] + inset
+                       : columns[i + 1] - inset -
+                             (header ? metrics.horizontalAdvance(text) : layout.cellWidth(text));
+            on.drawText(QPointF(x, baseline), text);
+        }
+        on.setPen(borderPen);
+        QLineF lines[7];
+        int count = 0;
+        if (header)
+            lines[count++] = QLineF(columns[0], y, columns[4], y);
+        lines[count++] = QLineF(columns[0], y + rowHeight, columns[4], y + rowHeight);
+        for (int i = 0; i <= 4; ++i)
+            lines[count++] = QLineF(columns[i], y, columns[i], y + rowHeight);
+        on.drawLines(lines, count);
+        on.setPen(QPen());
+    };
+    const QStringList titles = {tr("Date"), tr("Number"),
+                                tr("%1 (fish)").arg(TakeText::columnName()),
+                                tr("Cumulative Take (fish)")};
+
+    int sheetCount = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        Sheets sheets(painter, device, first, last, repeat, footer, &sheetCount);
+        done = pass == 0 ? results : done;
+        // The title block, the summary and the chart.
+        const QSizeF pageSize(layout.width_, layout.height_);
+        for (int page = 0; page < layout.fixedPages(); ++page) {
+            sheets.begin(page);
+            sheets.add([&layout, page, pageSize](QPainter &on) {
+                on.save();
+                on.translate(0, -page * pageSize.height());
+                QAbstractTextDocumentLayout::PaintContext context;
+                context.clip = QRectF(QPointF(0, page * pageSize.height()), pageSize);
+                on.setClipRect(context.clip);
+                layout.document_.documentLayout()->draw(&on, context);
+                on.restore();
+            });
+            if (page < tableFirst && !sheets.end())
+                return false;
+        }
+
+        // The ledger table, its header on top of it on each page.
+        int tablePage = 0;
+        if (tableFirst == layout.fixedPages())
+            sheets.begin(tableFirst);
+        sheets.add([&drawRow, &titles, y = layout.tableTop_](QPainter &on) {
+            drawRow(on, y, titles, true);
+        });
+        {
+            ResultReader rows(contents_, database, false);
+            if (!rows.start())
+                return unreadable();
+            for (qint64 row = 0; rows.next(); ++row) {
+                int page = 0;
+                qint64 onPage = 0;
+                layout.tablePlace(row, &page, &onPage);
+                if (page != tablePage) {
+                    if (!sheets.end())
+                        return false;
+                    tablePage = page;
+                    sheets.begin(tableFirst + page);
+                    sheets.add([&drawRow, &titles, y = layout.top_](QPainter &on) {
+                        drawRow(on, y, titles, true);
+                    });
+                }
+                const qreal top = (page == 0 ? layout.tableTop_ : layout.top_) + rowHeight;
+                if (sheets.shown())
+                    sheets.add([&drawRow, cells = tableCells(rows), y = top + onPage * rowHeight](
+                                   QPainter &on) { drawRow(on, y, cells, false); });
+                if (!goOn())
+                    return false;
+            }
+            if (rows.failed())
+                return unreadable();
+        }
+        if (!sheets.end())
             return false;
-        paintPage(&painter, device, pageAt(sheet), pageCount);
+
+        // The appendix: each result with its inputs.
+        sheets.begin(appendixFirst);
+        sheets.add([&layout, title = tr("Appendix: inputs of each result")](QPainter &on) {
+            on.setFont(layout.heading_);
+            on.drawText(QPointF(layout.left_, layout.top_ +
+                                                  12 * layout.device_->logicalDpiY() / 96.0 +
+                                                  layout.headingAscent_),
+                        title);
+        });
+        place = layout.appendixStart();
+        ResultReader rows(contents_, database, true);
+        if (!rows.start())
+            return unreadable();
+        bool ended = true;
+        while (rows.next()) {
+            bool withInputs = false;
+            if (!Painter::appendixParagraphs(rows, &paragraphs, &withInputs))
+                return unreadable();
+            measure();
+            // The paragraph and the line in it of each line of the result.
+            std::vector<std::pair<int, int>> at;
+            for (int i = 0; i < int(paragraphs.size()); ++i) {
+                const int lines = wrapped[i] ? wrapped[i]->lineCount() : 1;
+                for (int j = 0; j < lines; ++j)
+                    at.emplace_back(i, j);
+            }
+            layout.placeResult(
+                &place, withInputs ? layout.spacing_ : 0, heights,
+                [&](const Painter::Place &where, int index) {
+                    if (!sheets.shown())
+                        return;
+                    const auto [i, j] = at[index];
+                    const Paragraph &paragraph = paragraphs[i];
+                    const QFont &font = paragraph.bold ? layout.bold_ : layout.normal_;
+                    const QFontMetricsF &metrics =
+                        paragraph.bold ? *layout.boldMetrics_ : *layout.normalMetrics_;
+                    if (!wrapped[i]) {
+                        sheets.add(
+                            [&font, text = paragraph.text,
+                             at = QPointF(layout.left_, where.y + metrics.ascent())](QPainter &on) {
+                                on.setFont(font);
+                                on.drawText(at, text);
+                            });
+                    } else {
+                        std::shared_ptr<QTextLayout> text = wrapped[i];
+                        const QTextLine textLine = text->lineAt(j);
+                        sheets.add([text, j, at = QPointF(layout.left_, where.y - textLine.y())](
+                                       QPainter &on) { text->lineAt(j).draw(&on, at); });
+                    }
+                },
+                [&] {
+                    ended = ended && sheets.end();
+                    sheets.begin(appendixFirst + place.page);
+                });
+            if (!ended)
+                return false;
+            if (!goOn())
+                return false;
+        }
+        if (rows.failed())
+            return unreadable();
+        if (!sheets.end())
+            return false;
     }
+    if (run.progress)
+        run.progress(total, total);
     return painter.end();
 }
 
-bool SeasonReport::writePdf(QIODevice *device, const QPageSize &pageSize)
+bool SeasonReport::writePdf(QIODevice *device, const QPageSize &pageSize, const Run &run)
 {
     QPdfWriter pdf(device);
     pdf.setResolution(300);
@@ -359,41 +1032,26 @@ bool SeasonReport::writePdf(QIODevice *device, const QPageSize &pageSize)
                                   QPageLayout::Millimeter));
     pdf.setTitle(tr("Shock Ledger season report"));
     pdf.setCreator(QStringLiteral("Shock Ledger %1").arg(contents_.programVersion));
-    const int pages = layOut(&pdf);
-    const bool written = paintPages(
-        &pdf, [](int page) { return page; }, pages, pages);
-    // The writer goes with this function; the layout must not keep it.
-    document_->documentLayout()->setPaintDevice(nullptr);
-    return written;
+    return paint(&pdf, true, 1, std::numeric_limits<int>::max(), 1, 1, run);
 }
 
-bool SeasonReport::print(QPrinter *printer)
+bool SeasonReport::print(QPrinter *printer, const Run &run)
 {
-    const int pages = layOut(printer);
     int first = 1;
-    int last = pages;
+    int last = std::numeric_limits<int>::max();
     if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
         first = std::max(1, printer->fromPage());
-        last = std::min(pages, printer->toPage() > 0 ? printer->toPage() : pages);
-    }
-    if (first > last) {
-        document_->documentLayout()->setPaintDevice(nullptr);
-        return true;
+        if (printer->toPage() > 0)
+            last = printer->toPage();
     }
     // A printer that cannot make copies itself gets each page as often as asked.
     const int copies = printer->supportsMultipleCopies() ? 1 : std::max(1, printer->copyCount());
     const bool collate = printer->collateCopies();
-    QList<int> order;
-    for (int copy = 0; copy < (collate ? copies : 1); ++copy) {
-        for (int page = first; page <= last; ++page) {
-            for (int again = 0; again < (collate ? 1 : copies); ++again)
-                order.append(page);
-        }
-    }
-
-    const bool printed = paintPages(
-        printer, [&order](int i) { return order.at(i) - 1; }, int(order.size()), pages);
-    document_->documentLayout()->setPaintDevice(nullptr);
+    const bool printed =
+        paint(printer, true, first, last, collate ? 1 : copies, collate ? copies : 1, run);
+    // A print stopped half way sends nothing to the printer.
+    if (!printed && printer->printerState() == QPrinter::Active)
+        printer->abort();
     return printed;
 }
 

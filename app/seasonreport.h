@@ -1,45 +1,45 @@
 #ifndef SEASONREPORT_H
 #define SEASONREPORT_H
 
-#include "ledger/takeinputs.h"
 #include "ledger/takemodel.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QList>
+#include <QPicture>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <limits>
-#include <memory>
 
 class QIODevice;
 class QPageSize;
 class QPagedPaintDevice;
-class QPaintDevice;
-class QPainter;
 class QPrinter;
-class QTextDocument;
-class SeasonChart;
+class QSqlDatabase;
 
 // The season's report for the regulator: a title block (ledger, time made, program version),
 // a summary against the authorized take, the season chart, the ledger table and, for each
-// result, the inputs it was computed from. The document is built once and then laid out for
-// each output: a PDF file of a given paper size, or a printer with its page range and copies.
-// Every page ends with "Page n of m"; the ledger table repeats its header on each page.
+// result, the inputs it was computed from. Every page ends with "Page n of m"; the ledger
+// table repeats its header on each page.
+//
+// The title block, the summary and the chart are a small text document. The ledger table and
+// the appendix are painted row by row, page by page, as SQLite hands the rows out (the table
+// from the takes, the appendix from the takes joined with their inputs), so that the memory a
+// report takes does not grow with the ledger. The number of pages is counted first: the
+// table's from its number of rows and its fixed row height, the appendix's from the lines of
+// each result's inputs measured without painting.
+//
+// Painting needs no widget and may run on a thread of its own, reading through a read-only
+// connection of its own to the ledger file (Run::ownConnection); the chart is drawn once, when
+// the report is made, on the thread that makes it.
 class SeasonReport
 {
     Q_DECLARE_TR_FUNCTIONS(SeasonReport)
 
 public:
-    // One result of the report, with its stored inputs when there are any.
-    struct Result
-    {
-        TakeModel::LedgerRow row;
-        bool hasInputs = false;
-        TakeInputs inputs;
-    };
-
     // What the report says.
     struct Contents
     {
@@ -52,10 +52,42 @@ public:
         // The whole ledger: its number of results and its cumulative take after the last.
         int ledgerCount = 0;
         double ledgerTotal = 0;
-        // The results reported, in ledger order: the whole ledger, or a selection of it.
+        // The results reported, in ledger order: the whole ledger, or a selection of it. The
+        // chart and the summary are made from these; the table and the appendix read the
+        // ledger again as they are painted.
         bool selection = false;
-        QList<Result> results;
+        QList<TakeModel::LedgerRow> results;
+        // The takes' ids of the selected results (empty for the whole ledger).
+        QList<qint64> ids;
+
+        // Where the table and the appendix are read: the ledger's connection (on its own
+        // thread), or its file (on a connection of the painting's own), and its tables.
+        QString connectionName;
+        QString databasePath;
+        QByteArray takesTable = "takes";
+        QByteArray inputsTable = "take_inputs";
+        // The running sums are computed from the takes as they are read (a ledger opened
+        // read-only) instead of read from the table.
+        bool sumsComputedOnRead = false;
     };
+
+    // Steps done and steps in all: each reported result is measured once and painted twice
+    // (its row of the table, then its inputs).
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+
+    // How a layout or a painting reads the ledger and answers.
+    struct Run
+    {
+        // Reads through a read-only connection of its own to Contents::databasePath, opened
+        // on the calling thread and removed before the call returns; otherwise through
+        // Contents::connectionName, which must belong to the calling thread.
+        bool ownConnection = false;
+        // Read every kBatch results; once set, the call stops and returns false.
+        const std::atomic<bool> *cancel = nullptr;
+        Progress progress;
+    };
+    // Results between two looks at the cancel flag and two progress calls.
+    static constexpr int kBatch = 256;
 
     // Reads the contents from the ledger: every result, or those at the given places in the
     // ledger order (the rows of the results table) when rows is not empty. False when the ledger
@@ -66,17 +98,34 @@ public:
     ~SeasonReport();
 
     const Contents &contents() const { return contents_; }
-    QTextDocument *document() const { return document_.get(); }
 
-    // Lays the report out for the device's printable area; returns the number of pages.
-    int layOut(QPaintDevice *device);
+    // The report's text in reading order, one line for each line of the title block, the
+    // summary and the appendix, and one for each cell of the ledger table (its header
+    // once). Reads the ledger on Contents::connectionName. A null string when the ledger
+    // cannot be read.
+    QString plainText() const;
+
+    // Counts the report's pages for the device's printable area: reads the ledger once
+    // without painting. 0 when the ledger could not be read or the run was cancelled.
+    int layOut(QPagedPaintDevice *device, const Run &run);
+    int layOut(QPagedPaintDevice *device) { return layOut(device, Run()); }
     // The number of pages of the last layout, or of the last PDF or print.
     int pageCount() const { return pageCount_; }
-    // Writes the report as PDF on paper of the given size. False when it could not.
-    bool writePdf(QIODevice *device, const QPageSize &pageSize);
+    // Writes the report as PDF on paper of the given size. False when it could not, or when
+    // the run was cancelled.
+    bool writePdf(QIODevice *device, const QPageSize &pageSize, const Run &run);
+    bool writePdf(QIODevice *device, const QPageSize &pageSize)
+    {
+        return writePdf(device, pageSize, Run());
+    }
     // Prints the report: the printer's page range, and its copies when it does not make them
-    // itself. False when the printer could not be started.
-    bool print(QPrinter *printer);
+    // itself. False when the printer could not be started or the ledger read, or when the run
+    // was cancelled.
+    bool print(QPrinter *printer, const Run &run);
+    bool print(QPrinter *printer) { return print(printer, Run()); }
+
+    // Whether the last layout, PDF or print failed because the ledger could not be read.
+    bool readFailed() const { return readFailed_; }
 
     // The paper of the user's locale: Letter where it is the usual size, A4 elsewhere.
     static QPageSize defaultPageSize();
@@ -85,18 +134,19 @@ public:
     static QString number(double value);
 
 private:
-    void build();
-    void paintPage(QPainter *painter, QPaintDevice *device, int page, int pageCount);
-    // Paints sheets pages on the device, sheet i showing page pageAt(i) (0-based).
-    bool paintPages(QPagedPaintDevice *device, const std::function<int(int)> &pageAt, int sheets,
-                    int pageCount);
-    qreal footerHeight(QPaintDevice *device) const;
+    class Painter;
+    friend class Painter;
+
+    // Counts the pages for the device; when painting, then paints pages first to last
+    // (1-based) on it, each `repeat` times, the whole range `passes` times.
+    bool paint(QPagedPaintDevice *device, bool painting, int first, int last, int repeat,
+               int passes, const Run &run);
 
     Contents contents_;
-    std::unique_ptr<QTextDocument> document_;
-    std::unique_ptr<SeasonChart> chart_;
-    std::unique_ptr<QObject> chartObject_;
+    // The season chart as it was drawn when the report was made, in the chart's own size.
+    QPicture chart_;
     int pageCount_ = 0;
+    bool readFailed_ = false;
 };
 
 #endif // SEASONREPORT_H

@@ -1,5 +1,7 @@
 // The season report for the regulator: its text for a known ledger, its pages, the PDF file,
 // the printer and the preview, driven through the main window.
+#include "app/outputfile.h"
+#include "app/reportcommands.h"
 #include "app/seasonreport.h"
 #include "app/skrwindow.h"
 #include "frame/kelmainwindow.h"
@@ -25,12 +27,21 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 using kel::DialogSeam;
@@ -148,8 +159,24 @@ private slots:
     void printThroughPrinter();
     void previewShowsReport();
     void commandsFollowLedger();
+    void threadPdfEqualsAtOnce();
+    void everyPageHasHeaderEveryRowOnce_data();
+    void everyPageHasHeaderEveryRowOnce();
+    void cancelledWriterLeavesFolder();
+    void longExportOnItsThread();
+    void longCommandCancelled_data();
+    void longCommandCancelled();
 
 private:
+    // Writes `count` results straight into the ledger file, three blasts a day, most with
+    // inputs (every seventh with strata long enough to wrap), then lets the window read them.
+    void fillLedger(int count);
+    // The report's contents for the whole ledger, made at a fixed moment.
+    SeasonReport::Contents fixedContents();
+    // The rows of the ledger table found in a PDF's text, in the order they come.
+    static QStringList tableRowsOf(const QString &text);
+    // The file names in a folder, with their sizes and times.
+    static QStringList folderState(const QString &path);
     // Stores the fixed ledger; returns the results in ledger order with their running sums.
     QList<TakeModel::LedgerRow> storeFixedLedger();
     void storeLongLedger(int count);
@@ -255,7 +282,7 @@ void TestSeasonReport::reportText()
     contents.authorizedTake = limit >= 0 ? limit : std::numeric_limits<double>::infinity();
     QVERIFY(SeasonReport::read(*window_->takesModel(), selected, &contents));
     SeasonReport report(contents);
-    const QString text = report.document()->toPlainText();
+    const QString text = report.plainText();
     const QStringList lines = text.split(QLatin1Char('\n'));
 
     // Title block.
@@ -638,6 +665,363 @@ void TestSeasonReport::commandsFollowLedger()
     }
     window_->onClearResults(false);
     QCOMPARE(enabled(), QStringList());
+}
+
+void TestSeasonReport::fillLedger(int count)
+{
+    QSqlDatabase db = window_->takesModel()->database();
+    QSqlQuery takes(db);
+    QVERIFY(takes.prepare(QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) "
+                                         "VALUES (?, ?, ?, ?, 0)")));
+    QString columns = QStringLiteral("key");
+    QString marks = QStringLiteral("?");
+    for (const QByteArray &name : TakeInputs::columnNames()) {
+        columns += QStringLiteral(", ") + QString::fromLatin1(name);
+        marks += QStringLiteral(", ?");
+    }
+    QSqlQuery inputs(db);
+    QVERIFY(inputs.prepare(
+        QStringLiteral("INSERT INTO take_inputs (%1) VALUES (%2)").arg(columns, marks)));
+    QStringList longStrata;
+    for (int stratum = 0; stratum < 40; ++stratum)
+        longStrata << QStringLiteral("%1-%2:%3")
+                          .arg(stratum * 5 + 1)
+                          .arg(stratum * 5 + 5)
+                          .arg(0.1234567890123 * (stratum + 1), 0, 'g', 17);
+    QVERIFY(db.transaction());
+    const QDate first(2009, 3, 1);
+    for (int i = 0; i < count; ++i) {
+        const QString date = first.addDays(i / 3).toString(QStringLiteral("yyyy-MM-dd"));
+        const QString key = date + QStringLiteral("_%1").arg(i % 3 + 1);
+        takes.addBindValue(key);
+        takes.addBindValue(date);
+        takes.addBindValue(i % 3 + 1);
+        takes.addBindValue(0.5 + i * 1.25);
+        QVERIFY2(takes.exec(), qPrintable(takes.lastError().text()));
+        if (i % 5 == 4)
+            continue;
+        TakeInputs recorded = inputsFor({QDate(), i % 3 + 1, 0, true});
+        if (i % 7 == 0)
+            recorded.strata = longStrata.join(QLatin1Char(';'));
+        inputs.addBindValue(key);
+        for (const QVariant &value : recorded.values())
+            inputs.addBindValue(value);
+        QVERIFY2(inputs.exec(), qPrintable(inputs.lastError().text()));
+    }
+    QVERIFY(db.commit());
+    QVERIFY(window_->takesModel()->updateCumulative());
+    QVERIFY(window_->takesModel()->select());
+    QCOMPARE(window_->takesModel()->storedCount(), count);
+}
+
+SeasonReport::Contents TestSeasonReport::fixedContents()
+{
+    SeasonReport::Contents contents;
+    contents.ledgerPath = window_->ledgerPath();
+    contents.madeAt = QDateTime(QDate(2010, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    contents.programVersion = QStringLiteral("9.8.7");
+    [&] { QVERIFY(SeasonReport::read(*window_->takesModel(), {}, &contents)); }();
+    return contents;
+}
+
+namespace {
+
+// A row of the ledger table as pdftotext -layout puts it on one line.
+const QRegularExpression
+    kRow(QStringLiteral("^\\s*(\\d{4}-\\d\\d-\\d\\d)\\s+(\\d+)\\s+([\\d.]+)\\s+([\\d.]+)\\s*$"),
+         QRegularExpression::MultilineOption);
+
+} // namespace
+
+QStringList TestSeasonReport::tableRowsOf(const QString &text)
+{
+    QStringList rows;
+    for (auto match = kRow.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        rows << QStringList(
+                    {found.captured(1), found.captured(2), found.captured(3), found.captured(4)})
+                    .join(QLatin1Char(' '));
+    }
+    return rows;
+}
+
+QStringList TestSeasonReport::folderState(const QString &path)
+{
+    QStringList state;
+    for (const QFileInfo &file : QDir(path).entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+        state << QStringLiteral("%1 %2 %3")
+                     .arg(file.fileName())
+                     .arg(file.size())
+                     .arg(file.lastModified().toMSecsSinceEpoch());
+    return state;
+}
+
+// The PDF painted on a thread of its own, through its own connection to the ledger file, has
+// the text of the one painted at once on the window's connection, and said how far it got.
+void TestSeasonReport::threadPdfEqualsAtOnce()
+{
+    fillLedger(400);
+    const SeasonReport::Contents contents = fixedContents();
+    const QDir home(home_->path());
+    const QString atOnce = home.filePath(QStringLiteral("at-once.pdf"));
+    const QString threaded = home.filePath(QStringLiteral("threaded.pdf"));
+    SeasonReport report(contents);
+    {
+        QFile file(atOnce);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(report.writePdf(&file, QPageSize(QPageSize::A4)));
+    }
+    const int pages = report.pageCount();
+    qint64 lastDone = 0;
+    qint64 lastTotal = 0;
+    const bool written = QtConcurrent::run([&] {
+                             QFile file(threaded);
+                             if (!file.open(QIODevice::WriteOnly))
+                                 return false;
+                             SeasonReport::Run run;
+                             run.ownConnection = true;
+                             run.progress = [&](qint64 done, qint64 total) {
+                                 lastDone = done;
+                                 lastTotal = total;
+                             };
+                             return report.writePdf(&file, QPageSize(QPageSize::A4), run);
+                         }).result();
+    QVERIFY(written);
+    QCOMPARE(report.pageCount(), pages);
+    QCOMPARE(lastTotal, 3 * 400);
+    QCOMPARE(lastDone, lastTotal);
+    const QString text = pdfText(atOnce);
+    QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(pages)));
+    QCOMPARE(pdfText(threaded), text);
+    QCOMPARE(pdfPages(threaded), pages);
+}
+
+// A ledger over many pages, its appendix with lines that wrap: every page is numbered out of
+// the pages there are, every page of the table starts with its header, and the table and the
+// appendix list every result exactly once, in ledger order.
+void TestSeasonReport::everyPageHasHeaderEveryRowOnce_data()
+{
+    QTest::addColumn<QPageSize>("paper");
+    QTest::addColumn<int>("count");
+    QTest::newRow("A4, 700") << QPageSize(QPageSize::A4) << 700;
+    QTest::newRow("Letter, 333") << QPageSize(QPageSize::Letter) << 333;
+}
+
+void TestSeasonReport::everyPageHasHeaderEveryRowOnce()
+{
+    QFETCH(QPageSize, paper);
+    QFETCH(int, count);
+    fillLedger(count);
+    SeasonReport report(fixedContents());
+    const QString path = QDir(home_->path()).filePath(QStringLiteral("long.pdf"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(report.writePdf(&file, paper));
+    }
+    const int pages = pdfPages(path);
+    QCOMPARE(report.pageCount(), pages);
+
+    QStringList expected;
+    QStringList titles;
+    for (const TakeModel::LedgerRow &row : window_->takesModel()->ledgerRows()) {
+        const QString date = row.date.toString(QStringLiteral("yyyy-MM-dd"));
+        expected << QStringList({date, QString::number(row.number), number(row.take),
+                                 number(row.cumulative)})
+                        .join(QLatin1Char(' '));
+        titles << QStringLiteral("%1, blast %2: daily take").arg(date).arg(row.number);
+    }
+    QCOMPARE(expected.size(), count);
+    const QRegularExpression header(
+        QStringLiteral("^\\s*Date\\s+Number\\s+Daily Take \\((?:fi|\\x{FB01})sh\\)\\s+"
+                       "Cumulative Take \\((?:fi|\\x{FB01})sh\\)\\s*$"),
+        QRegularExpression::MultilineOption);
+    QStringList listed;
+    QString appendix;
+    int tablePages = 0;
+    for (int page = 1; page <= pages; ++page) {
+        const QString text = pdfText(path, page);
+        QVERIFY2(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages)),
+                 qPrintable(QString::number(page)));
+        const QStringList rows = tableRowsOf(text);
+        if (!rows.isEmpty()) {
+            ++tablePages;
+            const QRegularExpressionMatch found = header.match(text);
+            QVERIFY2(found.hasMatch(), qPrintable(QString::number(page)));
+            // The header comes before the page's first row.
+            QVERIFY(found.capturedStart() < kRow.match(text).capturedStart());
+        }
+        listed << rows;
+        if (text.contains(QStringLiteral("Appendix: inputs of each result")) || !appendix.isEmpty())
+            appendix += pdfText(path, page).simplified() + QLatin1Char(' ');
+    }
+    QVERIFY(tablePages > 3);
+    QCOMPARE(listed, expected);
+    int at = 0;
+    for (const QString &title : titles) {
+        const int found = int(appendix.indexOf(title, at));
+        QVERIFY2(found >= 0, qPrintable(title));
+        QCOMPARE(appendix.indexOf(title, found + 1), -1);
+        at = found + 1;
+    }
+    QCOMPARE(int(appendix.count(QStringLiteral("inputs not recorded"))), count / 5);
+}
+
+// A writer stopped by its cancel flag leaves the folder as it was: no new file, no file beside
+// it, and an existing report untouched.
+void TestSeasonReport::cancelledWriterLeavesFolder()
+{
+    fillLedger(300);
+    SeasonReport report(fixedContents());
+    const QString folder = QDir(home_->path()).filePath(QStringLiteral("reports"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString existing = QDir(folder).filePath(QStringLiteral("old.pdf"));
+    {
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("an earlier report");
+    }
+    const QStringList before = folderState(folder);
+    std::atomic<bool> cancel{false};
+    SeasonReport::Run run;
+    run.cancel = &cancel;
+    // Stopped at its first look at the flag, half way through the table.
+    int calls = 0;
+    run.progress = [&](qint64 done, qint64) {
+        ++calls;
+        if (done > 300 + 100)
+            cancel = true;
+    };
+    for (const QString &name : {QStringLiteral("new.pdf"), QStringLiteral("old.pdf")}) {
+        cancel = false;
+        const OutputFile::Outcome outcome =
+            OutputFile::write(QDir(folder).filePath(name), [&](QIODevice &device, const QString &) {
+                return report.writePdf(&device, QPageSize(QPageSize::A4), run);
+            });
+        QCOMPARE(outcome, OutputFile::WRITE_FAILED);
+        QVERIFY(cancel);
+        QCOMPARE(folderState(folder), before);
+    }
+    QVERIFY(calls > 0);
+    QFile old(existing);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("an earlier report"));
+}
+
+// A long report is written on a thread of its own: the command returns at once, the window
+// goes on, and the file has the text the report painted at once has.
+void TestSeasonReport::longExportOnItsThread()
+{
+    const int count = ReportCommands::kPaintAtOnce + 20;
+    fillLedger(count);
+    const QString path = QDir(home_->path()).filePath(QStringLiteral("season.pdf"));
+    DialogSeam::setFileDialogHandler([&](QFileDialog &) { return path; });
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(0);
+    window_->onExportReport();
+    QCOMPARE(window_->statusBar()->currentMessage(),
+             QStringLiteral("Writing the report to %1…").arg(QDir::toNativeSeparators(path)));
+    const QString written =
+        QStringLiteral("Report written to %1.").arg(QDir::toNativeSeparators(path));
+    QTRY_COMPARE_WITH_TIMEOUT(window_->statusBar()->currentMessage(), written, 120000);
+    ticker.stop();
+    QVERIFY(ticks > 0);
+    QVERIFY(boxes_.seen.isEmpty());
+    QCOMPARE(SKRSettings::instance().value(SKRSettings::LAST_OUTPUT_DIR).toString(),
+             QDir(home_->path()).absolutePath());
+
+    // The same report painted at once, but for the moment it was made.
+    SeasonReport::Contents contents = fixedContents();
+    contents.programVersion =
+        SKRSettings::instance().value(SKRSettings::PROGRAM_VERSION).toString();
+    SeasonReport report(contents);
+    const QString atOnce = QDir(home_->path()).filePath(QStringLiteral("at-once.pdf"));
+    {
+        QFile file(atOnce);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(report.writePdf(&file, SeasonReport::defaultPageSize()));
+    }
+    const QRegularExpression made(QStringLiteral("Made: [^\\n]*"));
+    const QString threaded = pdfText(path).replace(made, QString());
+    QVERIFY(!threaded.isEmpty());
+    QCOMPARE(threaded, pdfText(atOnce).replace(made, QString()));
+    QCOMPARE(tableRowsOf(threaded).size(), count);
+}
+
+// Cancel in the progress dialog of a long command: the folder stays as it was and the status
+// line says the command was cancelled.
+void TestSeasonReport::longCommandCancelled_data()
+{
+    QTest::addColumn<QString>("command");
+    // The progress dialog whose Cancel is clicked.
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("printDialog");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("export") << "export"
+                            << "Writing the report\u2026" << false
+                            << "Export Report as PDF cancelled: nothing was written.";
+    QTest::newRow("print, pages counted") << "print"
+                                          << "Counting the pages of the report\u2026" << false
+                                          << "Print cancelled: nothing was printed.";
+    QTest::newRow("print") << "print"
+                           << "Printing the report\u2026" << true
+                           << "Print cancelled: nothing was printed.";
+}
+
+void TestSeasonReport::longCommandCancelled()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, label);
+    QFETCH(bool, printDialog);
+    QFETCH(QString, status);
+    fillLedger(ReportCommands::kPaintAtOnce * 3);
+    const QString folder = QDir(home_->path()).filePath(QStringLiteral("reports"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(QStringLiteral("season.pdf"));
+    const QStringList before = folderState(folder);
+    DialogSeam::setFileDialogHandler([&](QFileDialog &) { return path; });
+    int printDialogs = 0;
+    int maxPage = 0;
+    DialogSeam::setDialogHandler([&](QDialog &dialog) {
+        auto *print = qobject_cast<QPrintDialog *>(&dialog);
+        if (!print)
+            return int(QDialog::Rejected);
+        ++printDialogs;
+        maxPage = print->maxPage();
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(path);
+        return int(QDialog::Accepted);
+    });
+    if (command == QLatin1String("export"))
+        window_->onExportReport();
+    else
+        window_->getAction(KelMainWindow::ACTION_PRINT)->trigger();
+    if (printDialog) {
+        QTRY_COMPARE_WITH_TIMEOUT(printDialogs, 1, 120000);
+        QVERIFY(maxPage > 100);
+    }
+    const auto progressDialog = [this](const QString &text) -> QProgressDialog * {
+        for (QProgressDialog *dialog : window_->findChildren<QProgressDialog *>()) {
+            if (dialog->labelText() == text)
+                return dialog;
+        }
+        return nullptr;
+    };
+    QProgressDialog *progress = progressDialog(label);
+    QVERIFY(progress);
+    QCOMPARE(progress->windowModality(), Qt::WindowModal);
+    auto *cancel = progress->findChild<QPushButton *>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    cancel->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window_->statusBar()->currentMessage(), status, 120000);
+    QTRY_VERIFY(!progressDialog(label));
+    QCOMPARE(printDialogs, printDialog ? 1 : 0);
+    QCOMPARE(folderState(folder), before);
+    QVERIFY(boxes_.seen.isEmpty());
 }
 
 SKR_TEST_MAIN(TestSeasonReport)

@@ -132,8 +132,7 @@ void TestShownValues::dateAndTakeReadTheSameEverywhere()
     SeasonReport::Contents contents;
     contents.madeAt = QDateTime::currentDateTimeUtc();
     QVERIFY(SeasonReport::read(*takes, {}, &contents));
-    const QStringList report =
-        SeasonReport(contents).document()->toPlainText().split(QLatin1Char('\n'));
+    const QStringList report = SeasonReport(contents).plainText().split(QLatin1Char('\n'));
     QVERIFY(report.contains(QStringLiteral("First blast: ") + stored));
     QVERIFY(report.contains(column + QStringLiteral(" (fish)")));
     QVERIFY(report.contains(digits));
