@@ -222,8 +222,8 @@ int main(int argc, char **argv)
              window->show();
          },
          false},
-        {"chart", "Open the Season Chart (read in the background)",
-         [&] { menu("Season Chart"); }, false,
+        {"chart", "Open the Season Chart (read in the background)", [&] { menu("Season Chart"); },
+         false,
          [&] {
              const SeasonChart *chart = window->findChild<SeasonChart *>();
              return chart && chart->isVisible() && !chart->isReading();
