@@ -232,9 +232,11 @@ void ResultCommands::reportVerification(const LedgerVerifier::Summary &found, in
     if (kel::OutputDockWidget *output = window_->outputDock()) {
         output->out(tr("Verification of stored results"), kel::OutputDockWidget::OUTPUT_HEADING);
         // One write: the panel makes a line of every line of the text.
-        output->out(found.lines.isEmpty()
-                        ? summary
-                        : found.lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + summary,
+        QString listed = found.lines.mid(0, kLinesInPanel).join(QLatin1Char('\n'));
+        if (found.lines.size() > kLinesInPanel)
+            listed += QLatin1Char('\n') +
+                      tr("… and %1 more lines not listed.").arg(found.lines.size() - kLinesInPanel);
+        output->out(found.lines.isEmpty() ? summary : listed + QLatin1Char('\n') + summary,
                     kel::OutputDockWidget::OUTPUT_NORMAL);
     }
     hooks_.showStatus(first);

@@ -43,6 +43,9 @@ public:
     static constexpr int kVerifyAtOnce = 1000;
     // The most lines of results that do not match that the answer's box lists.
     static constexpr int kLinesInBox = 20;
+    // The most of those lines the output panel lists: a panel of a million lines would keep
+    // the window busy for minutes. The summary below them counts every result.
+    static constexpr int kLinesInPanel = 1000;
     // Whether a verification runs on its thread.
     bool verifying() const { return verification_ != nullptr; }
     // Ledgers of fewer results than this are saved and exported at once; longer ones (on a

@@ -1,6 +1,7 @@
 // The ledger as a regulator audits it, driven through the main window: the inputs stored with
 // every take and what the window does with them.
 #include "app/ledgerjob.h"
+#include "app/resultcommands.h"
 #include "app/resultinputspane.h"
 #include "app/skrwindow.h"
 #include "bitcompare.h"
@@ -105,6 +106,7 @@ private slots:
     void loadInputsRepeatsTheRun();
     void verifyComparesBitForBit();
     void verifyLongSelectionOnItsThread();
+    void verifyListsAThousandLinesAtMost();
     void undoAndTheRecordOfRemovals_data();
     void undoAndTheRecordOfRemovals();
     void exportWithInputs();
@@ -532,6 +534,33 @@ void TestLedgerAudit::verifyLongSelectionOnItsThread()
     const QStringList atOnce = lastVerification(window_);
     QCOMPARE(atOnce.mid(0, 25), threaded.mid(0, 25));
     QCOMPARE(atOnce.at(25), QStringLiteral("476 of 501 selected results match bit for bit."));
+}
+
+// A long ledger without inputs: the panel lists the first thousand lines and counts the rest;
+// the summary counts every result.
+void TestLedgerAudit::verifyListsAThousandLinesAtMost()
+{
+    run();
+    QSqlQuery fill(QSqlDatabase::database());
+    QVERIFY2(fill.exec(QStringLiteral(
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                 "INSERT INTO takes (key, date, number, take, cumulative) "
+                 "SELECT '2030-01-01_' || i, '2030-01-01', i, 0.5, 0 FROM n")),
+             qPrintable(fill.lastError().text()));
+    QVERIFY(window_->takesModel()->updateCumulative());
+    QVERIFY(window_->takesModel()->select());
+    window_->takesView()->selectAll();
+    window_->verifyResultsAction()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes_.seen.size(), 1, 120000);
+    const QStringList lines = lastVerification(window_);
+    QCOMPARE(lines.size(), ResultCommands::kLinesInPanel + 4);
+    QCOMPARE(lines.first(), QStringLiteral("2030-01-01 #1: inputs not recorded."));
+    QCOMPARE(lines.at(ResultCommands::kLinesInPanel - 1),
+             QStringLiteral("2030-01-01 #1000: inputs not recorded."));
+    QCOMPARE(lines.at(ResultCommands::kLinesInPanel),
+             QStringLiteral("… and 500 more lines not listed."));
+    QCOMPARE(lines.at(ResultCommands::kLinesInPanel + 2),
+             QStringLiteral("1 match, 0 do not match, 1500 without inputs, 0 cannot be read."));
 }
 
 namespace {
