@@ -16,7 +16,7 @@
 //   bench_eventgap [--rows=N] [--commands=name,name,...]
 //
 // Commands (in this order): start, chart, end, home, selectall, copy, save, export, verify,
-// pdf, store, undo, clear, undoclear.
+// pdf, store, clear, undoclear.
 #include "app/resultsview.h"
 #include "app/seasonchart.h"
 #include "app/skrwindow.h"
@@ -244,9 +244,9 @@ int main(int argc, char **argv)
         {"verify", "Verify Selected Results (all)", [&] { menu("Verify Selected Results"); }},
         {"pdf", "Export Report as PDF (all)", [&] { menu("Export Report as PDF\u2026"); }},
         {"store", "Run Analysis (a result at the end)", [&] { menu("Run Analysis"); }},
-        {"undo", "Undo the store", [&] { window->undoStack()->undo(); }},
         {"clear", "Clear All", [&] { menu("Clear All Results"); }},
-        {"undoclear", "Undo Clear All", [&] { window->undoStack()->undo(); }},
+        {"undoclear", "Undo Clear All", [&] { window->undoStack()->undo(); }, false,
+         [&] { return window->takesModel()->rowCount() > 0; }},
     };
 
     std::printf("\nLongest time without events, %d results (goal: at most 200 ms):\n", rows);
