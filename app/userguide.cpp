@@ -167,7 +167,11 @@ QString UserGuide::seasonSections()
         tr("<p>Edit &gt; Undo (%1) takes back the last delete (Edit &gt; Delete rows), "
            "clear (Results &gt; Clear All Results) or replace of a stored result made since "
            "the ledger was opened; Edit &gt; Redo (%2) makes it again. Storing a result of a "
-           "new blast makes the earlier changes final.</p>")
+           "new blast makes the earlier changes final.</p>"
+           "<p>On a long ledger, clearing it and the undo and redo of that, File &gt; Save, "
+           "Export Ledger with Inputs, the copy of many rows and the report show their "
+           "progress in a dialog and can be cancelled: a cancel leaves the ledger and your "
+           "files as they were.</p>")
             .arg(keysText(QKeySequence::keyBindings(QKeySequence::Undo)).toHtmlEscaped(),
                  keysText(redoKeys).toHtmlEscaped()),
         tr("<p>Select results in the table and choose Results &gt; Verify Selected Results: "

@@ -272,7 +272,8 @@ int main(int argc, char **argv)
         if (window)
             watch = QObject::connect(window->statusBar(), &QStatusBar::messageChanged,
                                      [&](const QString &text) {
-                                         if (!text.isEmpty())
+                                         // "Writing …" says a command goes on.
+                                         if (!text.isEmpty() && !text.endsWith(QChar(0x2026)))
                                              status = text;
                                      });
         QElapsedTimer wall;
