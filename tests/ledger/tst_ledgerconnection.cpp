@@ -6,6 +6,7 @@
 #include "storage/transaction.h"
 
 #include "defaultinputs.h"
+#include "fileledger.h"
 #include "freshhome.h"
 
 #include <QFuture>
@@ -83,22 +84,16 @@ private:
     // Runs the change on a worker thread through a connection of its own, as the window does.
     bool onWorker(const std::function<bool(TakeModel &)> &change,
                   const std::atomic<bool> *cancel = nullptr);
-    QString path() const { return dir_->filePath(QStringLiteral("skrdb")); }
+    QString path() const { return ledger_.path(); }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<SKRDbMgr> manager_;
+    FileLedger ledger_;
     TakeModel *takes_ = nullptr;
 };
 
 void TestLedgerConnection::init()
 {
-    QTest::failOnWarning(
-        QRegularExpression(QStringLiteral("still in use|duplicate connection|not open|QSqlQuery")));
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    manager_ = std::make_unique<SKRDbMgr>();
-    QCOMPARE(manager_->open(path().toUtf8()), 0);
-    takes_ = dynamic_cast<TakeModel *>(manager_->model(SKRDbMgr::TAKES_MODEL));
+    ledger_.open();
+    takes_ = ledger_.takes();
     QVERIFY(takes_);
     kel::Transaction transaction;
     QVERIFY(transaction.isActive());
@@ -122,8 +117,7 @@ void TestLedgerConnection::init()
 void TestLedgerConnection::cleanup()
 {
     takes_ = nullptr;
-    manager_.reset();
-    dir_.reset();
+    ledger_.close();
 }
 
 bool TestLedgerConnection::onWorker(const std::function<bool(TakeModel &)> &change,

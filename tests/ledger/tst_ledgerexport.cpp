@@ -9,6 +9,7 @@
 #include "storage/sqlitedb.h"
 #include "storage/transaction.h"
 
+#include "fileledger.h"
 #include "freshhome.h"
 
 #include <QBuffer>
@@ -106,30 +107,23 @@ private slots:
 private:
     // Stores `count` results, three a day, every other one with inputs.
     void storeMany(int count);
-    QString path() const { return dir_->filePath(QStringLiteral("skrdb")); }
+    QString path() const { return ledger_.path(); }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<SKRDbMgr> manager_;
+    FileLedger ledger_;
     TakeModel *takes_ = nullptr;
 };
 
 void TestLedgerExport::init()
 {
-    QTest::failOnWarning(
-        QRegularExpression(QStringLiteral("still in use|duplicate connection|not open|QSqlQuery")));
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    manager_ = std::make_unique<SKRDbMgr>();
-    QCOMPARE(manager_->open(path().toUtf8()), 0);
-    takes_ = dynamic_cast<TakeModel *>(manager_->model(SKRDbMgr::TAKES_MODEL));
+    ledger_.open();
+    takes_ = ledger_.takes();
     QVERIFY(takes_);
 }
 
 void TestLedgerExport::cleanup()
 {
     takes_ = nullptr;
-    manager_.reset();
-    dir_.reset();
+    ledger_.close();
 }
 
 void TestLedgerExport::storeMany(int count)

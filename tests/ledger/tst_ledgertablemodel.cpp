@@ -8,6 +8,7 @@
 #include "storage/transaction.h"
 
 #include "bitcompare.h"
+#include "fileledger.h"
 #include "freshhome.h"
 
 #include <QCoreApplication>
@@ -55,28 +56,21 @@ private:
     // The takes in ledger order, read straight from the table.
     static std::vector<double> takesInLedgerOrder();
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<SKRDbMgr> manager_;
+    FileLedger ledger_;
     TakeModel *takes_ = nullptr;
 };
 
 void TestLedgerTableModel::init()
 {
-    QTest::failOnWarning(
-        QRegularExpression(QStringLiteral("still in use|duplicate connection|not open|QSqlQuery")));
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    manager_ = std::make_unique<SKRDbMgr>();
-    QCOMPARE(manager_->open(dir_->filePath(QStringLiteral("skrdb")).toUtf8()), 0);
-    takes_ = dynamic_cast<TakeModel *>(manager_->model(SKRDbMgr::TAKES_MODEL));
+    ledger_.open();
+    takes_ = ledger_.takes();
     QVERIFY(takes_);
 }
 
 void TestLedgerTableModel::cleanup()
 {
     takes_ = nullptr;
-    manager_.reset();
-    dir_.reset();
+    ledger_.close();
 }
 
 void TestLedgerTableModel::fill(int count, bool summed)

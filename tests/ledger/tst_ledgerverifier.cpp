@@ -7,6 +7,7 @@
 
 #include "bitcompare.h"
 #include "defaultinputs.h"
+#include "fileledger.h"
 #include "freshhome.h"
 
 #include <QRegularExpression>
@@ -122,22 +123,16 @@ private slots:
 
 private:
     QList<qint64> ids() const;
-    QString path() const { return dir_->filePath(QStringLiteral("skrdb")); }
+    QString path() const { return ledger_.path(); }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<SKRDbMgr> manager_;
+    FileLedger ledger_;
     TakeModel *takes_ = nullptr;
 };
 
 void TestLedgerVerifier::init()
 {
-    QTest::failOnWarning(
-        QRegularExpression(QStringLiteral("still in use|duplicate connection|not open|QSqlQuery")));
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    manager_ = std::make_unique<SKRDbMgr>();
-    QCOMPARE(manager_->open(path().toUtf8()), 0);
-    takes_ = dynamic_cast<TakeModel *>(manager_->model(SKRDbMgr::TAKES_MODEL));
+    ledger_.open();
+    takes_ = ledger_.takes();
     QVERIFY(takes_);
     kel::Transaction transaction;
     QVERIFY(transaction.isActive());
@@ -153,8 +148,7 @@ void TestLedgerVerifier::init()
 void TestLedgerVerifier::cleanup()
 {
     takes_ = nullptr;
-    manager_.reset();
-    dir_.reset();
+    ledger_.close();
 }
 
 QList<qint64> TestLedgerVerifier::ids() const

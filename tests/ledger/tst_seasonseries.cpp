@@ -7,6 +7,7 @@
 #include "ledger/takemodel.h"
 
 #include "bitcompare.h"
+#include "fileledger.h"
 #include "freshhome.h"
 
 #include <QRegularExpression>
@@ -76,32 +77,25 @@ private slots:
     void appendIsTheReadOfOneMore();
 
 private:
-    QString path() const { return dir_->filePath(QStringLiteral("skrdb")); }
+    QString path() const { return ledger_.path(); }
     // Results stored out of ledger order: several a day, numbers 1 to 12 (10 after 9).
     bool storeSeason();
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<SKRDbMgr> manager_;
+    FileLedger ledger_;
     TakeModel *takes_ = nullptr;
 };
 
 void TestSeasonSeries::init()
 {
-    QTest::failOnWarning(
-        QRegularExpression(QStringLiteral("still in use|duplicate connection|not open|QSqlQuery")));
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    manager_ = std::make_unique<SKRDbMgr>();
-    QCOMPARE(manager_->open(path().toUtf8()), 0);
-    takes_ = dynamic_cast<TakeModel *>(manager_->model(SKRDbMgr::TAKES_MODEL));
+    ledger_.open();
+    takes_ = ledger_.takes();
     QVERIFY(takes_);
 }
 
 void TestSeasonSeries::cleanup()
 {
     takes_ = nullptr;
-    manager_.reset();
-    dir_.reset();
+    ledger_.close();
 }
 
 bool TestSeasonSeries::storeSeason()

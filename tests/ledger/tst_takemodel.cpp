@@ -9,6 +9,7 @@
 #include "storage/transaction.h"
 
 #include "bitcompare.h"
+#include "fileledger.h"
 #include "freshhome.h"
 
 #include <QCoreApplication>
@@ -153,28 +154,21 @@ private:
     static QStringList snapshot(const QString &sql);
     static QStringList ledgerSnapshot();
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<SKRDbMgr> manager_;
+    FileLedger ledger_;
     TakeModel *takes_ = nullptr;
 };
 
 void TestTakeModel::init()
 {
-    QTest::failOnWarning(
-        QRegularExpression(QStringLiteral("still in use|duplicate connection|not open|QSqlQuery")));
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    manager_ = std::make_unique<SKRDbMgr>();
-    QCOMPARE(manager_->open(dir_->filePath(QStringLiteral("skrdb")).toUtf8()), 0);
-    takes_ = dynamic_cast<TakeModel *>(manager_->model(SKRDbMgr::TAKES_MODEL));
+    ledger_.open();
+    takes_ = ledger_.takes();
     QVERIFY(takes_);
 }
 
 void TestTakeModel::cleanup()
 {
     takes_ = nullptr;
-    manager_.reset();
-    dir_.reset();
+    ledger_.close();
 }
 
 void TestTakeModel::addResult(const QDate &date, int number, double take)
@@ -190,7 +184,7 @@ void TestTakeModel::addResult(const QDate &date, int number, double take)
 
 void TestTakeModel::fillTable(int rows)
 {
-    kel::SqliteDb *db = manager_->db();
+    kel::SqliteDb *db = ledger_.manager()->db();
     QVERIFY(db->transaction());
     const QDate first(2009, 1, 1);
     for (int i = 0; i < rows; ++i) {
@@ -271,9 +265,10 @@ void TestTakeModel::numbersTwoAndTenOnOneDate()
     for (const auto &[number, take] : blasts)
         QVERIFY(takes_->storeResult(date, number, take));
     // One stored before the others, straight into the table, summed at the next pass.
-    QCOMPARE(manager_->db()->exec("INSERT INTO takes (key, date, number, take, cumulative) "
-                                  "VALUES ('2009-05-01_4', '2009-05-01', 4, 0.25, 0)"),
-             0);
+    QCOMPARE(
+        ledger_.manager()->db()->exec("INSERT INTO takes (key, date, number, take, cumulative) "
+                                      "VALUES ('2009-05-01_4', '2009-05-01', 4, 0.25, 0)"),
+        0);
     QVERIFY(takes_->updateCumulative());
 
     const QList<int> numbers = {1, 2, 3, 4, 10, 20};
@@ -336,7 +331,7 @@ void TestTakeModel::writesOnlyChangedRows()
 {
     fillTable(1200);
     takes_->updateCumulative();
-    kel::SqliteDb *db = manager_->db();
+    kel::SqliteDb *db = ledger_.manager()->db();
     QCOMPARE(db->exec("CREATE TEMP TABLE written (id INTEGER)"), 0);
     QCOMPARE(db->exec("CREATE TEMP TRIGGER log_update AFTER UPDATE ON takes BEGIN "
                       "INSERT INTO written VALUES (new.id); END"),
@@ -371,8 +366,8 @@ void TestTakeModel::writesOnlyChangedRows()
 
 void TestTakeModel::missingCumulativeIsFilled()
 {
-    QCOMPARE(manager_->db()->exec("INSERT INTO takes (key, date, number, take) VALUES "
-                                  "('2009-05-01_1', '2009-05-01', 1, 0)"),
+    QCOMPARE(ledger_.manager()->db()->exec("INSERT INTO takes (key, date, number, take) VALUES "
+                                           "('2009-05-01_1', '2009-05-01', 1, 0)"),
              0);
     QVERIFY(takes_->select());
     QVERIFY(takes_->record(0).value(5).isNull());
@@ -385,7 +380,7 @@ void TestTakeModel::passThatTheDatabaseRefusesChangesNothing()
 {
     fillTable(1100);
     const int lastId = count(QStringLiteral("SELECT max(id) FROM takes"));
-    QCOMPARE(manager_->db()->exec(
+    QCOMPARE(ledger_.manager()->db()->exec(
                  "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON takes WHEN new.id = " +
                  QByteArray::number(lastId) + " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
              0);
@@ -416,9 +411,10 @@ void TestTakeModel::clearingManyRows()
 void TestTakeModel::clearingThatTheDatabaseRefusesChangesNothing()
 {
     fillTable(1100);
-    QCOMPARE(manager_->db()->exec("CREATE TEMP TRIGGER keep BEFORE DELETE ON takes "
-                                  "WHEN old.number = 3 BEGIN SELECT RAISE(ABORT, 'kept'); END"),
-             0);
+    QCOMPARE(
+        ledger_.manager()->db()->exec("CREATE TEMP TRIGGER keep BEFORE DELETE ON takes "
+                                      "WHEN old.number = 3 BEGIN SELECT RAISE(ABORT, 'kept'); END"),
+        0);
     QVERIFY(!takes_->removeRows(0, takes_->rowCount()));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM takes")), 1100);
     QCOMPARE(fetchAll(), 1100);
@@ -476,10 +472,11 @@ void TestTakeModel::csvNumbers()
     QFETCH(double, value);
     QFETCH(QString, written);
     QCOMPARE(printfG10(value), written); // the table itself is printf's
-    QCOMPARE(manager_->db()->exec("INSERT INTO takes (key, date, number, take, cumulative) "
-                                  "VALUES ('2009-05-01_1', '2009-05-01', 1, ?, ?)",
-                                  {value, value}),
-             0);
+    QCOMPARE(
+        ledger_.manager()->db()->exec("INSERT INTO takes (key, date, number, take, cumulative) "
+                                      "VALUES ('2009-05-01_1', '2009-05-01', 1, ?, ?)",
+                                      {value, value}),
+        0);
     QVERIFY(takes_->select());
     QCOMPARE(takes_->csvText(),
              "Date,Number,Take,Cumulative Take\n2009-05-01,1," + written + ',' + written + '\n');
@@ -488,10 +485,11 @@ void TestTakeModel::csvNumbers()
 void TestTakeModel::csvText()
 {
     // The stored values are written, not recomputed: 2.25 stays although 1.5 is the sum.
-    QCOMPARE(manager_->db()->exec("INSERT INTO takes (key, date, number, take, cumulative) VALUES "
-                                  "('2009-05-01_3', '2009-05-01', 3, 1.5, 2.25), "
-                                  "('2009-05-01_10', '2009-05-01', 10, 0.5, 0.5), "
-                                  "('2008-12-31_1', '2008-12-31', 1, 0.3599183325926112, 1)"),
+    QCOMPARE(ledger_.manager()->db()->exec(
+                 "INSERT INTO takes (key, date, number, take, cumulative) VALUES "
+                 "('2009-05-01_3', '2009-05-01', 3, 1.5, 2.25), "
+                 "('2009-05-01_10', '2009-05-01', 10, 0.5, 0.5), "
+                 "('2008-12-31_1', '2008-12-31', 1, 0.3599183325926112, 1)"),
              0);
     QVERIFY(takes_->select());
     QCOMPARE(takes_->csvText(), QStringLiteral("Date,Number,Take,Cumulative Take\n"
@@ -581,7 +579,7 @@ void TestTakeModel::storeWritesOnlyTheSumsThatChange()
 {
     fillTable(1000);
     QVERIFY(takes_->updateCumulative());
-    kel::SqliteDb *db = manager_->db();
+    kel::SqliteDb *db = ledger_.manager()->db();
     QCOMPARE(db->exec("CREATE TEMP TABLE written (id INTEGER)"), 0);
     QCOMPARE(db->exec("CREATE TEMP TRIGGER log_update AFTER UPDATE ON takes BEGIN "
                       "INSERT INTO written VALUES (new.id); END"),
@@ -628,7 +626,7 @@ void TestTakeModel::refusedStepsChangeNothing()
     QVERIFY(takes_->storeResult(may, 2, 0.5));
     QVERIFY(takes_->storeResult(may, 3, 0.25));
     const std::vector<Row> before = storedRows();
-    QCOMPARE(manager_->db()->exec("CREATE TEMP TRIGGER refuse " + trigger), 0);
+    QCOMPARE(ledger_.manager()->db()->exec("CREATE TEMP TRIGGER refuse " + trigger), 0);
 
     QVERIFY(!takes_->storeResult(may, number, 0.125));
     const std::vector<Row> after = storedRows();
@@ -640,7 +638,7 @@ void TestTakeModel::refusedStepsChangeNothing()
     }
     QCOMPARE(takes_->rowCount(), 2);
     // No transaction is left open: a later store works once the database allows it.
-    QCOMPARE(manager_->db()->exec("DROP TRIGGER refuse"), 0);
+    QCOMPARE(ledger_.manager()->db()->exec("DROP TRIGGER refuse"), 0);
     QVERIFY(takes_->storeResult(may, number, 0.125));
     verifySums();
 }
@@ -872,9 +870,10 @@ void TestTakeModel::inputsFollowTheirResults()
     QCOMPARE(count(inputsCount), 0);
 
     // The inputs are part of the store's transaction: refused, neither is stored.
-    QCOMPARE(manager_->db()->exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON take_inputs "
-                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
-             0);
+    QCOMPARE(
+        ledger_.manager()->db()->exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON take_inputs "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+        0);
     QVERIFY(!takes_->storeResult(may, 4, 0.5, &one));
     QCOMPARE(takes_->storedCount(), 0);
     QCOMPARE(count(inputsCount), 0);
@@ -1214,7 +1213,7 @@ void TestTakeModel::csvTextKeepsFormulasAsText()
     const QString link = QStringLiteral("=HYPERLINK(\"http://example.com/x\",\"open\")");
     const QString command = QStringLiteral("+cmd|' /C calc'!A0");
     const QString sum = QStringLiteral("@SUM(A1:A9)");
-    kel::SqliteDb *db = manager_->db();
+    kel::SqliteDb *db = ledger_.manager()->db();
     const QByteArray insertTake =
         "INSERT INTO takes (key, date, number, take, cumulative) VALUES (?, ?, ?, ?, ?)";
     const QByteArray insertInputs =
