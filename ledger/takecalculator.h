@@ -1,11 +1,19 @@
 #ifndef TAKECALCULATOR_H
 #define TAKECALCULATOR_H
 
+#include "ledger/pressurelawfit.h"
+#include "ledger/siteconstants.h"
+
+#include <QVector>
 #include <vector>
 
 // The take model: the expected number of fish killed by one blast in the four quadrants
 // around the blast site. A pure function of its arguments; the order of the floating-point
 // operations is fixed so that the result is the same to the last bit on every run.
+//
+// Every function takes the site's similitude law last; with SiteConstants::defaults() (the
+// default argument) each result is to the last bit what the model gave before the constants
+// could be changed.
 class TakeCalculator
 {
 public:
@@ -15,7 +23,8 @@ public:
     // mortalityIntercept and mortalitySlope: the logistic probability-of-mortality curve.
     double computeTake(const std::vector<double> &binFlux, int downriverBinsCount, double binSize,
                        double pressureLoad, double pressureDistance, double fishSpeed,
-                       double mortalityIntercept, double mortalitySlope) const;
+                       double mortalityIntercept, double mortalitySlope,
+                       const SiteConstants &constants = SiteConstants::defaults()) const;
 
     // The distance from the blast site (ft) at which the probability of mortality falls to
     // `probability`, by the model's own exposure law (same constants and pow calls as
@@ -24,12 +33,14 @@ public:
     // reaches at any distance.
     static double mortalityDistance(double pressureLoad, double pressureDistance,
                                     double mortalityIntercept, double mortalitySlope,
-                                    double probability);
+                                    double probability,
+                                    const SiteConstants &constants = SiteConstants::defaults());
 
     // The probability of mortality at a distance r (ft) from the blast site, exactly as
     // computeTake evaluates it for a bin whose centre lies there.
     static double mortalityProbability(double pressureLoad, double pressureDistance,
-                                       double mortalityIntercept, double mortalitySlope, double r);
+                                       double mortalityIntercept, double mortalitySlope, double r,
+                                       const SiteConstants &constants = SiteConstants::defaults());
 
     // The terms that computeTake sums for one quadrant, row by row down the river and bin by
     // bin across it (index i * binFlux.size() + j): the probability of mortality of the bin
@@ -38,8 +49,8 @@ public:
     // squared, times 4, give computeTake's result to the last bit.
     std::vector<double> binTerms(const std::vector<double> &binFlux, int downriverBinsCount,
                                  double binSize, double pressureLoad, double pressureDistance,
-                                 double fishSpeed, double mortalityIntercept,
-                                 double mortalitySlope) const;
+                                 double fishSpeed, double mortalityIntercept, double mortalitySlope,
+                                 const SiteConstants &constants = SiteConstants::defaults()) const;
 
     // The largest pressure load from 0 to 1000 psi whose take (computeTake times the species
     // proportion, as a run computes it) does not exceed takeBudget, found by bisection to a
@@ -48,10 +59,48 @@ public:
     double maxPressureLoad(const std::vector<double> &binFlux, int downriverBinsCount,
                            double binSize, double pressureDistance, double fishSpeed,
                            double mortalityIntercept, double mortalitySlope,
-                           double speciesProportion, double takeBudget) const;
+                           double speciesProportion, double takeBudget,
+                           const SiteConstants &constants = SiteConstants::defaults()) const;
 
     // The range of pressure loads that maxPressureLoad searches, in psi.
     static constexpr double maxSearchedLoad = 1000.0;
+
+    // The largest charge weight per delay (lb) whose take at the pressure distance stays within
+    // takeBudget: the charge route's counterpart of maxPressureLoad, over the charges whose
+    // pressure at pressureDistance lies from 0 to maxSearchedLoad, by bisection to a relative
+    // precision of 1e-12. NaN when even a tiny charge exceeds the budget (or the take is not a
+    // number or the constants are not usable); the largest charge searched when all stay within.
+    double maxChargeWeight(const std::vector<double> &binFlux, int downriverBinsCount,
+                           double binSize, double pressureDistance, double fishSpeed,
+                           double mortalityIntercept, double mortalitySlope,
+                           double speciesProportion, double takeBudget,
+                           const SiteConstants &constants) const;
+
+    // The peak pressure (psi) a charge weight per delay (lb, TNT equivalent) gives at a
+    // distance (ft): coefficient * (W^(1/3) / R)^exponent. NaN for a negative or non-finite
+    // weight, a distance that is not positive, or constants that are not usable.
+    static double pressureAtDistance(double chargeWeight, double distance,
+                                     const SiteConstants &constants);
+
+    // The charge weight per delay (lb) whose law gives pressureLoad (psi) at pressureDistance
+    // (ft): (PD * (PL / coefficient)^(1 / exponent))^3; the inverse of pressureAtDistance.
+    static double chargeWeightFor(double pressureLoad, double pressureDistance,
+                                  const SiteConstants &constants);
+
+    // The distance (ft) at which the peak pressure of the blast falls to criterionPsi:
+    // PD * (PL / criterion)^(1 / exponent). NaN when a value is not positive and finite.
+    static double criterionDistance(double pressureLoad, double pressureDistance,
+                                    double criterionPsi, const SiteConstants &constants);
+
+    // Fits ln P = ln K_P + alpha_P * ln(W^(1/3) / R) to measured samples by least squares.
+    // Samples with a value that is not positive and finite make the fit fail, as do fewer than
+    // two distinct scaled distances: count is then below 2 and every other field NaN.
+    static PressureLawFit fitPressureLaw(const QVector<PressureSample> &samples);
+
+private:
+    // The bisection of the planners: the largest value from 0 to `largest` within the budget.
+    template <typename WithinBudget>
+    static double largestWithin(const WithinBudget &withinBudget, double largest);
 };
 
 #endif // TAKECALCULATOR_H
