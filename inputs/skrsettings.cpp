@@ -1,5 +1,6 @@
 #include "inputs/skrsettings.h"
 
+#include "ledger/siteconstants.h"
 #include "settings/settingscontroller.h"
 #include "storage/singletons.h"
 #include "storage/sqlitedb.h"
@@ -91,6 +92,23 @@ void SKRSettings::initDbSettings(kel::SqliteDb *db, kel::DbModel *settingsModel)
     addSetting(AUTHORIZED_TAKE, QStringLiteral("authorized_take"), 0.0);
     // Empty until the user chooses: the authorized take's old rule (0: no limit) holds.
     addSetting(AUTHORIZED_NO_LIMIT, QStringLiteral("authorized_take_no_limit"), QString());
+    const SiteConstants site = SiteConstants::defaults();
+    addSetting(SITE_PRESSURE_COEFFICIENT, QStringLiteral("site_pressure_coefficient"),
+               site.pressureCoefficient);
+    addSetting(SITE_PRESSURE_EXPONENT, QStringLiteral("site_pressure_exponent"),
+               site.pressureExponent);
+    addSetting(SITE_EXPOSURE_COEFFICIENT, QStringLiteral("site_exposure_coefficient"),
+               site.exposureCoefficient);
+    addSetting(SITE_EXPOSURE_EXPONENT, QStringLiteral("site_exposure_exponent"),
+               site.exposureExponent);
+    addSetting(INPUT_ROUTE, QStringLiteral("input_route"), QStringLiteral("pressure"));
+    addSetting(CHARGE_WEIGHT, QStringLiteral("charge_weight"), 10);
+    addSetting(EXPLOSIVE, QStringLiteral("explosive"), QStringLiteral("TNT"));
+    addSetting(TNT_FACTOR, QStringLiteral("tnt_factor"), 1.0);
+    addSetting(PRESSURE_CRITERIA, QStringLiteral("pressure_criteria"),
+               QStringLiteral("100 kPa; 206 dB"));
+    addSetting(SITE_FIT_RANGE, QStringLiteral("site_fit_range"), QString());
+    addSetting(UNIT_SYSTEM, QStringLiteral("unit_system"), QStringLiteral("us"));
 
     // A ledger opened read-only keeps what it has: nothing is written to it.
     if (db->isReadOnly())

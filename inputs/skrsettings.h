@@ -61,7 +61,29 @@ public:
         GEOM_REMOVED = 30,
         // The sub-windows open at the last close, by name, from the bottom to the top
         // (per-user store).
-        OPEN_WINDOWS = 31
+        OPEN_WINDOWS = 31,
+        // The ledger's site constants (the similitude law of its blast site); the take model's
+        // own constants until the user sets them (SiteConstants::defaults()).
+        SITE_PRESSURE_COEFFICIENT = 32,
+        SITE_PRESSURE_EXPONENT = 33,
+        SITE_EXPOSURE_COEFFICIENT = 34,
+        SITE_EXPOSURE_EXPONENT = 35,
+        // How the pressure load of a blast is entered: "pressure" (a pressure at a distance,
+        // the default) or "charge" (a charge weight per delay), with the charge's weight (lb),
+        // its explosive and the explosive's TNT equivalence.
+        INPUT_ROUTE = 36,
+        CHARGE_WEIGHT = 37,
+        EXPLOSIVE = 38,
+        TNT_FACTOR = 39,
+        // The peak-pressure criteria whose distances are shown, as text ("100 kPa; 206 dB").
+        PRESSURE_CRITERIA = 40,
+        // The range of the samples of the pressure-law fit last applied to the site constants
+        // (empty when none was applied): the nearest and farthest distance (ft) and the lowest
+        // and highest pressure (psi), as text.
+        SITE_FIT_RANGE = 41,
+        // The units the ledger is entered and shown in: "us" (US customary, the default) or
+        // "metric".
+        UNIT_SYSTEM = 42
     };
     // How many ledgers the list of recent ledgers keeps.
     static constexpr int kRecentLedgersKept = 6;

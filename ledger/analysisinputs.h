@@ -1,6 +1,8 @@
 #ifndef ANALYSISINPUTS_H
 #define ANALYSISINPUTS_H
 
+#include "ledger/siteconstants.h"
+
 #include <QDate>
 #include <QString>
 #include <vector>
@@ -24,6 +26,23 @@ struct AnalysisInputs
     double mortalityIntercept = 0; // logistic probability-of-mortality curve
     double mortalitySlope = 0;
     double speciesProportion = 0; // share of the fish that belong to the species of interest
+
+    // The similitude law of the site the take is computed with.
+    SiteConstants siteConstants = SiteConstants::defaults();
+
+    // How the pressure load was given. On the pressure route (the default) the user entered
+    // it; on the charge route it is derived from the charge weight per delay:
+    // pressureLoad = TakeCalculator::pressureAtDistance(chargeWeight * tntFactor,
+    // pressureDistance, siteConstants), and the three fields below record what was entered.
+    enum class Route
+    {
+        Pressure,
+        Charge
+    };
+    Route route = Route::Pressure;
+    double chargeWeight = 0; // lb of explosive per delay, as entered
+    QString explosive;       // the explosive's name, as listed on the form
+    double tntFactor = 1.0;  // TNT equivalence of the explosive (TNT is 1)
 
     // The ten-line description of the inputs written to the output panel, each line ended by
     // a line feed. Doubles read as printf's %g writes them (six significant digits) whatever
