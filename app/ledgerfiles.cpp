@@ -1,9 +1,11 @@
 #include "app/ledgerfiles.h"
 
+#include "app/ledgerjob.h"
 #include "frame/dialogseam.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
 #include "ledger/skrdbmgr.h"
+#include "ledger/takemodel.h"
 #include "storage/filelock.h"
 
 #include <QAction>
@@ -27,6 +29,23 @@ LedgerFiles::LedgerFiles(QWidget *window, LedgerSession &session,
     : QObject(window), window_(window), session_(session), programName_(std::move(programName)),
       form_(std::move(form))
 {
+    // The running sums of a long ledger written elsewhere are checked on a worker behind a
+    // progress dialog; Cancel leaves the file as it was and the ledger read-only.
+    session_.setSumsPass([this](TakeModel &takes) {
+        const LedgerJob::Outcome outcome = LedgerJob::run(
+            window_, &takes, takes.storedCount(), tr("Checking the running sums of the ledger…"),
+            [](TakeModel &model) { return model.updateCumulative(); });
+        switch (outcome) {
+        case LedgerJob::DONE:
+            return LedgerSession::SumsCheck::DONE;
+        case LedgerJob::CANCELLED:
+            return LedgerSession::SumsCheck::CANCELLED;
+        case LedgerJob::FAILED:
+        case LedgerJob::LOCKED:
+            break;
+        }
+        return LedgerSession::SumsCheck::FAILED;
+    });
 }
 
 bool LedgerFiles::openAtStart()

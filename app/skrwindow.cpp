@@ -273,7 +273,11 @@ void SKRWindow::applyReadOnly()
         if (action)
             action->setToolTip(reason);
     }
-    if (readOnly)
+    if (readOnly && session_->sumsCheckCancelled())
+        showStatus(tr("The check of the running sums was cancelled: %1 is open read-only, its "
+                      "sums computed as they are read. Open it again to check them.")
+                       .arg(QDir::toNativeSeparators(ledgerPath())));
+    else if (readOnly)
         showStatus(tr("%1 is open read-only: nothing can be stored in it.")
                        .arg(QDir::toNativeSeparators(ledgerPath())));
     updateActions();

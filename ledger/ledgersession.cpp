@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 namespace {
 
@@ -138,11 +139,28 @@ LedgerSession::LedgerOpening LedgerSession::open(const QString &path)
     readOnly_ = readOnly;
     // The sums of a file written elsewhere may be stale: bring them up to date once. Those
     // of a file that cannot be written are computed as the table is read, never trusted.
+    sumsCheckCancelled_ = false;
     if (readOnly_) {
         takes->setSumsComputedOnRead(true);
         checked_ = false;
+    } else if (wasSealed_) {
+        checked_ = true;
     } else {
-        checked_ = wasSealed_ || takes->updateCumulative();
+        const SumsCheck pass =
+            sumsPass_ ? sumsPass_(*takes)
+                      : (takes->updateCumulative() ? SumsCheck::DONE : SumsCheck::FAILED);
+        checked_ = pass == SumsCheck::DONE;
+        if (pass == SumsCheck::CANCELLED) {
+            // Stale sums must neither be shown nor carried on by a store: the ledger is used
+            // as a read-only one, whose sums are computed as they are read, until it is opened
+            // again. SQLite itself refuses writes from here on.
+            sumsCheckCancelled_ = true;
+            readOnly_ = true;
+            manager.db()->setReadOnly(true);
+            QSqlQuery queryOnly(takes->database());
+            queryOnly.exec(QStringLiteral("PRAGMA query_only = ON"));
+            takes->setSumsComputedOnRead(true);
+        }
     }
     emit attached();
     return LEDGER_OPENED;
@@ -205,6 +223,11 @@ LedgerSession::switchTo(const QString &path, const std::function<void(LedgerOpen
             open(previous);
     }
     return opening;
+}
+
+void LedgerSession::setSumsPass(SumsPass pass)
+{
+    sumsPass_ = std::move(pass);
 }
 
 void LedgerSession::close()

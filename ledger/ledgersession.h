@@ -44,6 +44,21 @@ public:
     // The opening that a refusal of the database manager (open or inspect) stands for.
     static LedgerOpening refusalOf(int status);
 
+    // How the pass that brings the running sums of a file written elsewhere up to date ended.
+    enum class SumsCheck
+    {
+        DONE,
+        // The database refused (a lock, a write error): the sums are left as they were.
+        FAILED,
+        // The user stopped it: the ledger is as it was, and is used read-only.
+        CANCELLED
+    };
+    // The pass over the running sums of a ledger that was not sealed: the window runs it on a
+    // worker behind a progress dialog for a long ledger. By default it runs at once on the
+    // takes model of the ledger (TakeModel::updateCumulative).
+    using SumsPass = std::function<SumsCheck(TakeModel &takes)>;
+    void setSumsPass(SumsPass pass);
+
     // The settings are not owned and must outlive the session.
     explicit LedgerSession(LedgerSettings &settings, QObject *parent = nullptr);
     ~LedgerSession() override;
@@ -59,6 +74,9 @@ public:
     // Whether the running sums of the ledger in use are known to be right: sealed, or brought
     // up to date at open.
     bool checked() const { return checked_; }
+    // Whether the user stopped the pass over the running sums of the ledger in use: it is then
+    // open read-only, its sums computed as the table is read, until it is opened again.
+    bool sumsCheckCancelled() const { return sumsCheckCancelled_; }
     // The takes of the ledger in use; null when none is open.
     TakeModel *takesModel() const;
     // What made the last check refuse a file as unsafe (DbManager::refusedObjects).
@@ -139,6 +157,8 @@ private:
     bool wasSealed_ = false;
     bool checked_ = false;
     bool readOnly_ = false;
+    bool sumsCheckCancelled_ = false;
+    SumsPass sumsPass_;
     QString readOnlyRequest_;
     bool inUseElsewhere_ = false;
     int busyTimeout_;

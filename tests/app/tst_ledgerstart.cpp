@@ -3,6 +3,7 @@
 // recent ledger or the default one, with a message that names every file passed over. When
 // another copy holds every ledger there is to start with, the user may open or start another
 // one; only when they quit does this copy leave without a ledger.
+#include "app/ledgerjob.h"
 #include "app/skrwindow.h"
 #include "freshhome.h"
 #include "inputs/skrsettings.h"
@@ -18,6 +19,7 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <map>
@@ -44,6 +46,7 @@ private slots:
     void unusableLastLedgerGivesWay();
     void everyLedgerHeldOffersAnother_data();
     void everyLedgerHeldOffersAnother();
+    void changedLedgerSumsCheckedOnWorker();
 
 private:
     QString file(const QString &name) const { return QDir(home_->path()).filePath(name); }
@@ -284,3 +287,29 @@ void TestLedgerStart::everyLedgerHeldOffersAnother()
 
 SKR_TEST_MAIN(TestLedgerStart)
 #include "tst_ledgerstart.moc"
+
+void TestLedgerStart::changedLedgerSumsCheckedOnWorker()
+{
+    // A ledger another program wrote since the last close, its sums left wrong: the start
+    // checks them through a connection of its own on a worker (any ledger is long enough
+    // here) and the window shows them right, with the ledger writable.
+    const qint64 threshold = LedgerJob::threshold();
+    const auto restore = qScopeGuard([threshold] { LedgerJob::setThreshold(threshold); });
+    LedgerJob::setThreshold(1);
+    makeLedgers();
+    const QString b = file(QStringLiteral("b.skr"));
+    QVERIFY(execOnFile(b, {QStringLiteral("INSERT INTO takes (key, date, number, take, cumulative) "
+                                          "VALUES ('2026-05-02_1', '2026-05-02', 1, 0.25, 7)"),
+                           QStringLiteral("UPDATE takes SET cumulative = 9")}));
+    QFile::remove(file(QStringLiteral("a.skr")));
+    showNewWindow();
+    QCOMPARE(window_->ledgerPath(), b);
+    QVERIFY(!window_->session()->readOnly());
+    QVERIFY(window_->session()->checked());
+    bool ok = false;
+    const QList<TakeModel::LedgerRow> rows = window_->takesModel()->ledgerRows(&ok);
+    QVERIFY(ok);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).cumulative, 0.5);
+    QCOMPARE(rows.at(1).cumulative, 0.75);
+}

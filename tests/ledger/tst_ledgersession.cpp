@@ -95,6 +95,8 @@ private slots:
     void signalsInOrder();
     void startPassesOverUnusableLedgers();
     void busyTimeoutAtEveryOpen();
+    void sumsPassOfChangedLedger_data();
+    void sumsPassOfChangedLedger();
 
 private:
     QString file(const QString &name) const { return dir_->filePath(name); }
@@ -415,3 +417,65 @@ void TestLedgerSession::busyTimeoutAtEveryOpen()
 
 SKR_CORE_TEST_MAIN(TestLedgerSession)
 #include "tst_ledgersession.moc"
+
+void TestLedgerSession::sumsPassOfChangedLedger_data()
+{
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("done") << int(LedgerSession::SumsCheck::DONE);
+    QTest::newRow("failed") << int(LedgerSession::SumsCheck::FAILED);
+    QTest::newRow("cancelled") << int(LedgerSession::SumsCheck::CANCELLED);
+}
+
+void TestLedgerSession::sumsPassOfChangedLedger()
+{
+    QFETCH(int, outcome);
+    auto pass = LedgerSession::SumsCheck(outcome);
+    // A ledger another program wrote: two results, the sums it left wrong.
+    const QString path = file(QStringLiteral("changed.skr"));
+    makeLedger(path);
+    QVERIFY(execOnFile(path, {QStringLiteral("INSERT INTO takes (key, date, number, take, "
+                                             "cumulative) VALUES ('2026-05-05_1', '2026-05-05', "
+                                             "1, 1.25, 0)")}));
+    const QByteArray before = contents(path);
+
+    int passes = 0;
+    bool updated = true;
+    session_->setSumsPass([&](TakeModel &takes) {
+        ++passes;
+        // The window's pass does the same work elsewhere; here it is made at once, or not.
+        if (pass == LedgerSession::SumsCheck::DONE)
+            updated = takes.updateCumulative();
+        return pass;
+    });
+    QCOMPARE(session_->open(path), LedgerSession::LEDGER_OPENED);
+    QCOMPARE(passes, 1);
+    QVERIFY(updated);
+    QCOMPARE(session_->checked(), pass == LedgerSession::SumsCheck::DONE);
+    const bool cancelled = pass == LedgerSession::SumsCheck::CANCELLED;
+    QCOMPARE(session_->sumsCheckCancelled(), cancelled);
+    QCOMPARE(session_->readOnly(), cancelled);
+
+    TakeModel *takes = session_->takesModel();
+    bool ok = false;
+    const QList<TakeModel::LedgerRow> rows = takes->ledgerRows(&ok);
+    QVERIFY(ok);
+    QCOMPARE(rows.size(), 2);
+    if (pass != LedgerSession::SumsCheck::FAILED) {
+        // Checked, or computed as the table is read: never the stale sum.
+        QCOMPARE(rows.at(1).cumulative, 2.5 + 1.25);
+    }
+    if (cancelled) {
+        // Nothing was changed, and nothing can be: the stale sums are not carried on.
+        QVERIFY(!takes->storeResult(QDate(2026, 5, 6), 1, 1.0));
+        session_->close();
+        QCOMPARE(contents(path), before);
+        QVERIFY(!session_->sealMatches(path));
+        // Opened again, the sums are checked again; let through, the ledger can be written.
+        pass = LedgerSession::SumsCheck::DONE;
+        QCOMPARE(session_->open(path), LedgerSession::LEDGER_OPENED);
+        QCOMPARE(passes, 2);
+        QVERIFY(!session_->sumsCheckCancelled());
+        QVERIFY(!session_->readOnly());
+        QVERIFY(session_->takesModel()->storeResult(QDate(2026, 5, 6), 1, 1.0));
+    }
+}
