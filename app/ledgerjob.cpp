@@ -1,12 +1,12 @@
 #include "app/ledgerjob.h"
 
+#include "frame/workprogress.h"
 #include "ledger/ledgerconnection.h"
 #include "ledger/takemodel.h"
 #include "storage/sqlitedb.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>
-#include <QProgressDialog>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtConcurrent/QtConcurrentRun>
@@ -54,14 +54,10 @@ LedgerJob::Outcome LedgerJob::run(QWidget *parent, TakeModel *takes, qint64 size
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
 
-    QProgressDialog dialog(label, tr("Cancel"), 0, 0, parent);
-    if (parent)
-        dialog.setWindowTitle(parent->window()->windowTitle());
     // Nothing else changes the ledger meanwhile: the window waits for the dialog.
-    dialog.setWindowModality(Qt::WindowModal);
+    kel::WorkProgress dialog(parent ? parent->window()->windowTitle() : QString(), label, 0,
+                             parent);
     dialog.setMinimumDuration(300);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
     QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] {
         cancel = true;
         dialog.setLabelText(tr("Cancelling…"));

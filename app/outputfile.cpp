@@ -1,13 +1,13 @@
 #include "app/outputfile.h"
 
 #include "frame/dialogseam.h"
+#include "frame/workprogress.h"
 #include "inputs/skrsettings.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QProgressDialog>
 #include <QPromise>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -146,13 +146,10 @@ QString OutputFile::statusText(Outcome outcome, const QString &path, const QStri
     return tr("%1 failed: %2 was not written.").arg(command, shown);
 }
 
-OutputFile::Outcome OutputFile::saveFile(QWidget *parent, const QString &boxTitle,
-                                         const Request &request, const Writer &writer,
-                                         QString *chosen)
+QString OutputFile::askSavePath(QWidget *parent, const Request &request)
 {
-    SKRSettings &settings = SKRSettings::instance();
     const QString proposed =
-        QFileInfo(QDir(settings.value(SKRSettings::LAST_OUTPUT_DIR).toString()),
+        QFileInfo(QDir(SKRSettings::instance().value(SKRSettings::LAST_OUTPUT_DIR).toString()),
                   request.defaultName)
             .absoluteFilePath();
     QFileDialog dialog(parent, request.caption, proposed, request.filter);
@@ -162,24 +159,31 @@ OutputFile::Outcome OutputFile::saveFile(QWidget *parent, const QString &boxTitl
         dialog.setViewMode(QFileDialog::List);
     if (!request.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(request.defaultSuffix);
-    const QString path = kel::DialogSeam::execFileDialog(dialog);
+    return kel::DialogSeam::execFileDialog(dialog);
+}
+
+void OutputFile::reportFailure(QWidget *parent, const QString &boxTitle, const Request &request,
+                               Outcome outcome)
+{
+    if (outcome == OPEN_FAILED)
+        kel::DialogSeam::critical(parent, boxTitle, request.openFailure);
+    else if (outcome == WRITE_FAILED)
+        kel::DialogSeam::critical(parent, boxTitle, request.writeFailure);
+}
+
+OutputFile::Outcome OutputFile::saveFile(QWidget *parent, const QString &boxTitle,
+                                         const Request &request, const Writer &writer,
+                                         QString *chosen)
+{
+    const QString path = askSavePath(parent, request);
     *chosen = path;
     if (path.isEmpty())
         return CANCELLED;
 
     const Outcome outcome = write(path, writer, request.mode);
-    switch (outcome) {
-    case OPEN_FAILED:
-        kel::DialogSeam::critical(parent, boxTitle, request.openFailure);
-        return outcome;
-    case WRITE_FAILED:
-        kel::DialogSeam::critical(parent, boxTitle, request.writeFailure);
-        return outcome;
-    case WRITTEN:
-    case CANCELLED:
-        break;
-    }
-    settings.setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
+    reportFailure(parent, boxTitle, request, outcome);
+    if (outcome == WRITTEN || outcome == CANCELLED)
+        SKRSettings::instance().setDirOfPath(SKRSettings::LAST_OUTPUT_DIR, path);
     return outcome;
 }
 
@@ -188,33 +192,15 @@ OutputFile::saveFileInBackground(QWidget *parent, const QString &boxTitle, const
                                  const ThreadWriter &writer, const QString &progressText,
                                  const std::function<void(Outcome, const QString &)> &done)
 {
-    SKRSettings &settings = SKRSettings::instance();
-    const QString proposed =
-        QFileInfo(QDir(settings.value(SKRSettings::LAST_OUTPUT_DIR).toString()),
-                  request.defaultName)
-            .absoluteFilePath();
-    QFileDialog dialog(parent, request.caption, proposed, request.filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    if (request.listView)
-        dialog.setViewMode(QFileDialog::List);
-    if (!request.defaultSuffix.isEmpty())
-        dialog.setDefaultSuffix(request.defaultSuffix);
-    const QString path = kel::DialogSeam::execFileDialog(dialog);
+    const QString path = askSavePath(parent, request);
     if (path.isEmpty()) {
         done(CANCELLED, path);
         return BackgroundWrite();
     }
 
     BackgroundWrite write = writeInBackground(path, writer, request.mode);
-    auto *progress = new QProgressDialog(progressText, tr("Cancel"), 0, 0, parent);
-    progress->setWindowTitle(boxTitle);
     // Nothing changes what is written while it is written: the window waits for the dialog.
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setMinimumDuration(500);
-    progress->setAutoReset(false);
-    progress->setAutoClose(false);
-    progress->setValue(0);
+    auto *progress = new kel::WorkProgress(boxTitle, progressText, 0, parent);
     auto *watcher = new QFutureWatcher<Outcome>(progress);
     QObject::connect(watcher, &QFutureWatcherBase::progressRangeChanged, progress,
                      &QProgressDialog::setRange);
@@ -228,20 +214,10 @@ OutputFile::saveFileInBackground(QWidget *parent, const QString &boxTitle, const
                          progress->deleteLater();
                          const Outcome outcome =
                              watcher->future().resultCount() > 0 ? watcher->result() : CANCELLED;
-                         switch (outcome) {
-                         case OPEN_FAILED:
-                             kel::DialogSeam::critical(parent, boxTitle, request.openFailure);
-                             break;
-                         case WRITE_FAILED:
-                             kel::DialogSeam::critical(parent, boxTitle, request.writeFailure);
-                             break;
-                         case WRITTEN:
+                         reportFailure(parent, boxTitle, request, outcome);
+                         if (outcome == WRITTEN)
                              SKRSettings::instance().setDirOfPath(SKRSettings::LAST_OUTPUT_DIR,
                                                                   path);
-                             break;
-                         case CANCELLED:
-                             break;
-                         }
                          done(outcome, path);
                      });
     watcher->setFuture(write.future);

@@ -4,6 +4,7 @@
 #include "app/permitbar.h"
 #include "app/seasonreport.h"
 #include "frame/dialogseam.h"
+#include "frame/workprogress.h"
 #include "inputs/skrsettings.h"
 #include "ledger/takemodel.h"
 
@@ -20,7 +21,6 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QPromise>
 #include <QStatusBar>
 #include <QtConcurrent/QtConcurrentRun>
@@ -66,15 +66,8 @@ void ReportCommands::runOnItsThread(
     std::function<Answer(Painting &, const SeasonReport::Run &)> work,
     std::function<void(Answer)> done)
 {
-    auto *dialog =
-        new QProgressDialog(label, ReportCommands::tr("Cancel"), 0, kProgressSteps, parent);
-    dialog->setWindowTitle(title);
     // Nothing changes the ledger while the report reads it: the window waits for the dialog.
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setMinimumDuration(500);
-    dialog->setAutoReset(false);
-    dialog->setAutoClose(false);
-    dialog->setValue(0);
+    auto *dialog = new kel::WorkProgress(title, label, kProgressSteps, parent);
 
     auto *guard = new PaintingGuard(parent);
     QFutureWatcher<int> *watcher = &guard->watcher;

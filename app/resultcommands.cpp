@@ -9,6 +9,7 @@
 #include "frame/frameresources.h"
 #include "frame/outputdockwidget.h"
 #include "frame/windowplacement.h"
+#include "frame/workprogress.h"
 #include "inputs/skrconfigwidget.h"
 #include "ledger/dateformat.h"
 #include "ledger/ledgerchange.h"
@@ -28,7 +29,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPromise>
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -172,15 +172,9 @@ void ResultCommands::verifySelectedResults()
         return;
     }
 
-    auto *dialog =
-        new QProgressDialog(tr("Verifying stored results…"), tr("Cancel"), 0, selected, window_);
-    dialog->setWindowTitle(window_->programName());
     // Nothing changes the ledger while its results are read: the window waits for the dialog.
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setMinimumDuration(500);
-    dialog->setAutoReset(false);
-    dialog->setAutoClose(false);
-    dialog->setValue(0);
+    auto *dialog = new kel::WorkProgress(window_->programName(), tr("Verifying stored results…"),
+                                         selected, window_);
 
     verification_ = std::make_unique<QFutureWatcher<LedgerVerifier::Summary>>();
     QFutureWatcher<LedgerVerifier::Summary> *watcher = verification_.get();

@@ -1,11 +1,11 @@
 #include "app/rowscopy.h"
 
 #include "frame/dialogseam.h"
+#include "frame/workprogress.h"
 #include "ledger/takemodel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QProgressDialog>
 #include <QPromise>
 #include <QSqlDatabase>
 #include <QWidget>
@@ -43,15 +43,9 @@ void RowsCopy::start(const TakeModel *ledger, const QList<LedgerExport::RowRange
     }
 
     const int total = LedgerExport::rowCount(ranges);
-    auto *dialog =
-        new QProgressDialog(tr("Copying the selected results…"), tr("Cancel"), 0, total, parent_);
-    dialog->setWindowTitle(QGuiApplication::applicationDisplayName());
     // The selection stays what was copied: the window waits for the dialog.
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setMinimumDuration(500);
-    dialog->setAutoReset(false);
-    dialog->setAutoClose(false);
-    dialog->setValue(0);
+    auto *dialog = new kel::WorkProgress(QGuiApplication::applicationDisplayName(),
+                                         tr("Copying the selected results…"), total, parent_);
 
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     watcher_ = std::make_unique<QFutureWatcher<QString>>();
