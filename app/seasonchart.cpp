@@ -332,24 +332,46 @@ void SeasonChart::setTimeRange(qreal first, qreal last)
 {
     const QDate firstDay = QDateTime::fromMSecsSinceEpoch(qint64(first), Qt::UTC).date();
     const QDate lastDay = QDateTime::fromMSecsSinceEpoch(qint64(last), Qt::UTC).date();
-    const QDate start(firstDay.year(), firstDay.month(), 1);
+    QDate start(firstDay.year(), firstDay.month(), 1);
     const QDate afterLast = QDate(lastDay.year(), lastDay.month(), 1).addMonths(1);
-    const int months = (afterLast.year() - start.year()) * 12 + afterLast.month() - start.month();
-    // A tick on every month, or on every 2nd, 3rd, 6th or 12th of a long season.
+    const auto monthsFrom = [&afterLast](const QDate &from) {
+        return (afterLast.year() - from.year()) * 12 + afterLast.month() - from.month();
+    };
+    // A tick on every month, or on every 2nd, 3rd, 6th or 12th of a long season, labelled
+    // yyyy-MM; a season of more than a dozen years has a tick on the first January of every
+    // year, or of every 2nd, 5th, 10th, 20th, ... year, labelled yyyy (a month would not fit).
     int step = 1;
     for (const int candidate : {1, 2, 3, 6, 12}) {
         step = candidate;
-        if (months <= kMostMonthLabels * candidate)
+        if (monthsFrom(start) <= kMostMonthLabels * candidate)
             break;
     }
-    step = std::max(step, (months + kMostMonthLabels - 1) / kMostMonthLabels);
+    bool years = false;
+    if (monthsFrom(start) > kMostMonthLabels * step) {
+        years = true;
+        for (int scale = 1;; scale *= 10) {
+            for (const int factor : {1, 2, 5}) {
+                const int yearsPerTick = factor * scale;
+                const int startYear =
+                    firstDay.year() -
+                    (((firstDay.year() % yearsPerTick) + yearsPerTick) % yearsPerTick);
+                start = QDate(startYear, 1, 1);
+                step = 12 * yearsPerTick;
+                if (monthsFrom(start) <= kMostMonthLabels * step)
+                    break;
+            }
+            if (monthsFrom(start) <= kMostMonthLabels * step)
+                break;
+        }
+    }
+    const QString format = years ? QStringLiteral("yyyy") : QStringLiteral("yyyy-MM");
+    const int months = monthsFrom(start);
     const int ticks = (months + step - 1) / step;
     const QDate end = start.addMonths(ticks * step);
     const QStringList labels = timeAxis_->categoriesLabels();
     if (timeAxis_->min() == msOf(start) && timeAxis_->max() == msOf(end) &&
         labels.size() == ticks + 1 && timeAxis_->startValue() == msOf(start) &&
-        labels.first() == start.toString(QStringLiteral("yyyy-MM")) &&
-        timeAxis_->endValue(labels.last()) == msOf(end))
+        labels.first() == start.toString(format) && timeAxis_->endValue(labels.last()) == msOf(end))
         return;
 
     for (const QString &label : labels)
@@ -357,7 +379,7 @@ void SeasonChart::setTimeRange(qreal first, qreal last)
     timeAxis_->setStartValue(msOf(start));
     for (int i = 0; i <= ticks; ++i) {
         const QDate month = start.addMonths(i * step);
-        timeAxis_->append(month.toString(QStringLiteral("yyyy-MM")), msOf(month));
+        timeAxis_->append(month.toString(format), msOf(month));
     }
     timeAxis_->setRange(msOf(start), msOf(end));
 }

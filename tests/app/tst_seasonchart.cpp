@@ -44,6 +44,8 @@ private slots:
     void exportsPngAndSvg();
     void ticksOnMonthStarts_data();
     void ticksOnMonthStarts();
+    void ticksOnYearStarts_data();
+    void ticksOnYearStarts();
     void barsAtLeastThreePixelsWide();
     void hoverShowsTheBlast();
     void hiddenChartWaitsUntilShown();
@@ -240,6 +242,40 @@ void TestSeasonChart::ticksOnMonthStarts_data()
     QTest::newRow("across the new year")
         << QList<QDate>{QDate(2025, 11, 28), QDate(2026, 1, 1), QDate(2026, 2, 14)};
     QTest::newRow("three years") << QList<QDate>{QDate(2024, 3, 1), QDate(2026, 12, 31)};
+}
+
+// A season of more than a dozen years is labelled by years: every tick the first of January
+// of a year, labelled yyyy, at most 13 of them, the axis around every blast.
+void TestSeasonChart::ticksOnYearStarts_data()
+{
+    QTest::addColumn<QList<QDate>>("dates");
+    QTest::addColumn<int>("yearsPerTick");
+    QTest::newRow("thirteen years") << QList<QDate>{QDate(2014, 3, 1), QDate(2026, 12, 31)} << 2;
+    QTest::newRow("forty years") << QList<QDate>{QDate(1987, 6, 2), QDate(2026, 5, 1)} << 5;
+    QTest::newRow("nine centuries") << QList<QDate>{QDate(1201, 1, 1), QDate(2113, 12, 30)} << 100;
+}
+
+void TestSeasonChart::ticksOnYearStarts()
+{
+    QFETCH(QList<QDate>, dates);
+    QFETCH(int, yearsPerTick);
+    SeasonChart chart;
+    chart.setBlasts(blastsOn(dates));
+    QCategoryAxis *axis = chart.timeAxis();
+    const QStringList labels = axis->categoriesLabels();
+    QVERIFY2(labels.size() >= 2 && labels.size() <= 13, qPrintable(labels.join(' ')));
+    for (int i = 0; i < labels.size(); ++i) {
+        const QDate year =
+            QDateTime::fromMSecsSinceEpoch(qint64(axis->endValue(labels.at(i))), Qt::UTC).date();
+        QCOMPARE(year.month(), 1);
+        QCOMPARE(year.day(), 1);
+        QCOMPARE(year.year() % yearsPerTick, 0);
+        QCOMPARE(labels.at(i), QString::number(year.year()));
+    }
+    QCOMPARE(axis->endValue(labels.first()), axis->min());
+    QCOMPARE(axis->endValue(labels.last()), axis->max());
+    for (const qreal time : chart.dayTimes())
+        QVERIFY(axis->min() < time && time < axis->max());
 }
 
 // Every tick of the date axis is the first day of a month, labelled yyyy-MM, and the axis
