@@ -60,6 +60,7 @@ private slots:
 
     void pasteFillsTable_data();
     void pasteFillsTable();
+    void rowCommands();
     void exactSamplesShowTheirLaw();
     void unfittable_data();
     void unfittable();
@@ -143,6 +144,42 @@ void TestPressureFitDialog::pasteFillsTable()
              QString::number(std::count_if(after.begin(), after.end(), [](const QStringList &r) {
                  return !r.first().isEmpty();
              })));
+}
+
+void TestPressureFitDialog::rowCommands()
+{
+    PressureFitDialog dialog(window_);
+    dialog.setRows({{"10", "100", "50"}, {"20", "200", "30"}, {"30", "300", "20"}});
+    QCOMPARE(dialog.countLabel->text(), QStringLiteral("3"));
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+
+    // Remove Rows takes every row with a selected cell.
+    QTableWidget *table = dialog.samplesTable;
+    table->setCurrentCell(0, 1);
+    table->setCurrentCell(2, 2, QItemSelectionModel::Select);
+    dialog.removeRowsButton->click();
+    QCOMPARE(dialog.rows(), (QList<QStringList>{{"20", "200", "30"}}));
+    QCOMPARE(dialog.problem(), QStringLiteral("Cannot fit: it takes at least two measurements."));
+
+    // Add Row puts an empty row below, ready to type into.
+    dialog.addRowButton->click();
+    QCOMPARE(dialog.rows(), (QList<QStringList>{{"20", "200", "30"}, {"", "", ""}}));
+    QCOMPARE(table->currentRow(), 1);
+    table->item(1, 0)->setText(QStringLiteral("40"));
+    table->item(1, 1)->setText(QStringLiteral("100"));
+    QCOMPARE(dialog.problem(), QStringLiteral("Cannot fit: row 2 needs three numbers."));
+    table->item(1, 2)->setText(QStringLiteral("90"));
+    QVERIFY(dialog.fit().isValid());
+    QVERIFY(dialog.applyButton->isEnabled());
+
+    // Delete empties the selected cells, and the fit follows.
+    table->setFocus();
+    table->setCurrentCell(1, 2, QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(table, Qt::Key_Delete);
+    QCOMPARE(dialog.rows(), (QList<QStringList>{{"20", "200", "30"}, {"40", "100", ""}}));
+    QVERIFY(!dialog.applyButton->isEnabled());
 }
 
 void TestPressureFitDialog::exactSamplesShowTheirLaw()
