@@ -5,6 +5,7 @@
 #include "app/outputfile.h"
 #include "app/permitbar.h"
 #include "app/picturewindows.h"
+#include "app/pressurefitdialog.h"
 #include "app/reportcommands.h"
 #include "app/resultcommands.h"
 #include "app/resultinputspane.h"
@@ -269,7 +270,7 @@ void SKRWindow::applyReadOnly()
     if (resultsView_)
         resultsView_->setReadOnly(readOnly, reason);
     for (QAction *action : {resetInputAction_, clearResultsAction_, getAction(ACTION_DELETE_ROWS),
-                            loadInputsAction_, undoAction_, redoAction_}) {
+                            loadInputsAction_, undoAction_, redoAction_, fitPressureLawAction_}) {
         if (action)
             action->setToolTip(reason);
     }
@@ -465,6 +466,7 @@ void SKRWindow::updateActions()
     };
     // A read-only ledger takes no change.
     enable(resetInputAction_, configWidget_ != nullptr && !ledgerReadOnly());
+    enable(fitPressureLawAction_, configWidget_ != nullptr && !ledgerReadOnly());
     enable(clearResultsAction_, database && !ledgerReadOnly());
     enable(getAction(ACTION_SAVE), resultsActive);
     // The season report needs results, whichever sub-window is active.
@@ -595,6 +597,17 @@ void SKRWindow::onResetAll()
 {
     onClearResults(false);
     onResetSettings(false);
+}
+
+void SKRWindow::onFitPressureLaw()
+{
+    if (!configWidget_ || refusedAsReadOnly())
+        return;
+    PressureFitDialog dialog(this);
+    dialog.setRows(pressureFitRows_);
+    connect(&dialog, &PressureFitDialog::applied, this, &SKRWindow::showStatus);
+    DialogSeam::execDialog(dialog);
+    pressureFitRows_ = dialog.rows();
 }
 
 void SKRWindow::onHelpAbout()
@@ -772,6 +785,8 @@ void SKRWindow::createCommands()
         command(-1, tr("Reset All Input to Defaults"), qOverload<>(&SKRWindow::onResetSettings));
     clearResultsAction_ =
         command(-1, tr("Clear All Results"), qOverload<>(&SKRWindow::onClearResults));
+    fitPressureLawAction_ =
+        command(-1, tr("Fit Pressure Law from Measurements\u2026"), &SKRWindow::onFitPressureLaw);
     command(ACTION_DELETE_ROWS, tr("Delete rows"), &SKRWindow::onDeleteRows);
     newLedgerAction_ = command(ACTION_NEW_LEDGER, tr("New Ledger\u2026"), &SKRWindow::onNewLedger,
                                QKeySequence::New);
@@ -857,7 +872,8 @@ void SKRWindow::layOutMenus()
                  getAction(ACTION_SAVE), exportReportAction_, getAction(ACTION_OPEN_LEDGER_FOLDER),
                  exportWithInputsAction_, nullptr, getAction(ACTION_EXIT)});
     arrangeMenu(MENU_EDIT, {undoAction_, redoAction_, nullptr, getAction(ACTION_DELETE_ROWS)});
-    arrangeMenu(MENU_INPUT, {getNavItem(NAV_ITEM_SHOW_INPUT), nullptr, resetInputAction_});
+    arrangeMenu(MENU_INPUT, {getNavItem(NAV_ITEM_SHOW_INPUT), nullptr, fitPressureLawAction_,
+                             resetInputAction_});
     arrangeMenu(MENU_RESULTS,
                 {getNavItem(NAV_ITEM_SHOW_RESULTS), nullptr, clearResultsAction_, nullptr,
                  loadInputsAction_, verifyResultsAction_, showRemovedAction_});

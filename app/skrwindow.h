@@ -184,6 +184,8 @@ public:
     QAction *redoAction() const { return redoAction_; }
     QUndoStack *undoStack() const { return undoStack_; }
     QTableView *removedView() const;
+    // Input > Fit Pressure Law from Measurements: off on a read-only ledger.
+    QAction *fitPressureLawAction() const { return fitPressureLawAction_; }
 
 public slots:
     void onShowInput();
@@ -198,6 +200,9 @@ public slots:
     void onResetSettings(bool verify);
     void onResetSettings();
     void onResetAll();
+    // Opens the fit of the site's pressure law to measured pressures, with the measurements
+    // typed before in this session.
+    void onFitPressureLaw();
     // Opens the folder of the ledger file in the desktop's file manager.
     void onOpenLedgerFolder();
     // Shows the user guide in a read-only window of its own (Help > User Guide, F1).
@@ -346,6 +351,9 @@ private:
     PictureWindows *pictures_ = nullptr;
     // The form and the results table were hidden when no ledger could be opened.
     bool subWindowsEmptied_ = false;
+    QAction *fitPressureLawAction_ = nullptr;
+    // The measurements of the pressure-law fit as typed, kept while the program runs.
+    QList<QStringList> pressureFitRows_;
 };
 
 #endif // SKRWINDOW_H

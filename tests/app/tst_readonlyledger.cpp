@@ -187,7 +187,7 @@ void TestReadOnlyLedger::readOnlyLedgerStoresNothing()
     for (QAction *action :
          {window_->clearResultsAction(), window_->resetInputAction(),
           window_->getAction(SKRWindow::ACTION_DELETE_ROWS), window_->loadInputsAction(),
-          window_->undoAction(), window_->redoAction()}) {
+          window_->undoAction(), window_->redoAction(), window_->fitPressureLawAction()}) {
         QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
         QCOMPARE(action->toolTip(), reason);
     }
@@ -215,6 +215,14 @@ void TestReadOnlyLedger::readOnlyLedgerStoresNothing()
     window_->onDeleteRows();
     window_->onClearResults(false);
     window_->onResetSettings(false);
+    int dialogs = 0;
+    kel::DialogSeam::setDialogHandler([&](QDialog &) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+    });
+    window_->onFitPressureLaw();
+    kel::DialogSeam::setDialogHandler(nullptr);
+    QCOMPARE(dialogs, 0);
     QCOMPARE(window_->statusBar()->currentMessage(), reason);
     QVERIFY(boxes_.seen.isEmpty());
     QCOMPARE(model->rowCount(), 3);
@@ -226,6 +234,7 @@ void TestReadOnlyLedger::readOnlyLedgerStoresNothing()
              QFileInfo(defaultLedger).fileName() + QStringLiteral(" - Shock Ledger"));
     QVERIFY(!label->isVisibleTo(window_));
     QVERIFY(window_->clearResultsAction()->isEnabled());
+    QVERIFY(window_->fitPressureLawAction()->isEnabled());
     QVERIFY(window_->getNavItem(1)->isEnabled());
     QVERIFY(window_->configWidget()->isEnabled());
     QVERIFY(!window_->permitBar()->limitEdit()->isReadOnly());

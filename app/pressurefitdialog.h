@@ -1,0 +1,90 @@
+#ifndef PRESSUREFITDIALOG_H
+#define PRESSUREFITDIALOG_H
+
+#include "ledger/pressurelawfit.h"
+#include "ui_pressurefitdialog.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QChart;
+class QLineSeries;
+class QLogValueAxis;
+class QScatterSeries;
+
+// Input > Fit Pressure Law from Measurements: measured peak pressures typed or pasted into a
+// table, the pressure law P = K_P * (W^(1/3) / R)^alpha_P fitted to them by least squares as
+// they change (TakeCalculator::fitPressureLaw), shown beside the site's law now and on a
+// log-log plot, and applied to the ledger's settings on request. Only the pressure pair and
+// the range of the fitted measurements are written; the exposure constants stay.
+class PressureFitDialog : public QDialog, public Ui_PressureFitDialog
+{
+    Q_OBJECT
+
+public:
+    explicit PressureFitDialog(QWidget *parent = nullptr);
+
+    // The table's cells as typed, row by row (three texts each), and the table made of them;
+    // the window keeps them for the next time the dialog opens.
+    QList<QStringList> rows() const;
+    void setRows(const QList<QStringList> &rows);
+
+    // Puts the rows of the text (tab-, comma-, semicolon- or space-separated, a heading line
+    // left out) into the table from the current cell on, over what is there, adding rows as
+    // needed. Ctrl+V in the table does it with the clipboard's text.
+    void paste(const QString &text);
+
+    // The measurements read from the table at the last change, and the fit made of them.
+    QVector<PressureSample> samples() const { return samples_; }
+    PressureLawFit fit() const { return fit_; }
+    // Why there is no fit ("Cannot fit: ..."); empty when there is one.
+    QString problem() const { return problem_; }
+    QChart *chart() const { return chart_; }
+
+    // Writes the fitted pair and the range of the measurements into the ledger's settings,
+    // after asking when it would replace a law other than the default one, and closes the
+    // dialog. False when there is no fit or the user kept the law as it is.
+    bool apply();
+
+    // The forms of the numbers in the dialog and its messages.
+    static QString shownCoefficient(double value);
+    static QString shownExponent(double value);
+    // SITE_FIT_RANGE of the samples: nearest and farthest distance (ft), lowest and highest
+    // pressure (psi), each written so that it reads back as the same double.
+    static QString fitRangeText(const QVector<PressureSample> &samples);
+
+signals:
+    // The fit was applied; the text says so, for the window's status bar.
+    void applied(const QString &message);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onPasteFromClipboard();
+    void onClearCells();
+    void onAddRow();
+    void onRemoveRows();
+    // Reads the table, fits, and shows the fit, the reason when there is none, and the plot.
+    void refresh();
+    void readTable();
+    void showSiteLaw();
+    void updatePlot();
+    void setRowCount(int count);
+
+    QVector<PressureSample> samples_;
+    PressureLawFit fit_;
+    QString problem_;
+    bool filling_ = false;
+    QChart *chart_ = nullptr;
+    QScatterSeries *measured_ = nullptr;
+    QLineSeries *fitted_ = nullptr;
+    QLineSeries *site_ = nullptr;
+    QLogValueAxis *xAxis_ = nullptr;
+    QLogValueAxis *yAxis_ = nullptr;
+};
+
+#endif // PRESSUREFITDIALOG_H
