@@ -289,11 +289,12 @@ const std::vector<SKRConfigWidget::Field> &SKRConfigWidget::fields()
 
 const std::vector<SKRConfigWidget::Field> &SKRConfigWidget::chargeFields()
 {
-    // A charge weight per delay up to 100,000 lb; a TNT equivalence from 0.01 (an explosive a
+    // A charge weight per delay up to 100,000 lb, with every digit it is given (a weight
+    // worked out elsewhere is entered exactly); a TNT equivalence from 0.01 (an explosive a
     // hundred times weaker than TNT) to 10.
     static const std::vector<Field> table = {
-        {"chargeWeightEdit_", "chargeWeightLabel_", SKRSettings::CHARGE_WEIGHT, 0, 100000, 4},
-        {"tntFactorEdit_", "tntFactorLabel_", SKRSettings::TNT_FACTOR, 0.01, 10, 4},
+        {"chargeWeightEdit_", "chargeWeightLabel_", SKRSettings::CHARGE_WEIGHT, 0, 100000, 1000},
+        {"tntFactorEdit_", "tntFactorLabel_", SKRSettings::TNT_FACTOR, 0.01, 10, 6},
     };
     return table;
 }
