@@ -474,8 +474,13 @@ SKRConfigWidget::SKRConfigWidget(QWidget *parent, Qt::WindowFlags flags) : QWidg
             spin->setValue(settings.value(entry.setting).toInt());
         settings.bindWidget(fieldWidget(entry), entry.setting);
     }
-    for (const Field &entry : chargeFields())
-        settings.bindWidget(fieldWidget(entry), entry.setting);
+    // The charge fields show their values without storing them: a ledger that never had them
+    // is not written to because the form was built; they read as their defaults until edited.
+    for (const Field &entry : chargeFields()) {
+        QWidget *widget = fieldWidget(entry);
+        const QSignalBlocker quiet(widget);
+        settings.bindWidget(widget, entry.setting);
+    }
     for (const Field &entry : chargeFields())
         updateMark(entry);
 
@@ -578,6 +583,9 @@ void SKRConfigWidget::updateRouteFields()
           static_cast<QWidget *>(derivedPressureEdit_)})
         widget->setVisible(charge);
     pressureLoadEdit_->setVisible(!charge);
+    // The charge's labels are wider than the pressure's: on the charge route the load and
+    // distance fields line up with the charge fields above them.
+    label_6->setMinimumWidth(charge ? chargeWeightLabel_->sizeHint().width() : 0);
     updateDerivedPressure();
 }
 
