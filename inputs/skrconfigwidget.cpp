@@ -593,6 +593,8 @@ void SKRConfigWidget::updateDerivedPressure()
 {
     const double load = derivedPressureLoad();
     derivedPressureEdit_->setText(std::isnan(load) ? QString() : exactText(load));
+    // Every digit is there (it reads back as the load); the leading ones are what is seen.
+    derivedPressureEdit_->setCursorPosition(0);
     const Field *loadField = field(SKRSettings::PRESSURE_LOAD);
     const bool refused = !(load >= loadField->bottom && load <= loadField->top);
     if (auto *mark = derivedPressureEdit_->findChild<QAction *>(QLatin1String(kMarkName))) {
