@@ -38,6 +38,18 @@ QString blastName(const QString &dateText, int blastNumber)
 
 } // namespace
 
+QStringList AnalysisRun::chargeLines(const AnalysisInputs &inputs)
+{
+    // Numbers as the summary writes them: six significant digits, a period as decimal point.
+    const auto number = [](double value) { return QString::number(value, 'g', 6); };
+    return {QStringLiteral("Route: Charge weight per delay"),
+            QStringLiteral("Charge Weight per Delay (lb): ") + number(inputs.chargeWeight),
+            QStringLiteral("Explosive: %1 (TNT equivalence %2)")
+                .arg(inputs.explosive, number(inputs.tntFactor)),
+            QStringLiteral("Derived Pressure Load (psi): %1 at %2 ft")
+                .arg(number(inputs.pressureLoad), number(inputs.pressureDistance))};
+}
+
 AnalysisRun::AnalysisRun(Host host, QObject *parent) : QObject(parent), host_(std::move(host)) {}
 
 AnalysisRun::~AnalysisRun() = default;
@@ -128,6 +140,11 @@ void AnalysisRun::report(const AnalysisInputs &inputs, double take, StoreOutcome
     // Several blasts of one day: the number tells their reports apart.
     out(QStringLiteral("Blast Number: ") + QString::number(inputs.blastNumber));
     out(inputs.summaryText());
+    // A charge entered: what the pressure load above was derived from.
+    if (inputs.route == AnalysisInputs::Route::Charge) {
+        for (const QString &line : chargeLines(inputs))
+            out(line);
+    }
     out(QStringLiteral("Take: ") + QString::number(take, 'g', 6));
     // The report of a declined overwrite shows a take that is not in the ledger.
     if (outcome == DECLINED)

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -84,6 +85,10 @@ public:
     // The inputs of a run as the ledger keeps them: the record the form handed out, with the
     // strata ranges of the form's strata rows, the program's version and the time now (UTC).
     TakeInputs runInputs(const AnalysisInputs &inputs) const;
+    // The report's lines of a run on the charge route, written after the inputs' summary
+    // (whose pressure load is the derived one): the route, the charge weight, the explosive
+    // with its TNT equivalence, and the derived load at the pressure distance.
+    static QStringList chargeLines(const AnalysisInputs &inputs);
 
 private:
     // Takes the user to the value behind a refusal of the inputs, then says why.

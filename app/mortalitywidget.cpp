@@ -71,10 +71,13 @@ MortalityWidget::MortalityWidget(QWidget *parent) : QWidget(parent)
     budgetEdit_->setToolTip(tr("Fish of the species; the take a run would store"));
     planLabel_ = new QLabel;
     planLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    chargePlanLabel_ = new QLabel;
+    chargePlanLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *plan = new QFormLayout;
     plan->addRow(tr("Take budget for this blast:"), budgetEdit_);
     plan->addRow(planLabel_);
+    plan->addRow(chargePlanLabel_);
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(curveView_, 0, 0);
@@ -126,6 +129,7 @@ void MortalityWidget::showInvalid(const QString &message)
     map_->clear();
     distancesLabel_->setText(message);
     planLabel_->clear();
+    chargePlanLabel_->clear();
     planTimer_.stop();
 }
 
@@ -145,12 +149,18 @@ QString MortalityWidget::planText() const
     return planLabel_->text();
 }
 
+QString MortalityWidget::chargePlanText() const
+{
+    return chargePlanLabel_->text();
+}
+
 void MortalityWidget::updatePlan()
 {
     planTimer_.stop();
     double budget = 0;
     if (!hasInputs_ || !NumberValidator::readNumber(budgetEdit_->text(), &budget) || budget < 0) {
         planLabel_->clear();
+        chargePlanLabel_->clear();
         return;
     }
     const double load = TakeCalculator().maxPressureLoad(
@@ -163,6 +173,22 @@ void MortalityWidget::updatePlan()
         planLabel_->setText(tr("Largest pressure load: %1 psi at %2 ft")
                                 .arg(QString::number(load, 'g', 9))
                                 .arg(number(inputs_.pressureDistance)));
+
+    // The same budget as a charge: the law gives the TNT weight, the explosive's factor the
+    // weight of the explosive itself.
+    const bool charge = inputs_.route == AnalysisInputs::Route::Charge;
+    const QString explosive = charge ? inputs_.explosive : QStringLiteral("TNT");
+    const double factor = charge ? inputs_.tntFactor : 1.0;
+    const double tntWeight = TakeCalculator().maxChargeWeight(
+        inputs_.binFlux, inputs_.downriverBinsCount, inputs_.binSize, inputs_.pressureDistance,
+        inputs_.fishSpeed, inputs_.mortalityIntercept, inputs_.mortalitySlope,
+        inputs_.speciesProportion, budget, inputs_.siteConstants);
+    if (std::isnan(tntWeight) || !(factor > 0))
+        chargePlanLabel_->setText(tr("Largest charge per delay within the budget: none, even a "
+                                     "tiny charge exceeds it"));
+    else
+        chargePlanLabel_->setText(tr("Largest charge per delay within the budget: %1 lb of %2")
+                                      .arg(QString::number(tntWeight / factor, 'g', 9), explosive));
 }
 
 void MortalityWidget::drawCurve()

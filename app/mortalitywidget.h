@@ -22,7 +22,8 @@ class QValueAxis;
 // What one blast does to the fish around it, for the inputs on the form: the probability of
 // mortality against the distance from the blast site with the distances where it falls to
 // 50 %, 10 % and 1 %; one quadrant's bins as a map of the expected deaths; and the largest
-// pressure load whose take stays within a budget the user types.
+// pressure load and the largest charge per delay whose take stays within a budget the user
+// types.
 class MortalityWidget : public QWidget
 {
     Q_OBJECT
@@ -46,6 +47,9 @@ public:
     double markedDistance(int index) const { return distances_.at(std::size_t(index)); }
     QString distancesText() const;
     QString planText() const;
+    // The answer in charge weight per delay: lb of the form's explosive (of TNT on the
+    // pressure route), TakeCalculator::maxChargeWeight divided by the TNT equivalence.
+    QString chargePlanText() const;
     QLineSeries *curveSeries() const { return curve_; }
     QuadrantMap *map() const { return map_; }
     QLineEdit *budgetEdit() const { return budgetEdit_; }
@@ -67,6 +71,7 @@ private:
     QuadrantMap *map_ = nullptr;
     QLineEdit *budgetEdit_ = nullptr;
     QLabel *planLabel_ = nullptr;
+    QLabel *chargePlanLabel_ = nullptr;
     QTimer planTimer_;
 };
 

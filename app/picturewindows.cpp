@@ -143,6 +143,9 @@ void PictureWindows::connectMortalityToForm()
         else if (auto *spin = qobject_cast<QSpinBox *>(widget))
             connect(spin, &QSpinBox::valueChanged, mortalityTimer_, qOverload<>(&QTimer::start));
     }
+    // The charge route's inputs, which change the derived pressure load.
+    connect(form_, &SKRConfigWidget::chargeInputsChanged, mortalityTimer_,
+            qOverload<>(&QTimer::start));
     if (QAbstractItemModel *strata = form_->strataModel()) {
         connect(strata, &QAbstractItemModel::dataChanged, mortalityTimer_,
                 qOverload<>(&QTimer::start));

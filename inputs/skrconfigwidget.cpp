@@ -4,7 +4,9 @@
 #include "inputs/numbervalidator.h"
 #include "inputs/skrsettings.h"
 #include "ledger/dateformat.h"
+#include "ledger/explosives.h"
 #include "ledger/stratummodel.h"
+#include "ledger/takecalculator.h"
 #include "ledger/takeinputs.h"
 #include "settings/kelsettings.h"
 #include "storage/sqlitedb.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QBrush>
 #include <QColor>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
@@ -284,11 +287,25 @@ const std::vector<SKRConfigWidget::Field> &SKRConfigWidget::fields()
     return table;
 }
 
+const std::vector<SKRConfigWidget::Field> &SKRConfigWidget::chargeFields()
+{
+    // A charge weight per delay up to 100,000 lb, with every digit it is given (a weight
+    // worked out elsewhere is entered exactly); a TNT equivalence from 0.01 (an explosive a
+    // hundred times weaker than TNT) to 10.
+    static const std::vector<Field> table = {
+        {"chargeWeightEdit_", "chargeWeightLabel_", SKRSettings::CHARGE_WEIGHT, 0, 100000, 1000},
+        {"tntFactorEdit_", "tntFactorLabel_", SKRSettings::TNT_FACTOR, 0.01, 10, 6},
+    };
+    return table;
+}
+
 const SKRConfigWidget::Field *SKRConfigWidget::field(SKRSettings::SettingId setting)
 {
-    for (const Field &entry : fields()) {
-        if (entry.setting == setting)
-            return &entry;
+    for (const auto *table : {&fields(), &chargeFields()}) {
+        for (const Field &entry : *table) {
+            if (entry.setting == setting)
+                return &entry;
+        }
     }
     return nullptr;
 }
@@ -297,9 +314,11 @@ const SKRConfigWidget::Field *SKRConfigWidget::field(const QWidget *widget) cons
 {
     if (!widget)
         return nullptr;
-    for (const Field &entry : fields()) {
-        if (fieldWidget(entry) == widget)
-            return &entry;
+    for (const auto *table : {&fields(), &chargeFields()}) {
+        for (const Field &entry : *table) {
+            if (fieldWidget(entry) == widget)
+                return &entry;
+        }
     }
     return nullptr;
 }
@@ -341,11 +360,77 @@ bool SKRConfigWidget::storedValueAccepted(const Field &field) const
 
 const SKRConfigWidget::Field *SKRConfigWidget::invalidField() const
 {
+    const bool charge = inputRoute() == AnalysisInputs::Route::Charge;
     for (const Field &entry : fields()) {
+        if (charge && entry.setting == SKRSettings::PRESSURE_LOAD) {
+            // Not an input on the charge route: the charge fields stand in its place.
+            for (const Field &chargeEntry : chargeFields()) {
+                if (!storedValueAccepted(chargeEntry))
+                    return &chargeEntry;
+            }
+            continue;
+        }
         if (!storedValueAccepted(entry))
             return &entry;
     }
     return nullptr;
+}
+
+AnalysisInputs::Route SKRConfigWidget::inputRoute() const
+{
+    const QString stored = SKRSettings::instance().value(SKRSettings::INPUT_ROUTE).toString();
+    return stored == routeKey(AnalysisInputs::Route::Charge) ? AnalysisInputs::Route::Charge
+                                                             : AnalysisInputs::Route::Pressure;
+}
+
+QString SKRConfigWidget::routeKey(AnalysisInputs::Route route)
+{
+    return route == AnalysisInputs::Route::Charge ? QStringLiteral("charge")
+                                                  : QStringLiteral("pressure");
+}
+
+void SKRConfigWidget::setInputRoute(AnalysisInputs::Route route)
+{
+    const int index = inputRouteCombo_->findData(routeKey(route));
+    if (index >= 0)
+        inputRouteCombo_->setCurrentIndex(index);
+}
+
+SiteConstants SKRConfigWidget::storedSiteConstants()
+{
+    SKRSettings &settings = SKRSettings::instance();
+    const auto read = [&settings](SKRSettings::SettingId id, bool *ok) {
+        bool isNumber = false;
+        const double value = settings.value(id).toDouble(&isNumber);
+        *ok = *ok && isNumber;
+        return value;
+    };
+    bool ok = true;
+    SiteConstants constants;
+    constants.pressureCoefficient = read(SKRSettings::SITE_PRESSURE_COEFFICIENT, &ok);
+    constants.pressureExponent = read(SKRSettings::SITE_PRESSURE_EXPONENT, &ok);
+    constants.exposureCoefficient = read(SKRSettings::SITE_EXPOSURE_COEFFICIENT, &ok);
+    constants.exposureExponent = read(SKRSettings::SITE_EXPOSURE_EXPONENT, &ok);
+    return ok && constants.isUsable() ? constants : SiteConstants::defaults();
+}
+
+double SKRConfigWidget::derivedPressureLoad() const
+{
+    const Field *weightField = field(SKRSettings::CHARGE_WEIGHT);
+    const Field *factorField = field(SKRSettings::TNT_FACTOR);
+    const Field *distanceField = field(SKRSettings::PRESSURE_DISTANCE);
+    if (!weightField || !factorField || !distanceField || !storedValueAccepted(*weightField) ||
+        !storedValueAccepted(*factorField) || !storedValueAccepted(*distanceField))
+        return std::numeric_limits<double>::quiet_NaN();
+    SKRSettings &settings = SKRSettings::instance();
+    double weight = 0;
+    double factor = 0;
+    double distance = 0;
+    NumberValidator::readNumber(settings.value(SKRSettings::CHARGE_WEIGHT).toString(), &weight);
+    NumberValidator::readNumber(settings.value(SKRSettings::TNT_FACTOR).toString(), &factor);
+    NumberValidator::readNumber(settings.value(SKRSettings::PRESSURE_DISTANCE).toString(),
+                                &distance);
+    return TakeCalculator::pressureAtDistance(weight * factor, distance, storedSiteConstants());
 }
 
 bool SKRConfigWidget::isMarked(const Field &field) const
@@ -371,28 +456,9 @@ SKRConfigWidget::SKRConfigWidget(QWidget *parent, Qt::WindowFlags flags) : QWidg
 
     // The limits come before the binding, so that a stored value is shown as the field takes
     // it: a decimal comma becomes a period, a spin box clamps a number it cannot show.
-    for (const Field &entry : fields()) {
-        QWidget *widget = fieldWidget(entry);
-        if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
-            edit->setValidator(new NumberValidator(entry.bottom, entry.top, entry.decimals, edit));
-            // The validator keeps a text that may still become a number while it is typed
-            // (empty, "-", "1e", a number out of range); the mark says that it is none yet.
-            QAction *mark = edit->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning),
-                                            QLineEdit::TrailingPosition);
-            mark->setObjectName(QLatin1String(kMarkName));
-            mark->setToolTip(fieldMessage(entry));
-            mark->setVisible(false);
-            connect(edit, &QLineEdit::textChanged, this, [this, &entry] { updateMark(entry); });
-        } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
-            spin->setRange(int(entry.bottom), int(entry.top));
-            if (auto *edit = spin->findChild<QLineEdit *>()) {
-                QAction *mark = edit->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning),
-                                                QLineEdit::TrailingPosition);
-                mark->setObjectName(QLatin1String(kMarkName));
-                mark->setToolTip(fieldMessage(entry));
-                mark->setVisible(false);
-            }
-        }
+    for (const auto *table : {&fields(), &chargeFields()}) {
+        for (const Field &entry : *table)
+            prepareField(entry);
     }
 
     // Binding connects each field's change signal before it shows the setting, so from here
@@ -408,6 +474,15 @@ SKRConfigWidget::SKRConfigWidget(QWidget *parent, Qt::WindowFlags flags) : QWidg
             spin->setValue(settings.value(entry.setting).toInt());
         settings.bindWidget(fieldWidget(entry), entry.setting);
     }
+    // The charge fields show their values without storing them: a ledger that never had them
+    // is not written to because the form was built; they read as their defaults until edited.
+    for (const Field &entry : chargeFields()) {
+        QWidget *widget = fieldWidget(entry);
+        const QSignalBlocker quiet(widget);
+        settings.bindWidget(widget, entry.setting);
+    }
+    for (const Field &entry : chargeFields())
+        updateMark(entry);
 
     for (const Field &entry : fields()) {
         if (auto *spin = qobject_cast<QSpinBox *>(fieldWidget(entry))) {
@@ -438,10 +513,140 @@ SKRConfigWidget::SKRConfigWidget(QWidget *parent, Qt::WindowFlags flags) : QWidg
     connect(binsCountSpinBox_, &QSpinBox::valueChanged, this, &SKRConfigWidget::updateStrataFit);
     connect(splitEvenlyButton_, &QPushButton::clicked, this, &SKRConfigWidget::splitStrataEvenly);
     updateStrataFit();
+    setUpChargeRoute();
+}
+
+void SKRConfigWidget::setUpChargeRoute()
+{
+    inputRouteCombo_->addItem(tr("Pressure at a distance"),
+                              routeKey(AnalysisInputs::Route::Pressure));
+    inputRouteCombo_->addItem(tr("Charge weight per delay"),
+                              routeKey(AnalysisInputs::Route::Charge));
+    for (const Explosives::Explosive &explosive : Explosives::all())
+        explosiveCombo_->addItem(explosive.name);
+    // The derived load carries the mark of a refused value when a run would refuse it.
+    QAction *mark = derivedPressureEdit_->addAction(
+        style()->standardIcon(QStyle::SP_MessageBoxWarning), QLineEdit::TrailingPosition);
+    mark->setObjectName(QLatin1String(kMarkName));
+    mark->setVisible(false);
+    showRouteSettings();
+
+    connect(inputRouteCombo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (showingRoute_ || index < 0)
+            return;
+        SKRSettings::instance().setValue(SKRSettings::INPUT_ROUTE,
+                                         inputRouteCombo_->itemData(index).toString());
+        updateRouteFields();
+        emit chargeInputsChanged();
+    });
+    connect(explosiveCombo_, &QComboBox::currentIndexChanged, this,
+            &SKRConfigWidget::onExplosiveChosen);
+    // Connected after the binding: the derived load reads the settings the edits have just
+    // written.
+    for (const Field &entry : chargeFields()) {
+        if (auto *edit = qobject_cast<QLineEdit *>(fieldWidget(entry))) {
+            connect(edit, &QLineEdit::textChanged, this, [this] {
+                updateDerivedPressure();
+                emit chargeInputsChanged();
+            });
+        }
+    }
+    connect(pressureDistanceEdit_, &QLineEdit::textChanged, this,
+            &SKRConfigWidget::updateDerivedPressure);
+}
+
+void SKRConfigWidget::showRouteSettings()
+{
+    SKRSettings &settings = SKRSettings::instance();
+    showingRoute_ = true;
+    inputRouteCombo_->setCurrentIndex(
+        std::max(0, inputRouteCombo_->findData(routeKey(inputRoute()))));
+    // An explosive the list does not know (stored by another program) is shown as stored.
+    const QString explosive = settings.value(SKRSettings::EXPLOSIVE).toString();
+    int index = explosiveCombo_->findText(explosive);
+    if (index < 0 && !explosive.isEmpty()) {
+        explosiveCombo_->addItem(explosive);
+        index = explosiveCombo_->count() - 1;
+    }
+    explosiveCombo_->setCurrentIndex(std::max(0, index));
+    showingRoute_ = false;
+    updateRouteFields();
+}
+
+void SKRConfigWidget::updateRouteFields()
+{
+    const bool charge = inputRoute() == AnalysisInputs::Route::Charge;
+    for (QWidget *widget :
+         {static_cast<QWidget *>(chargeWeightLabel_), static_cast<QWidget *>(chargeWeightEdit_),
+          static_cast<QWidget *>(explosiveLabel_), static_cast<QWidget *>(explosiveCombo_),
+          static_cast<QWidget *>(tntFactorLabel_), static_cast<QWidget *>(tntFactorEdit_),
+          static_cast<QWidget *>(derivedPressureEdit_)})
+        widget->setVisible(charge);
+    pressureLoadEdit_->setVisible(!charge);
+    // The charge's labels are wider than the pressure's: on the charge route the load and
+    // distance fields line up with the charge fields above them.
+    label_6->setMinimumWidth(charge ? chargeWeightLabel_->sizeHint().width() : 0);
+    updateDerivedPressure();
+}
+
+void SKRConfigWidget::updateDerivedPressure()
+{
+    const double load = derivedPressureLoad();
+    derivedPressureEdit_->setText(std::isnan(load) ? QString() : exactText(load));
+    // Every digit is there (it reads back as the load); the leading ones are what is seen.
+    derivedPressureEdit_->setCursorPosition(0);
+    const Field *loadField = field(SKRSettings::PRESSURE_LOAD);
+    const bool refused = !(load >= loadField->bottom && load <= loadField->top);
+    if (auto *mark = derivedPressureEdit_->findChild<QAction *>(QLatin1String(kMarkName))) {
+        mark->setVisible(refused);
+        mark->setToolTip(refused ? fieldMessage(*loadField) : QString());
+    }
+}
+
+void SKRConfigWidget::onExplosiveChosen(int index)
+{
+    if (showingRoute_ || index < 0)
+        return;
+    const QString name = explosiveCombo_->itemText(index);
+    SKRSettings::instance().setValue(SKRSettings::EXPLOSIVE, name);
+    // The listed factor replaces the one in the field (the field stores it); one typed by
+    // hand stays until another explosive is chosen.
+    const double factor = Explosives::factorOf(name);
+    if (std::isfinite(factor))
+        tntFactorEdit_->setText(exactText(factor));
+    emit chargeInputsChanged();
+}
+
+void SKRConfigWidget::prepareField(const Field &field)
+{
+    QWidget *widget = fieldWidget(field);
+    if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        edit->setValidator(new NumberValidator(field.bottom, field.top, field.decimals, edit));
+        // The validator keeps a text that may still become a number while it is typed
+        // (empty, "-", "1e", a number out of range); the mark says that it is none yet.
+        QAction *mark = edit->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                                        QLineEdit::TrailingPosition);
+        mark->setObjectName(QLatin1String(kMarkName));
+        mark->setToolTip(fieldMessage(field));
+        mark->setVisible(false);
+        connect(edit, &QLineEdit::textChanged, this, [this, &field] { updateMark(field); });
+    } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
+        spin->setRange(int(field.bottom), int(field.top));
+        if (auto *edit = spin->findChild<QLineEdit *>()) {
+            QAction *mark = edit->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                                            QLineEdit::TrailingPosition);
+            mark->setObjectName(QLatin1String(kMarkName));
+            mark->setToolTip(fieldMessage(field));
+            mark->setVisible(false);
+        }
+    }
 }
 
 SKRConfigWidget::~SKRConfigWidget()
 {
+    // The window unbinds the fields(); the charge fields are the form's own to unbind.
+    for (const Field &entry : chargeFields())
+        SKRSettings::instance().unbindWidget(fieldWidget(entry));
     strataTableView_->setModel(nullptr);
     delete strataModel_;
 }
@@ -534,15 +739,17 @@ QString SKRConfigWidget::refusal(const Field &field, const QString &text) const
 
 void SKRConfigWidget::finishEditing()
 {
-    for (const Field &entry : fields()) {
-        auto *edit = qobject_cast<QLineEdit *>(fieldWidget(entry));
-        const auto *validator = edit ? edit->validator() : nullptr;
-        if (!validator)
-            continue;
-        QString text = edit->text();
-        validator->fixup(text);
-        if (text != edit->text())
-            edit->setText(text);
+    for (const auto *table : {&fields(), &chargeFields()}) {
+        for (const Field &entry : *table) {
+            auto *edit = qobject_cast<QLineEdit *>(fieldWidget(entry));
+            const auto *validator = edit ? edit->validator() : nullptr;
+            if (!validator)
+                continue;
+            QString text = edit->text();
+            validator->fixup(text);
+            if (text != edit->text())
+                edit->setText(text);
+        }
     }
 }
 
@@ -553,6 +760,9 @@ void SKRConfigWidget::resetInputs()
         if (entry.setting != SKRSettings::STRATA_COUNT)
             showSetting(entry);
     }
+    for (const Field &entry : chargeFields())
+        showSetting(entry);
+    showRouteSettings();
 
     // An empty table gets the even split again. If the count changes here, updateStrata()
     // already runs from the spin box's signal and the call below finds nothing to do.
@@ -820,6 +1030,10 @@ SKRConfigWidget::InputsState SKRConfigWidget::inputsState()
     SKRSettings &settings = SKRSettings::instance();
     for (const Field &entry : fields())
         state.settings.emplace_back(entry.setting, settings.value(entry.setting));
+    // The charge route's inputs, shown or not.
+    for (const SKRSettings::SettingId id : {SKRSettings::INPUT_ROUTE, SKRSettings::CHARGE_WEIGHT,
+                                            SKRSettings::EXPLOSIVE, SKRSettings::TNT_FACTOR})
+        state.settings.emplace_back(id, settings.value(id));
     state.blastDate = blastDateEdit_->date();
     state.blastNumber = blastNumberSpin_->value();
     if (strataModel_) {
@@ -850,8 +1064,11 @@ bool SKRConfigWidget::restoreInputs(const InputsState &state)
         if (const Field *entry = field(setting)) {
             settings.setValue(setting, value);
             showSetting(*entry);
+        } else if (setting == SKRSettings::INPUT_ROUTE || setting == SKRSettings::EXPLOSIVE) {
+            settings.setValue(setting, value);
         }
     }
+    showRouteSettings();
     restoring_ = false;
     blastDateEdit_->setDate(state.blastDate);
     blastNumberSpin_->setValue(state.blastNumber);
@@ -1089,6 +1306,32 @@ const AnalysisInputs &SKRConfigWidget::analysisInputs(ProblemDisplay display)
         inputs_.errorMessage = errorMessage_;
         return inputs_;
     }
+    // On the charge route the pressure load is derived; a load the pressure field would
+    // refuse is refused here, before the strata, as a field is.
+    const bool charge = inputRoute() == AnalysisInputs::Route::Charge;
+    const double derivedLoad = charge ? derivedPressureLoad() : 0.0;
+    if (charge) {
+        const Field *loadField = field(SKRSettings::PRESSURE_LOAD);
+        if (std::isnan(derivedLoad)) {
+            problemWidget_ = pressureDistanceEdit_;
+            errorMessage_ = tr("No pressure load can be derived from the charge weight per "
+                               "delay: Pressure Distance (ft) must be greater than 0.");
+        } else if (!(derivedLoad >= loadField->bottom && derivedLoad <= loadField->top)) {
+            problemWidget_ = chargeWeightEdit_;
+            errorMessage_ =
+                tr("The pressure load derived from the charge weight per delay is "
+                   "%1 psi at %2 ft. %3 Use a smaller charge or a greater pressure "
+                   "distance.")
+                    .arg(QString::number(derivedLoad, 'g', 6),
+                         SKRSettings::instance().value(SKRSettings::PRESSURE_DISTANCE).toString(),
+                         fieldMessage(*loadField));
+        }
+        if (problemWidget_) {
+            inputs_.valid = false;
+            inputs_.errorMessage = errorMessage_;
+            return inputs_;
+        }
+    }
     if (!validateStrata(display)) {
         inputs_.valid = false;
         inputs_.errorMessage = errorMessage_;
@@ -1132,7 +1375,20 @@ const AnalysisInputs &SKRConfigWidget::analysisInputs(ProblemDisplay display)
     inputs_.mortalityIntercept = number(SKRSettings::MORT_PROB_INTERCEPT);
     inputs_.mortalitySlope = number(SKRSettings::MORT_PROB_SLOPE);
     inputs_.pressureDistance = number(SKRSettings::PRESSURE_DISTANCE);
-    inputs_.pressureLoad = number(SKRSettings::PRESSURE_LOAD);
+    if (charge) {
+        inputs_.route = AnalysisInputs::Route::Charge;
+        inputs_.chargeWeight = number(SKRSettings::CHARGE_WEIGHT);
+        inputs_.explosive = settings.value(SKRSettings::EXPLOSIVE).toString();
+        inputs_.tntFactor = number(SKRSettings::TNT_FACTOR);
+        inputs_.pressureLoad = derivedLoad;
+    } else {
+        // A pressure entered: the record carries no charge.
+        inputs_.route = AnalysisInputs::Route::Pressure;
+        inputs_.chargeWeight = 0;
+        inputs_.explosive.clear();
+        inputs_.tntFactor = 1.0;
+        inputs_.pressureLoad = number(SKRSettings::PRESSURE_LOAD);
+    }
     inputs_.speciesProportion = number(SKRSettings::SPECIES_PROPORTION);
     inputs_.valid = true;
     return inputs_;

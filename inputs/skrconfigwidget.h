@@ -3,6 +3,7 @@
 
 #include "inputs/skrsettings.h"
 #include "ledger/analysisinputs.h"
+#include "ledger/siteconstants.h"
 #include "ui_skrconfigwidget.h"
 
 #include <QDate>
@@ -51,7 +52,12 @@ public:
 
     // Every bound field, in the order the form binds them.
     static const std::vector<Field> &fields();
-    // The field bound to the setting, or nullptr.
+    // The bound fields of the charge route (the charge weight per delay and the TNT
+    // equivalence), shown, checked and used only on it. They are bound, marked and checked as
+    // the fields() are, but kept apart from them: on the pressure route the form is what it
+    // always was.
+    static const std::vector<Field> &chargeFields();
+    // The field bound to the setting (one of fields() or chargeFields()), or nullptr.
     static const Field *field(SKRSettings::SettingId setting);
     // The field shown in the widget, or nullptr.
     const Field *field(const QWidget *widget) const;
@@ -72,8 +78,25 @@ public:
     // bottom to top.
     bool storedValueAccepted(const Field &field) const;
     // The first field, in the order of fields(), whose setting a run would refuse; nullptr
-    // when every field holds a usable value.
+    // when every field holds a usable value. On the charge route the charge fields take the
+    // place of the pressure load, which is then derived rather than entered.
     const Field *invalidField() const;
+
+    // How the pressure load is given: entered (the pressure route, the default) or derived
+    // from a charge weight per delay. Stored in INPUT_ROUTE as "pressure" or "charge"; any
+    // other stored text reads as the pressure route.
+    AnalysisInputs::Route inputRoute() const;
+    // Chooses the route as the route box does: stores it and shows the route's fields.
+    void setInputRoute(AnalysisInputs::Route route);
+    // The setting's text of a route: "pressure" or "charge".
+    static QString routeKey(AnalysisInputs::Route route);
+    // The site constants of the ledger, read from the SITE_* settings; the take model's
+    // defaults when a stored constant is no number or the four are not usable.
+    static SiteConstants storedSiteConstants();
+    // The pressure load (psi) the charge route derives from the stored inputs:
+    // TakeCalculator::pressureAtDistance(charge weight * TNT equivalence, pressure distance,
+    // storedSiteConstants()). NaN when one of them is not a usable value.
+    double derivedPressureLoad() const;
     // True when the line edit of the field shows its warning mark.
     bool isMarked(const Field &field) const;
 
@@ -200,6 +223,11 @@ public:
     // "Extend Last Stratum to Bin N" or "Cut Strata at Bin N"; hidden while the strata fit.
     QPushButton *fitStrataButton() const { return fitStrataButton_; }
 
+signals:
+    // An input of the charge route changed: the route, the charge weight, the explosive or
+    // the TNT equivalence (the fields() have signals of their own).
+    void chargeInputsChanged();
+
 public slots:
     // Makes the strata end at the number of cross-river bins, as the fit button says: extends
     // the last stratum to the last bin, or removes the strata that start beyond it and ends
@@ -216,6 +244,20 @@ public slots:
     void splitStrataEvenly();
 
 private:
+    // Gives a line edit of a field its validator and its warning mark; a spin box its range
+    // and mark.
+    void prepareField(const Field &field);
+    // Fills the route and explosive boxes and connects them and the charge fields.
+    void setUpChargeRoute();
+    // Shows the stored route and explosive in their boxes (writing nothing), and the fields
+    // of the route.
+    void showRouteSettings();
+    // Shows the fields of the stored route and hides the others.
+    void updateRouteFields();
+    // Shows the derived pressure load for the stored charge inputs.
+    void updateDerivedPressure();
+    // The user chose an explosive: stored, with its factor in the TNT equivalence field.
+    void onExplosiveChosen(int index);
     // Shows the setting's current value in the field's widget.
     void showSetting(const Field &field);
     // Shows a spin box's stored count: a usable one as its value, any other as the text
@@ -259,6 +301,8 @@ private:
     QString strataFitWarning_;
     // Set while a state is put back: the strata count's change does not touch the rows.
     bool restoring_ = false;
+    // Set while the route and explosive boxes show stored values: nothing is written.
+    bool showingRoute_ = false;
 };
 
 #endif // SKRCONFIGWIDGET_H

@@ -137,10 +137,11 @@ void SKRSettings::dropDbSettings()
 
 QList<int> SKRSettings::blastInputs()
 {
-    return {
-        BINS_COUNT,          BIN_SIZE,           DOWNRIVER_BINS_COUNT, FISH_FLUX,     FISH_SPEED,
-        MORT_PROB_INTERCEPT, MORT_PROB_SLOPE,    PRESSURE_DISTANCE,    PRESSURE_LOAD, RANGE_END,
-        RANGE_START,         SPECIES_PROPORTION, STRATA_COUNT};
+    return {BINS_COUNT, BIN_SIZE, DOWNRIVER_BINS_COUNT, FISH_FLUX, FISH_SPEED, MORT_PROB_INTERCEPT,
+            MORT_PROB_SLOPE, PRESSURE_DISTANCE, PRESSURE_LOAD, RANGE_END, RANGE_START,
+            SPECIES_PROPORTION, STRATA_COUNT,
+            // The charge route's inputs.
+            INPUT_ROUTE, CHARGE_WEIGHT, EXPLOSIVE, TNT_FACTOR};
 }
 
 void SKRSettings::resetInputsToDefaults()

@@ -159,11 +159,12 @@ void TestKeyboard::tabFollowsTheForm()
         if (focusedFieldName() != chain.last())
             chain << focusedFieldName();
     }
-    QCOMPARE(chain, QStringList({"blastDateEdit_", "blastNumberSpin_", "pressureLoadEdit_",
-                                 "pressureDistanceEdit_", "speciesProportionEdit_",
-                                 "fishSpeedEdit_", "mortalityInterceptEdit_", "mortalitySlopeEdit_",
-                                 "binsCountSpinBox_", "downriverBinsCountSpinBox_", "binSizeEdit_",
-                                 "strataCountSpinBox_", "splitEvenlyButton_", "strataTableView_"}));
+    QCOMPARE(chain,
+             QStringList({"blastDateEdit_", "blastNumberSpin_", "inputRouteCombo_",
+                          "pressureLoadEdit_", "pressureDistanceEdit_", "speciesProportionEdit_",
+                          "fishSpeedEdit_", "mortalityInterceptEdit_", "mortalitySlopeEdit_",
+                          "binsCountSpinBox_", "downriverBinsCountSpinBox_", "binSizeEdit_",
+                          "strataCountSpinBox_", "splitEvenlyButton_", "strataTableView_"}));
     // Tab leaves the strata table instead of walking its cells, and Shift+Tab goes back.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != form->strataTableView_);

@@ -44,6 +44,8 @@ private slots:
     void mapSumsToTheTake_data();
     void mapSumsToTheTake();
     void planForABudget();
+    void chargePlanForABudget_data();
+    void chargePlanForABudget();
     void invalidInputsDrawNothing();
     void longQuadrantStaysReadable();
     void mapSaysWhatItsFishAre_data();
@@ -151,6 +153,61 @@ void TestMortalityWidget::planForABudget()
     // Typing a new budget brings a new answer once the typing stops.
     widget.budgetEdit()->setText(QStringLiteral("0"));
     QTRY_VERIFY(widget.planText().contains("none"));
+}
+
+void TestMortalityWidget::chargePlanForABudget_data()
+{
+    QTest::addColumn<bool>("charge");
+    QTest::addColumn<QString>("explosive");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<double>("budgetShare");
+    QTest::newRow("pressure route: TNT") << false << QString() << 1.0 << 0.5;
+    QTest::newRow("ANFO") << true << "ANFO" << 0.82 << 0.5;
+    QTest::newRow("C-4, small budget") << true << "C-4" << 1.34 << 0.01;
+}
+
+// Beside the largest pressure load, the largest charge per delay within the budget: the law's
+// TNT weight (maxChargeWeight) in lb of the form's explosive.
+void TestMortalityWidget::chargePlanForABudget()
+{
+    QFETCH(bool, charge);
+    QFETCH(QString, explosive);
+    QFETCH(double, factor);
+    QFETCH(double, budgetShare);
+    MortalityWidget widget;
+    AnalysisInputs in = defaultInputs();
+    if (charge) {
+        in.route = AnalysisInputs::Route::Charge;
+        in.explosive = explosive;
+        in.tntFactor = factor;
+        in.chargeWeight = TakeCalculator::chargeWeightFor(in.pressureLoad, in.pressureDistance,
+                                                          in.siteConstants) /
+                          factor;
+    }
+    widget.setInputs(in);
+    const double budget = runTake(in) * budgetShare;
+    widget.budgetEdit()->setText(QString::number(budget, 'g', 17));
+    widget.updatePlan();
+    const double tntWeight = TakeCalculator().maxChargeWeight(
+        in.binFlux, in.downriverBinsCount, in.binSize, in.pressureDistance, in.fishSpeed,
+        in.mortalityIntercept, in.mortalitySlope, in.speciesProportion, budget, in.siteConstants);
+    QVERIFY(tntWeight > 0);
+    const QString name = charge ? explosive : QStringLiteral("TNT");
+    QCOMPARE(widget.chargePlanText(),
+             QStringLiteral("Largest charge per delay within the budget: %1 lb of %2")
+                 .arg(QString::number(tntWeight / factor, 'g', 9), name));
+    // The pressure answer is still there, as it was.
+    QVERIFY(widget.planText().startsWith("Largest pressure load: "));
+    // Within the budget: the charge's pressure at the pressure distance keeps the take there.
+    in.pressureLoad =
+        TakeCalculator::pressureAtDistance(tntWeight, in.pressureDistance, in.siteConstants);
+    QVERIFY(runTake(in) <= budget * (1 + 1e-8));
+
+    widget.budgetEdit()->setText(QStringLiteral("0"));
+    widget.updatePlan();
+    QCOMPARE(widget.chargePlanText(),
+             QStringLiteral("Largest charge per delay within the budget: none, even a tiny "
+                            "charge exceeds it"));
 }
 
 void TestMortalityWidget::invalidInputsDrawNothing()

@@ -366,6 +366,10 @@ void TestSKRConfigWidget::focusChain()
     // count and the button beside it before the table they fill.
     const QList<QWidget *> chain = {form.blastDateEdit_,
                                     form.blastNumberSpin_,
+                                    form.inputRouteCombo_,
+                                    form.chargeWeightEdit_,
+                                    form.explosiveCombo_,
+                                    form.tntFactorEdit_,
                                     form.pressureLoadEdit_,
                                     form.pressureDistanceEdit_,
                                     form.speciesProportionEdit_,
