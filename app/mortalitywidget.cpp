@@ -74,6 +74,22 @@ MortalityWidget::MortalityWidget(QWidget *parent) : QWidget(parent)
     chargePlanLabel_ = new QLabel;
     chargePlanLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    criteriaLabel_ = new QLabel;
+    criteriaLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    criteriaEdit_ = new QLineEdit;
+    criteriaEdit_->setToolTip(tr("Peak pressures, each a number and a unit (psi, kPa, or dB for "
+                                 "dB re 1 \u00b5Pa peak), separated by semicolons: for example "
+                                 "100 kPa; 206 dB"));
+    criteriaErrorLabel_ = new QLabel;
+    criteriaErrorLabel_->setWordWrap(true);
+    criteriaErrorLabel_->setStyleSheet(QStringLiteral("color: #b00000"));
+    criteriaErrorLabel_->hide();
+    connect(criteriaEdit_, &QLineEdit::editingFinished, this, &MortalityWidget::applyCriteriaEdit);
+
+    auto *criteriaForm = new QFormLayout;
+    criteriaForm->addRow(tr("Pressure criteria:"), criteriaEdit_);
+    criteriaForm->addRow(criteriaErrorLabel_);
+
     auto *plan = new QFormLayout;
     plan->addRow(tr("Take budget for this blast:"), budgetEdit_);
     plan->addRow(planLabel_);
@@ -83,7 +99,9 @@ MortalityWidget::MortalityWidget(QWidget *parent) : QWidget(parent)
     layout->addWidget(curveView_, 0, 0);
     layout->addWidget(map_, 0, 1);
     layout->addWidget(distancesLabel_, 1, 0, 1, 2);
-    layout->addLayout(plan, 2, 0, 1, 2);
+    layout->addWidget(criteriaLabel_, 2, 0, 1, 2);
+    layout->addLayout(criteriaForm, 3, 0, 1, 2);
+    layout->addLayout(plan, 4, 0, 1, 2);
     layout->setColumnStretch(0, 1);
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(0, 1);
@@ -115,6 +133,7 @@ void MortalityWidget::setInputs(const AnalysisInputs &inputs)
     for (double &value : deaths)
         value = value * area;
     map_->setDeaths(std::move(deaths), int(inputs.binFlux.size()), inputs.downriverBinsCount);
+    updateCriteria();
 
     if (!budgetEdit_->text().isEmpty())
         planTimer_.start();
@@ -127,6 +146,8 @@ void MortalityWidget::showInvalid(const QString &message)
     curve_->clear();
     marks_->clear();
     map_->clear();
+    criterionDistances_.clear();
+    criteriaLabel_->clear();
     distancesLabel_->setText(message);
     planLabel_->clear();
     chargePlanLabel_->clear();
@@ -142,6 +163,67 @@ QString MortalityWidget::distancesText() const
         parts << tr("%1 %: %2").arg(markedProbabilities[i] * 100).arg(where);
     }
     return tr("Probability of mortality falls to ") + parts.join(QStringLiteral(", "));
+}
+
+void MortalityWidget::setCriteriaText(const QString &text)
+{
+    const PressureCriteria::Parsed parsed = PressureCriteria::parse(text);
+    criteriaEdit_->setText(text);
+    criteriaErrorLabel_->setText(parsed.errors.join(QLatin1Char('\n')));
+    criteriaErrorLabel_->setVisible(!parsed.ok());
+    criteria_ = parsed.criteria;
+    updateCriteria();
+}
+
+void MortalityWidget::applyCriteriaEdit()
+{
+    const PressureCriteria::Parsed parsed = PressureCriteria::parse(criteriaEdit_->text());
+    if (!parsed.ok()) {
+        criteriaErrorLabel_->setText(parsed.errors.join(QLatin1Char('\n')));
+        criteriaErrorLabel_->show();
+        return;
+    }
+    criteriaErrorLabel_->clear();
+    criteriaErrorLabel_->hide();
+    const QString text = PressureCriteria::text(parsed.criteria);
+    const bool changed = text != PressureCriteria::text(criteria_);
+    criteriaEdit_->setText(text);
+    criteria_ = parsed.criteria;
+    updateCriteria();
+    if (changed)
+        emit criteriaEdited(text);
+}
+
+QString MortalityWidget::criteriaDistancesText() const
+{
+    QStringList lines;
+    for (int i = 0; i < criterionDistances_.size() && i < criteria_.size(); ++i)
+        lines << PressureCriteria::distanceLine(criteria_.at(i), criterionDistances_.at(i));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString MortalityWidget::criteriaErrorText() const
+{
+    return criteriaErrorLabel_->text();
+}
+
+void MortalityWidget::updateCriteria()
+{
+    criterionDistances_.clear();
+    if (!hasInputs_) {
+        criteriaLabel_->clear();
+        return;
+    }
+    QVector<QuadrantMap::Ring> rings;
+    for (const PressureCriterion &criterion : criteria_) {
+        const double distance = TakeCalculator::criterionDistance(
+            inputs_.pressureLoad, inputs_.pressureDistance, criterion.psi, inputs_.siteConstants);
+        criterionDistances_ << distance;
+        if (std::isfinite(distance))
+            rings << QuadrantMap::Ring{distance, PressureCriteria::caption(criterion)};
+    }
+    criteriaLabel_->setText(criteriaDistancesText());
+    map_->setRings(std::move(rings), inputs_.binSize);
 }
 
 QString MortalityWidget::planText() const

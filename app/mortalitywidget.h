@@ -2,6 +2,7 @@
 #define MORTALITYWIDGET_H
 
 #include "ledger/analysisinputs.h"
+#include "ledger/pressurecriteria.h"
 
 #include <QString>
 #include <QTimer>
@@ -23,7 +24,9 @@ class QValueAxis;
 // mortality against the distance from the blast site with the distances where it falls to
 // 50 %, 10 % and 1 %; one quadrant's bins as a map of the expected deaths; and the largest
 // pressure load and the largest charge per delay whose take stays within a budget the user
-// types.
+// types. Below the mortality distances, the distances at which the peak pressure falls to each
+// pressure criterion the user lists (also drawn as rings on the map), and the line where the
+// list is edited.
 class MortalityWidget : public QWidget
 {
     Q_OBJECT
@@ -43,6 +46,21 @@ public:
     // Computes the answer for the take budget now.
     void updatePlan();
 
+    // The pressure criteria as the ledger keeps them (PressureCriteria's line): put in the
+    // line edit and used at once; the messages of bad entries are shown and those entries
+    // left out.
+    void setCriteriaText(const QString &text);
+    // Reads the line edit: a good list is used, written back in its plain form and announced
+    // by criteriaEdited; a list with a bad entry shows its messages and changes nothing.
+    void applyCriteriaEdit();
+    const QList<PressureCriterion> &criteria() const { return criteria_; }
+    // The distance (ft) to criteria()[index] for the inputs, NaN when none.
+    double criterionDistance(int index) const { return criterionDistances_.value(index, qQNaN()); }
+    // One line for each criterion: "Distance to 100 kPa (14.5 psi): 117.3 ft".
+    QString criteriaDistancesText() const;
+    QString criteriaErrorText() const;
+    QLineEdit *criteriaEdit() const { return criteriaEdit_; }
+
     // The distance (ft) marked for markedProbabilities[index], NaN when not reached.
     double markedDistance(int index) const { return distances_.at(std::size_t(index)); }
     QString distancesText() const;
@@ -55,8 +73,14 @@ public:
     QLineEdit *budgetEdit() const { return budgetEdit_; }
     QChartView *curveView() const { return curveView_; }
 
+signals:
+    // A good list of criteria was typed: its line, to be kept by the ledger.
+    void criteriaEdited(const QString &text);
+
 private:
     void drawCurve();
+    // The criteria's distances for the inputs, their lines and their rings on the map.
+    void updateCriteria();
 
     AnalysisInputs inputs_;
     bool hasInputs_ = false;
@@ -73,6 +97,11 @@ private:
     QLabel *planLabel_ = nullptr;
     QLabel *chargePlanLabel_ = nullptr;
     QTimer planTimer_;
+    QList<PressureCriterion> criteria_;
+    QVector<double> criterionDistances_;
+    QLabel *criteriaLabel_ = nullptr;
+    QLineEdit *criteriaEdit_ = nullptr;
+    QLabel *criteriaErrorLabel_ = nullptr;
 };
 
 #endif // MORTALITYWIDGET_H

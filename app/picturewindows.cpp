@@ -1,9 +1,11 @@
 #include "app/picturewindows.h"
 
+#include "app/criteriasettings.h"
 #include "app/mortalitywidget.h"
 #include "app/outputfile.h"
 #include "app/permitbar.h"
 #include "app/seasonchart.h"
+#include "app/setbackwidget.h"
 #include "frame/frameresources.h"
 #include "frame/kelmainwindow.h"
 #include "frame/windowplacement.h"
@@ -44,9 +46,12 @@ void PictureWindows::attach(TakeModel *takes, PermitBar *permit, SKRConfigWidget
         seasonChart_->setAuthorizedTake(PermitBar::limit());
     }
     if (mortalityWidget_) {
+        mortalityWidget_->setCriteriaText(CriteriaSettings::criteriaText());
         connectMortalityToForm();
         updateMortality();
     }
+    if (setbackWidget_)
+        updateSetback();
 }
 
 void PictureWindows::release()
@@ -115,6 +120,9 @@ void PictureWindows::showMortalityCurve()
     if (!mortalityWidget_) {
         mortalityWidget_ = new MortalityWidget;
         mortalityWidget_->installEventFilter(this);
+        mortalityWidget_->setCriteriaText(CriteriaSettings::criteriaText());
+        connect(mortalityWidget_, &MortalityWidget::criteriaEdited, this,
+                &PictureWindows::keepCriteria);
         QMdiSubWindow *sub = window_->addSubWindow(mortalityId_, mortalityWidget_);
         sub->setWindowTitle(tr("Mortality Curve"));
         sub->setWindowIcon(kel::applicationIcon());
@@ -128,6 +136,35 @@ void PictureWindows::showMortalityCurve()
     }
     window_->showSubWindow(mortalityId_);
     kel::WindowPlacement::fitIntoView(window_->getSubWindow(mortalityId_));
+}
+
+void PictureWindows::showSetbackTable(int subWindowId)
+{
+    if (!form_)
+        return;
+    if (!setbackWidget_) {
+        setbackWidget_ = new SetbackWidget;
+        setbackWidget_->installEventFilter(this);
+        QMdiSubWindow *sub = window_->addSubWindow(subWindowId, setbackWidget_);
+        sub->setWindowTitle(tr("Setback Table"));
+        sub->setWindowIcon(kel::applicationIcon());
+        sub->resize(560, 360);
+    }
+    updateSetback();
+    window_->showSubWindow(subWindowId);
+    kel::WindowPlacement::fitIntoView(window_->getSubWindow(subWindowId));
+}
+
+void PictureWindows::updateSetback()
+{
+    if (setbackWidget_ && form_)
+        setbackWidget_->setTable(CriteriaSettings::criteria(), CriteriaSettings::siteConstants());
+}
+
+void PictureWindows::keepCriteria(const QString &text)
+{
+    CriteriaSettings::setCriteriaText(text);
+    updateSetback();
 }
 
 void PictureWindows::connectMortalityToForm()
@@ -165,6 +202,8 @@ bool PictureWindows::eventFilter(QObject *watched, QEvent *event)
         if (mortalityStale_)
             updateMortality();
     }
+    if (watched == setbackWidget_ && event->type() == QEvent::Show)
+        updateSetback();
     return QObject::eventFilter(watched, event);
 }
 

@@ -8,6 +8,7 @@
 
 class MortalityWidget;
 class PermitBar;
+class SetbackWidget;
 class QTimer;
 class SeasonChart;
 class SKRConfigWidget;
@@ -18,7 +19,9 @@ class KelMainWindow;
 
 // The season chart and the mortality curve: two sub-windows of the main window, each built on
 // first use, that follow the ledger in use (its results, its authorized take, its form) while
-// they are shown; closed, they catch up once shown again.
+// they are shown; closed, they catch up once shown again. The setback table, a third, shows the
+// ledger's pressure criteria and site constants, and is made again each time it is shown and
+// whenever the criteria are edited in the mortality curve's window.
 class PictureWindows : public QObject
 {
     Q_OBJECT
@@ -42,9 +45,14 @@ public:
     // The mortality curve of the form's inputs; nothing without the form.
     void showMortalityCurve();
 
+    // The setback table of the ledger's site in the sub-window of the id given; nothing
+    // without the form.
+    void showSetbackTable(int subWindowId);
+
     // Null until first shown.
     SeasonChart *seasonChart() const { return seasonChart_; }
     MortalityWidget *mortalityWidget() const { return mortalityWidget_; }
+    SetbackWidget *setbackWidget() const { return setbackWidget_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -53,6 +61,9 @@ private:
     // The mortality curve redraws after the form's fields and strata.
     void connectMortalityToForm();
     void updateMortality();
+    void updateSetback();
+    // A good list typed in the mortality curve's window: kept by the ledger.
+    void keepCriteria(const QString &text);
 
     kel::KelMainWindow *window_;
     int seasonId_;
@@ -64,6 +75,7 @@ private:
     SeasonChart *seasonChart_ = nullptr;
     MortalityWidget *mortalityWidget_ = nullptr;
     QTimer *mortalityTimer_ = nullptr;
+    SetbackWidget *setbackWidget_ = nullptr;
     // The curve was shown once; the form changed while it was hidden since.
     bool mortalityShown_ = false;
     bool mortalityStale_ = false;

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
 constexpr int kMargin = 8;
+constexpr double kQuarterTurn = 1.5707963267948966; // pi / 2
 constexpr int kScaleWidth = 14;
 constexpr int kScaleGap = 8;
 constexpr int kScaleTextGap = 4;
@@ -70,11 +72,61 @@ void QuadrantMap::setDeaths(std::vector<double> deaths, int columns, int rows)
 
 void QuadrantMap::clear()
 {
+    rings_.clear();
+    binSize_ = 0;
     deaths_.clear();
     columns_ = rows_ = 0;
     maximum_ = 0;
     image_ = QImage();
     update();
+}
+
+void QuadrantMap::setRings(QVector<Ring> rings, double binSize)
+{
+    rings_ = std::move(rings);
+    binSize_ = binSize;
+    update();
+}
+
+bool QuadrantMap::ringDrawn(int index) const
+{
+    if (index < 0 || index >= rings_.size() || columns_ <= 0 || rows_ <= 0 || !(binSize_ > 0))
+        return false;
+    // Inside the quadrant's far corner: some of its arc crosses the bins.
+    const double distance = rings_.at(index).distance;
+    const double reach = binSize_ * std::hypot(double(columns_), double(rows_));
+    return distance > 0 && distance < reach;
+}
+
+QSizeF QuadrantMap::ringRadii(int index) const
+{
+    const QRectF grid = gridRect();
+    if (!ringDrawn(index) || grid.isEmpty())
+        return QSizeF();
+    const double distance = rings_.at(index).distance;
+    return QSizeF(distance / (binSize_ * columns_) * grid.width(),
+                  distance / (binSize_ * rows_) * grid.height());
+}
+
+QString QuadrantMap::legendText() const
+{
+    if (rings_.isEmpty())
+        return QString();
+    QStringList lines = {tr("Dashed rings: distance from the blast site to each pressure "
+                            "criterion")};
+    for (int i = 0; i < rings_.size(); ++i) {
+        if (!ringDrawn(i))
+            lines << tr("%1 at %2 ft: beyond the map")
+                         .arg(rings_.at(i).label)
+                         .arg(QString::number(rings_.at(i).distance, 'g', 6));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString QuadrantMap::belowText() const
+{
+    const QString legend = legendText();
+    return legend.isEmpty() ? headingText() : headingText() + QLatin1Char('\n') + legend;
 }
 
 double QuadrantMap::deaths(int column, int row) const
@@ -137,7 +189,7 @@ QRect QuadrantMap::headingRect() const
     const int room = std::max(1, width() - 2 * kMargin);
     const int lines =
         fontMetrics()
-            .boundingRect(QRect(0, 0, room, 10 * height()), Qt::TextWordWrap, headingText())
+            .boundingRect(QRect(0, 0, room, 10 * height()), Qt::TextWordWrap, belowText())
             .height();
     const QRectF grid = gridRect(lines);
     const int top =
@@ -202,7 +254,7 @@ void QuadrantMap::paintEvent(QPaintEvent *)
     // What the values are, under the map: a quadrant's bins before the species proportion,
     // so the scale's fish are not the take of the blast.
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(headingRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, headingText());
+    p.drawText(headingRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, belowText());
     const QRectF grid = gridRect();
     if (grid.isEmpty() || image_.isNull()) {
         p.drawText(rect(), Qt::AlignCenter, tr("No bins to show."));
@@ -214,6 +266,8 @@ void QuadrantMap::paintEvent(QPaintEvent *)
 
     // The blast site: the corner where the first bins meet.
     p.setRenderHint(QPainter::Antialiasing);
+    paintRings(p, grid);
+    p.setPen(palette().color(QPalette::WindowText));
     p.setBrush(Qt::red);
     p.drawEllipse(grid.topLeft(), 4, 4);
 
@@ -233,6 +287,64 @@ void QuadrantMap::paintEvent(QPaintEvent *)
     p.drawText(QRectF(grid.left(), grid.bottom() + kScaleTextGap, width() - grid.left(),
                       fontMetrics().height()),
                Qt::AlignTop | Qt::AlignLeft, captionText());
+}
+
+void QuadrantMap::paintRings(QPainter &p, const QRectF &grid) const
+{
+    p.save();
+    p.setClipRect(grid);
+    p.setBrush(Qt::NoBrush);
+    // White dashes over a dark outline: seen on every colour of the scale and on paper.
+    QPen outline(QColor(20, 20, 20), 3.5);
+    QPen dashes(Qt::white, 2, Qt::DashLine);
+    for (int i = 0; i < rings_.size(); ++i) {
+        const QSizeF radii = ringRadii(i);
+        if (radii.isEmpty())
+            continue;
+        p.setPen(outline);
+        p.drawEllipse(grid.topLeft(), radii.width(), radii.height());
+        p.setPen(dashes);
+        p.drawEllipse(grid.topLeft(), radii.width(), radii.height());
+    }
+    // Each label at the middle of its ring's arc inside the quadrant.
+    const QFontMetrics metrics = fontMetrics();
+    for (int i = 0; i < rings_.size(); ++i) {
+        const QSizeF radii = ringRadii(i);
+        if (radii.isEmpty())
+            continue;
+        constexpr int kSteps = 90;
+        int first = -1;
+        int last = -1;
+        for (int k = 0; k <= kSteps; ++k) {
+            const double angle = kQuarterTurn * k / kSteps;
+            const QPointF at = grid.topLeft() + QPointF(radii.width() * std::cos(angle),
+                                                        radii.height() * std::sin(angle));
+            if (grid.contains(at)) {
+                if (first < 0)
+                    first = k;
+                last = k;
+            }
+        }
+        if (first < 0)
+            continue;
+        const double angle = kQuarterTurn * (first + last) / 2.0 / kSteps;
+        const QPointF at = grid.topLeft() + QPointF(radii.width() * std::cos(angle),
+                                                    radii.height() * std::sin(angle));
+        const QString label = rings_.at(i).label;
+        QRectF box(QPointF(0, 0), QSizeF(metrics.horizontalAdvance(label) + 6, metrics.height()));
+        box.moveCenter(at);
+        // Kept inside the quadrant.
+        box.moveLeft(
+            std::clamp(box.left(), grid.left(), std::max(grid.left(), grid.right() - box.width())));
+        box.moveTop(
+            std::clamp(box.top(), grid.top(), std::max(grid.top(), grid.bottom() - box.height())));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 220));
+        p.drawRect(box);
+        p.setPen(QColor(20, 20, 20));
+        p.drawText(box, Qt::AlignCenter, label);
+    }
+    p.restore();
 }
 
 bool QuadrantMap::event(QEvent *event)

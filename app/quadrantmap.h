@@ -2,25 +2,52 @@
 #define QUADRANTMAP_H
 
 #include <QImage>
+#include <QVector>
 #include <QWidget>
 
 #include <vector>
+
+class QPainter;
 
 // One quadrant of the study area as a colour map of the expected deaths per bin (fish of all
 // species, before the species proportion: not the take of the blast): cross-river bins
 // across, downriver bins down, the blast site at the top left corner, a colour scale beside
 // it, a heading that says what the values are, and a bin's value in the tooltip under the
-// mouse.
+// mouse. Dashed rings around the blast site mark given distances (the distances to the
+// pressure criteria), each labelled; a ring that would lie wholly beyond the quadrant is
+// listed under the heading instead.
 class QuadrantMap : public QWidget
 {
     Q_OBJECT
 
 public:
+    // A ring around the blast site: its distance (ft) and its label.
+    struct Ring
+    {
+        double distance = 0;
+        QString label;
+    };
+
     explicit QuadrantMap(QWidget *parent = nullptr);
 
     // deaths: row by row down the river, bin by bin across it (index row * columns + column).
     void setDeaths(std::vector<double> deaths, int columns, int rows);
+    // Clears the bins and the rings.
     void clear();
+    // The rings to draw over the bins, whose edge is binSize ft. Set after the bins.
+    void setRings(QVector<Ring> rings, double binSize);
+    const QVector<Ring> &rings() const { return rings_; }
+    // Whether the ring reaches into the quadrant (and is drawn); the others are listed under
+    // the heading.
+    bool ringDrawn(int index) const;
+    // The ring's radii in the widget, across and down (the bins need not be square on
+    // screen); an empty size for a ring not drawn or no grid.
+    QSizeF ringRadii(int index) const;
+    // The lines under the heading that say what the rings are and list those not drawn;
+    // empty without rings.
+    QString legendText() const;
+    // Where the bins are drawn; the blast site is its top left corner.
+    QRectF gridArea() const { return gridRect(); }
 
     int columns() const { return columns_; }
     int rows() const { return rows_; }
@@ -60,12 +87,17 @@ private:
     QRect headingRect() const;
     // The line under the grid: how many bins it has each way.
     QString captionText() const;
+    // The heading and, with rings, their legend below it.
+    QString belowText() const;
+    void paintRings(QPainter &p, const QRectF &grid) const;
 
     std::vector<double> deaths_;
     int columns_ = 0;
     int rows_ = 0;
     double maximum_ = 0;
     QImage image_;
+    QVector<Ring> rings_;
+    double binSize_ = 0;
 };
 
 #endif // QUADRANTMAP_H

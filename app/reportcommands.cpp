@@ -1,5 +1,6 @@
 #include "app/reportcommands.h"
 
+#include "app/criteriasettings.h"
 #include "app/outputfile.h"
 #include "app/permitbar.h"
 #include "app/seasonreport.h"
@@ -143,6 +144,8 @@ std::unique_ptr<SeasonReport> ReportCommands::buildReport(const QList<int> &sele
     contents.programVersion =
         SKRSettings::instance().value(SKRSettings::PROGRAM_VERSION).toString();
     contents.authorizedTake = PermitBar::limit();
+    contents.criteria = CriteriaSettings::criteria();
+    contents.siteConstants = CriteriaSettings::siteConstants();
     if (!SeasonReport::read(*ledger_, rows, &contents)) {
         DialogSeam::critical(parent_, boxTitle_, tr("Unable to read the ledger."));
         status_ = tr("No report was made: the ledger could not be read.");

@@ -4,6 +4,7 @@
 #include "app/seasonchart.h"
 #include "ledger/dateformat.h"
 #include "ledger/permittext.h"
+#include "ledger/setbacktable.h"
 #include "ledger/takeinputs.h"
 #include "ledger/taketext.h"
 #include "storage/sqlitedb.h"
@@ -35,6 +36,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextObjectInterface>
+#include <QTextTable>
 
 #include <algorithm>
 #include <array>
@@ -123,6 +125,41 @@ void line(QTextCursor &cursor, const QString &text, bool bold = false)
 {
     cursor.insertBlock(QTextBlockFormat(), textFormat(9, bold));
     cursor.insertText(text);
+}
+
+// The setback distances of the site: its law, then a table of the distance to each criterion
+// for each charge weight per delay.
+void setbackSection(QTextCursor &cursor, const QList<PressureCriterion> &criteria,
+                    const SiteConstants &constants)
+{
+    heading(cursor, QCoreApplication::translate("SeasonReport", "Setback distances"));
+    line(cursor, SetbackTable::lawText(constants));
+    line(cursor, QCoreApplication::translate("SeasonReport",
+                                             "Distance (ft) at which the peak pressure falls to "
+                                             "each pressure criterion:"));
+    const QStringList header = SetbackTable::headerCells(criteria);
+    const QVector<SetbackTable::Row> rows = SetbackTable::rows(criteria, constants);
+    QTextTableFormat format;
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorder(0.5);
+    format.setCellSpacing(0);
+    format.setCellPadding(2);
+    format.setHeaderRowCount(1);
+    QTextTable *table = cursor.insertTable(int(rows.size()) + 1, int(header.size()), format);
+    const auto fill = [table](int row, const QStringList &cells, bool bold) {
+        for (int column = 0; column < cells.size(); ++column) {
+            QTextCursor cell = table->cellAt(row, column).firstCursorPosition();
+            QTextBlockFormat block;
+            block.setAlignment(row == 0 ? Qt::AlignLeft : Qt::AlignRight);
+            cell.setBlockFormat(block);
+            cell.insertText(cells.at(column), textFormat(9, bold));
+        }
+    };
+    fill(0, header, true);
+    for (int row = 0; row < rows.size(); ++row)
+        fill(row + 1, SetbackTable::rowCells(rows.at(row)), false);
+    // The text goes on after the table.
+    cursor.movePosition(QTextCursor::End);
 }
 
 // A read-only connection of its own to the ledger file, opened on the calling thread and
@@ -643,6 +680,9 @@ void SeasonReport::Painter::buildDocument(QTextDocument *document, const Content
     // Said in words, not only by the numbers: the reader of a printed page sees no red.
     if (PermitText::isExceeded(contents.ledgerTotal, contents.authorizedTake))
         line(cursor, tr("The authorized take is exceeded."), true);
+
+    if (!contents.criteria.isEmpty())
+        setbackSection(cursor, contents.criteria, contents.siteConstants);
 
     heading(cursor, tr("Season chart"));
     cursor.insertBlock();

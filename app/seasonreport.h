@@ -1,6 +1,8 @@
 #ifndef SEASONREPORT_H
 #define SEASONREPORT_H
 
+#include "ledger/pressurecriteria.h"
+#include "ledger/siteconstants.h"
 #include "ledger/takemodel.h"
 
 #include <QByteArray>
@@ -21,7 +23,8 @@ class QPrinter;
 class QSqlDatabase;
 
 // The season's report for the regulator: a title block (ledger, time made, program version),
-// a summary against the authorized take, the season chart, the ledger table and, for each
+// a summary against the authorized take, the setback distances of the site for the pressure
+// criteria (when there are any), the season chart, the ledger table and, for each
 // result, the inputs it was computed from. Every page ends with "Page n of m"; the ledger
 // table repeats its header on each page.
 //
@@ -59,6 +62,11 @@ public:
         QList<TakeModel::LedgerRow> results;
         // The takes' ids of the selected results (empty for the whole ledger).
         QList<qint64> ids;
+
+        // The ledger's pressure criteria and site constants: with criteria, the summary is
+        // followed by the setback distances of the site (SetbackTable).
+        QList<PressureCriterion> criteria;
+        SiteConstants siteConstants = SiteConstants::defaults();
 
         // Where the table and the appendix are read: the ledger's connection (on its own
         // thread), or its file (on a connection of the painting's own), and its tables.

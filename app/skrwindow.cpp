@@ -172,6 +172,7 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
                this, SLOT(onShowSeasonChart()));
     addNavItem(NAV_ITEM_SHOW_MORTALITY, kel::NAV_PLOT, tr("Mortality Curve"), group,
                getMenu(MENU_VIEW), this, SLOT(onShowMortalityCurve()));
+    getMenu(MENU_VIEW)->addAction(tr("Setback Table"), this, &SKRWindow::onShowSetbackTable);
     getNavPanelView()->expandAll();
 
     createCommands();
@@ -997,4 +998,9 @@ void SKRWindow::onExportChart()
 void SKRWindow::onShowMortalityCurve()
 {
     pictures_->showMortalityCurve();
+}
+
+void SKRWindow::onShowSetbackTable()
+{
+    pictures_->showSetbackTable(SUBWINDOW_SETBACK);
 }

@@ -74,7 +74,8 @@ public:
         SUBWINDOW_RESULTS = 1,
         SUBWINDOW_REMOVED = 2,
         SUBWINDOW_SEASON = 3,
-        SUBWINDOW_MORTALITY = 4
+        SUBWINDOW_MORTALITY = 4,
+        SUBWINDOW_SETBACK = 5
     };
 
     explicit SKRWindow(QWidget *parent = nullptr, const char *name = nullptr,
@@ -194,6 +195,8 @@ public slots:
     // The season chart and the mortality curve, each built on first use.
     void onShowSeasonChart();
     void onShowMortalityCurve();
+    // The setback table of the ledger's site, built on first use.
+    void onShowSetbackTable();
     void onExportChart();
     void onClearResults(bool verify);
     void onClearResults();

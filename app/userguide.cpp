@@ -193,7 +193,17 @@ QString UserGuide::seasonSections()
            "of mortality against the distance from the blast, with the distances where it "
            "falls to 50 %, 10 % and 1 %, and a map of the expected deaths per bin in one "
            "quadrant, all species (before the species proportion): the map's fish are not "
-           "the take of the blast. Both follow the form as you type.</p>"),
+           "the take of the blast. Both follow the form as you type.</p>") +
+            tr("<p>Below the mortality distances the window gives the distance at which the "
+               "peak pressure falls to each pressure criterion, drawn as dashed rings on the "
+               "map (a ring beyond the map is listed under it). Type the criteria in "
+               "<b>Pressure criteria</b>, separated by semicolons, each a number and a unit: "
+               "psi, kPa or dB (dB re 1 \u00b5Pa peak), for example 100 kPa; 206 dB. A list "
+               "with a bad entry says what is wrong and is not kept. View &gt; Setback Table "
+               "gives the distance to each criterion for charge weights per delay from 1 to "
+               "200 lb (TNT equivalent) by the site's pressure law; <b>Copy Table</b> copies "
+               "it as tab-separated text, and the season report has it after its "
+               "summary.</p>"),
         tr("<p>In the Mortality Curve window, type a take budget in <b>Take budget for this "
            "blast</b>, in fish of the species (the take a run would store): the window "
            "answers with the largest pressure load whose take, at the pressure distance and "

@@ -1,5 +1,6 @@
 // The season report for the regulator: its text for a known ledger, its pages, the PDF file,
 // the printer and the preview, driven through the main window.
+#include "app/criteriasettings.h"
 #include "app/outputfile.h"
 #include "app/reportcommands.h"
 #include "app/seasonreport.h"
@@ -933,10 +934,13 @@ void TestSeasonReport::longExportOnItsThread()
     QCOMPARE(SKRSettings::instance().value(SKRSettings::LAST_OUTPUT_DIR).toString(),
              QDir(home_->path()).absolutePath());
 
-    // The same report painted at once, but for the moment it was made.
+    // The same report painted at once, but for the moment it was made; the command's report
+    // has the setback distances of the ledger's criteria and site.
     SeasonReport::Contents contents = fixedContents();
     contents.programVersion =
         SKRSettings::instance().value(SKRSettings::PROGRAM_VERSION).toString();
+    contents.criteria = CriteriaSettings::criteria();
+    contents.siteConstants = CriteriaSettings::siteConstants();
     SeasonReport report(contents);
     const QString atOnce = QDir(home_->path()).filePath(QStringLiteral("at-once.pdf"));
     {
@@ -948,6 +952,7 @@ void TestSeasonReport::longExportOnItsThread()
     const QString threaded = pdfText(path).replace(made, QString());
     QVERIFY(!threaded.isEmpty());
     QCOMPARE(threaded, pdfText(atOnce).replace(made, QString()));
+    QVERIFY(threaded.contains(QStringLiteral("Setback distances")));
     QCOMPARE(tableRowsOf(threaded).size(), count);
 }
 

@@ -1402,7 +1402,7 @@ void TestSKRWindow::resultInputsReopenFromViewMenu()
     QVERIFY(dock->isVisible());
     QMenu *view = window_->getMenu(KelMainWindow::MENU_VIEW);
     QCOMPARE(menuEntries(view), QStringList({"Navigation Panel", "Output", "Result Inputs",
-                                             "Season Chart", "Mortality Curve"}));
+                                             "Season Chart", "Mortality Curve", "Setback Table"}));
     QAction *toggle = view->actions().at(2);
     QVERIFY(toggle->isChecked());
     dock->close();
