@@ -98,10 +98,10 @@ void AnalysisRun::computeAndStore(const AnalysisInputs &inputs, const TakeInputs
 {
     if (!calculator_)
         calculator_ = std::make_unique<TakeCalculator>();
-    const double raw =
-        calculator_->computeTake(inputs.binFlux, inputs.downriverBinsCount, inputs.binSize,
-                                 inputs.pressureLoad, inputs.pressureDistance, inputs.fishSpeed,
-                                 inputs.mortalityIntercept, inputs.mortalitySlope);
+    const double raw = calculator_->computeTake(
+        inputs.binFlux, inputs.downriverBinsCount, inputs.binSize, inputs.pressureLoad,
+        inputs.pressureDistance, inputs.fishSpeed, inputs.mortalityIntercept, inputs.mortalitySlope,
+        inputs.siteConstants);
     const double take = raw * inputs.speciesProportion;
 
     // An infinite or undefined take would poison every later cumulative value: it is

@@ -170,7 +170,7 @@ class ResultReader
 public:
     ResultReader(const SeasonReport::Contents &contents, const QSqlDatabase &database,
                  bool withInputs)
-        : contents_(contents), query_(database),
+        : contents_(contents), database_(database), query_(database),
           withInputs_(withInputs && !contents.inputsTable.isEmpty())
     {
     }
@@ -184,8 +184,7 @@ public:
         QByteArray sql = "SELECT t.`id`, t.`date`, t.`number`, t.`take`, t.`cumulative`";
         if (withInputs_) {
             sql += ", i.`key` IS NOT NULL";
-            for (const QByteArray &name : TakeInputs::columnNames())
-                sql += ", i.`" + name + '`';
+            sql += ", " + TakeInputs::selectList(database_, contents_.inputsTable, "i.");
         }
         sql += " FROM `" + contents_.takesTable + "` AS t";
         if (withInputs_)
@@ -234,9 +233,9 @@ public:
         *ok = true;
         if (!withInputs_ || query_.value(5).toLongLong() == 0)
             return false;
-        QVariant values[16];
+        QVariant values[TakeInputs::kColumnCount];
         const int count = int(TakeInputs::columnNames().size());
-        Q_ASSERT(count <= 16);
+        Q_ASSERT(count <= TakeInputs::kColumnCount);
         for (int i = 0; i < count; ++i)
             values[i] = query_.value(6 + i);
         *ok = TakeInputs::fromValues(values, inputs);
@@ -250,6 +249,7 @@ public:
 
 private:
     const SeasonReport::Contents &contents_;
+    QSqlDatabase database_;
     QSqlQuery query_;
     bool withInputs_;
     QSet<qint64> wanted_;
