@@ -4,6 +4,7 @@
 #include "app/permitbar.h"
 #include "app/seasonreport.h"
 #include "frame/dialogseam.h"
+#include "inputs/siteconstantssettings.h"
 #include "inputs/skrsettings.h"
 #include "ledger/takemodel.h"
 
@@ -150,6 +151,8 @@ std::unique_ptr<SeasonReport> ReportCommands::buildReport(const QList<int> &sele
     contents.programVersion =
         SKRSettings::instance().value(SKRSettings::PROGRAM_VERSION).toString();
     contents.authorizedTake = PermitBar::limit();
+    contents.siteConstants = SiteConstantsSettings::read();
+    contents.siteFitRange = SKRSettings::instance().value(SKRSettings::SITE_FIT_RANGE).toString();
     if (!SeasonReport::read(*ledger_, rows, &contents)) {
         DialogSeam::critical(parent_, boxTitle_, tr("Unable to read the ledger."));
         status_ = tr("No report was made: the ledger could not be read.");

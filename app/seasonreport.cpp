@@ -3,6 +3,7 @@
 #include "app/resultinputspane.h"
 #include "app/seasonchart.h"
 #include "ledger/dateformat.h"
+#include "ledger/fitvalidity.h"
 #include "ledger/permittext.h"
 #include "ledger/takeinputs.h"
 #include "ledger/taketext.h"
@@ -226,6 +227,8 @@ public:
 
     bool failed() const { return query_.lastError().isValid(); }
 
+    const SeasonReport::Contents &contents() const { return contents_; }
+
     // The current result's inputs: false when none are recorded; *ok false when they cannot
     // be read.
     bool inputs(TakeInputs *inputs, bool *ok) const
@@ -408,6 +411,24 @@ public:
         }
         paragraphs->push_back(
             {tr("Strata (fish/(ft*s)): %1").arg(strataTexts.join(QStringLiteral("; "))), false});
+        // The route and the law, for a take not of the model's own law on the pressure route;
+        // a take of the law of a fit applied to the ledger, outside the fit's range, warned.
+        if (inputs.isChargeRoute())
+            paragraphs->push_back(
+                {tr("Charge weight per delay %1 lb of %2 (TNT factor %3)")
+                     .arg(exact(inputs.chargeWeight), inputs.explosive, exact(inputs.tntFactor)),
+                 false});
+        if (inputs.isChargeRoute() || inputs.siteConstants != SiteConstants::defaults())
+            paragraphs->push_back(
+                {ResultInputsPane::siteConstantsText(inputs.siteConstants), false});
+        const SeasonReport::Contents &contents = row.contents();
+        if (inputs.siteConstants == contents.siteConstants) {
+            const QStringList warnings =
+                FitValidity::warnings(inputs.binSize, inputs.pressureLoad, inputs.pressureDistance,
+                                      inputs.siteConstants, contents.siteFitRange);
+            for (const QString &warning : warnings)
+                paragraphs->push_back({warning, false});
+        }
         paragraphs->push_back({tr("Computed %1 by version %2")
                                    .arg(DateFormat::time(inputs.computedAt), inputs.programVersion),
                                false});

@@ -1,6 +1,7 @@
 #ifndef SEASONREPORT_H
 #define SEASONREPORT_H
 
+#include "ledger/siteconstants.h"
 #include "ledger/takemodel.h"
 
 #include <QByteArray>
@@ -69,6 +70,12 @@ public:
         // The running sums are computed from the takes as they are read (a ledger opened
         // read-only) instead of read from the table.
         bool sumsComputedOnRead = false;
+
+        // The ledger's site constants when the report is made, and the range of the pressure-
+        // law fit applied to them (SKRSettings::SITE_FIT_RANGE; empty when none was): a
+        // result computed with these constants outside that range is reported with a warning.
+        SiteConstants siteConstants = SiteConstants::defaults();
+        QString siteFitRange;
     };
 
     // Steps done and steps in all: each reported result is measured once and painted twice
