@@ -9,6 +9,7 @@
 #include "app/resultcommands.h"
 #include "app/resultinputspane.h"
 #include "app/resultsview.h"
+#include "app/siteconstantsdialog.h"
 #include "app/skrinfo.h"
 #include "app/skrledgersettings.h"
 #include "app/userguide.h"
@@ -461,6 +462,7 @@ void SKRWindow::updateActions()
     };
     // A read-only ledger takes no change.
     enable(resetInputAction_, configWidget_ != nullptr && !ledgerReadOnly());
+    enable(siteConstantsAction_, configWidget_ != nullptr && !ledgerReadOnly());
     enable(clearResultsAction_, database && !ledgerReadOnly());
     enable(getAction(ACTION_SAVE), resultsActive);
     // The season report needs results, whichever sub-window is active.
@@ -558,6 +560,14 @@ void SKRWindow::onClearResults(bool verify)
 void SKRWindow::onClearResults()
 {
     onClearResults(true);
+}
+
+void SKRWindow::onSiteConstants()
+{
+    if (!configWidget_ || refusedAsReadOnly())
+        return;
+    if (SiteConstantsDialog::edit(this))
+        showStatus(tr("Site constants set: the next run computes with them."));
 }
 
 void SKRWindow::onResetSettings(bool verify)
@@ -766,6 +776,7 @@ void SKRWindow::createCommands()
     // The overloads without arguments ask before they act.
     resetInputAction_ =
         command(-1, tr("Reset All Input to Defaults"), qOverload<>(&SKRWindow::onResetSettings));
+    siteConstantsAction_ = command(-1, tr("Site Constants\u2026"), &SKRWindow::onSiteConstants);
     clearResultsAction_ =
         command(-1, tr("Clear All Results"), qOverload<>(&SKRWindow::onClearResults));
     command(ACTION_DELETE_ROWS, tr("Delete rows"), &SKRWindow::onDeleteRows);
@@ -853,7 +864,8 @@ void SKRWindow::layOutMenus()
                  getAction(ACTION_SAVE), exportReportAction_, getAction(ACTION_OPEN_LEDGER_FOLDER),
                  exportWithInputsAction_, nullptr, getAction(ACTION_EXIT)});
     arrangeMenu(MENU_EDIT, {undoAction_, redoAction_, nullptr, getAction(ACTION_DELETE_ROWS)});
-    arrangeMenu(MENU_INPUT, {getNavItem(NAV_ITEM_SHOW_INPUT), nullptr, resetInputAction_});
+    arrangeMenu(MENU_INPUT, {getNavItem(NAV_ITEM_SHOW_INPUT), nullptr, siteConstantsAction_,
+                             resetInputAction_});
     arrangeMenu(MENU_RESULTS,
                 {getNavItem(NAV_ITEM_SHOW_RESULTS), nullptr, clearResultsAction_, nullptr,
                  loadInputsAction_, verifyResultsAction_, showRemovedAction_});
