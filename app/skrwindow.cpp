@@ -269,8 +269,9 @@ void SKRWindow::applyReadOnly()
     }
     if (resultsView_)
         resultsView_->setReadOnly(readOnly, reason);
-    for (QAction *action : {resetInputAction_, clearResultsAction_, getAction(ACTION_DELETE_ROWS),
-                            loadInputsAction_, undoAction_, redoAction_}) {
+    for (QAction *action :
+         {resetInputAction_, siteConstantsAction_, clearResultsAction_,
+          getAction(ACTION_DELETE_ROWS), loadInputsAction_, undoAction_, redoAction_}) {
         if (action)
             action->setToolTip(reason);
     }

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTest>
 
 #include <functional>
@@ -75,6 +77,8 @@ private slots:
     void dialogChecksAndWrites();
     void resetToDefaults();
     void runUsesTheConstantsAndWarns();
+    void unusableConstantsAreRefused_data();
+    void unusableConstantsAreRefused();
 
 private:
     // Opens Input > Site Constants with the handler acting on the dialog.
@@ -204,6 +208,43 @@ void TestSiteConstants::runUsesTheConstantsAndWarns()
     QVERIFY2(texts.value(take + 1).startsWith(QStringLiteral("Warning: the nearest bin centre")),
              qPrintable(texts.join(QLatin1Char('|'))));
     QVERIFY(texts.value(take + 2).startsWith(QStringLiteral("Warning: the peak pressure")));
+
+    // Load Inputs leaves the ledger's constants, and says when the result's differ.
+    for (const bool same : {true, false}) {
+        if (!same)
+            SiteConstantsSettings::write(SiteConstants::defaults());
+        window_->takesView()->selectRow(0);
+        window_->loadInputsAction()->trigger();
+        QCOMPARE(window_->statusBar()->currentMessage(),
+                 same ? QStringLiteral("Inputs of blast 2009-05-01 #1 loaded into the form.")
+                      : QStringLiteral("Inputs of blast 2009-05-01 #1 loaded into the form; its "
+                                       "site constants differ from the ledger's, which stay "
+                                       "(Input > Site Constants)."));
+        QVERIFY(SiteConstantsSettings::read() == (same ? site : SiteConstants::defaults()));
+    }
+}
+
+void TestSiteConstants::unusableConstantsAreRefused_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("not a number") << int(SKRSettings::SITE_PRESSURE_EXPONENT) << "abc";
+    QTest::newRow("zero") << int(SKRSettings::SITE_EXPOSURE_COEFFICIENT) << "0";
+    QTest::newRow("negative") << int(SKRSettings::SITE_EXPOSURE_EXPONENT) << "-1.05";
+    QTest::newRow("empty") << int(SKRSettings::SITE_PRESSURE_COEFFICIENT) << "";
+}
+
+// Stored constants a law cannot use stop the run with a message: no take is computed with
+// them, nor silently with others.
+void TestSiteConstants::unusableConstantsAreRefused()
+{
+    QFETCH(int, setting);
+    QFETCH(QString, value);
+    SKRSettings::instance().setValue(setting, value);
+    window_->getNavItem(kNavRunAnalysis)->trigger();
+    QCOMPARE(window_->takesModel()->rowCount(), 0);
+    QCOMPARE(boxes_.seen.size(), 1);
+    QCOMPARE(boxes_.seen.first().text, SiteConstantsSettings::unusableMessage());
 }
 
 SKR_TEST_MAIN(TestSiteConstants)
