@@ -215,11 +215,14 @@ void TestSiteConstants::runUsesTheConstantsAndWarns()
             SiteConstantsSettings::write(SiteConstants::defaults());
         window_->takesView()->selectRow(0);
         window_->loadInputsAction()->trigger();
+        const QString blast =
+            takes->record(0).value(QStringLiteral("date")).toString() + QStringLiteral(" #1");
         QCOMPARE(window_->statusBar()->currentMessage(),
-                 same ? QStringLiteral("Inputs of blast 2009-05-01 #1 loaded into the form.")
-                      : QStringLiteral("Inputs of blast 2009-05-01 #1 loaded into the form; its "
+                 same ? QStringLiteral("Inputs of blast %1 loaded into the form.").arg(blast)
+                      : QStringLiteral("Inputs of blast %1 loaded into the form; its "
                                        "site constants differ from the ledger's, which stay "
-                                       "(Input > Site Constants)."));
+                                       "(Input > Site Constants).")
+                            .arg(blast));
         QVERIFY(SiteConstantsSettings::read() == (same ? site : SiteConstants::defaults()));
     }
 }
