@@ -7,6 +7,7 @@
 #include "inputs/skrsettings.h"
 #include "ledger/analysisinputs.h"
 #include "ledger/dateformat.h"
+#include "ledger/fitvalidity.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/ledgersession.h"
 #include "ledger/permittext.h"
@@ -110,10 +111,10 @@ void AnalysisRun::computeAndStore(const AnalysisInputs &inputs, const TakeInputs
 {
     if (!calculator_)
         calculator_ = std::make_unique<TakeCalculator>();
-    const double raw =
-        calculator_->computeTake(inputs.binFlux, inputs.downriverBinsCount, inputs.binSize,
-                                 inputs.pressureLoad, inputs.pressureDistance, inputs.fishSpeed,
-                                 inputs.mortalityIntercept, inputs.mortalitySlope);
+    const double raw = calculator_->computeTake(
+        inputs.binFlux, inputs.downriverBinsCount, inputs.binSize, inputs.pressureLoad,
+        inputs.pressureDistance, inputs.fishSpeed, inputs.mortalityIntercept, inputs.mortalitySlope,
+        inputs.siteConstants);
     const double take = raw * inputs.speciesProportion;
 
     // An infinite or undefined take would poison every later cumulative value: it is
@@ -151,6 +152,11 @@ void AnalysisRun::report(const AnalysisInputs &inputs, double take, StoreOutcome
         out(tr("Not stored: the existing result was kept."));
     else if (outcome == DECLINED_OVER_LIMIT)
         out(tr("Not stored: it would bring the cumulative take above the authorized take."));
+    // A run outside the range of the measured pressures its site's law was fitted to.
+    const QStringList warnings = FitValidity::warnings(
+        inputs, SKRSettings::instance().value(SKRSettings::SITE_FIT_RANGE).toString());
+    for (const QString &warning : warnings)
+        out(warning);
     out(QStringLiteral("\n"));
 }
 

@@ -119,7 +119,7 @@ void MortalityWidget::setInputs(const AnalysisInputs &inputs)
     for (std::size_t i = 0; i < markedProbabilities.size(); ++i)
         distances_[i] = TakeCalculator::mortalityDistance(
             inputs.pressureLoad, inputs.pressureDistance, inputs.mortalityIntercept,
-            inputs.mortalitySlope, markedProbabilities[i]);
+            inputs.mortalitySlope, markedProbabilities[i], inputs.siteConstants);
     distancesLabel_->setText(distancesText());
     drawCurve();
 
@@ -128,7 +128,7 @@ void MortalityWidget::setInputs(const AnalysisInputs &inputs)
     std::vector<double> deaths =
         calculator.binTerms(inputs.binFlux, inputs.downriverBinsCount, inputs.binSize,
                             inputs.pressureLoad, inputs.pressureDistance, inputs.fishSpeed,
-                            inputs.mortalityIntercept, inputs.mortalitySlope);
+                            inputs.mortalityIntercept, inputs.mortalitySlope, inputs.siteConstants);
     const double area = inputs.binSize * inputs.binSize;
     for (double &value : deaths)
         value = value * area;
@@ -248,7 +248,7 @@ void MortalityWidget::updatePlan()
     const double load = TakeCalculator().maxPressureLoad(
         inputs_.binFlux, inputs_.downriverBinsCount, inputs_.binSize, inputs_.pressureDistance,
         inputs_.fishSpeed, inputs_.mortalityIntercept, inputs_.mortalitySlope,
-        inputs_.speciesProportion, budget);
+        inputs_.speciesProportion, budget, inputs_.siteConstants);
     if (std::isnan(load))
         planLabel_->setText(tr("Largest pressure load: none, even 0 psi exceeds the budget"));
     else
@@ -299,7 +299,7 @@ void MortalityWidget::drawCurve()
         const double r = end * k / kCurvePoints;
         const double p = TakeCalculator::mortalityProbability(
             inputs_.pressureLoad, inputs_.pressureDistance, inputs_.mortalityIntercept,
-            inputs_.mortalitySlope, r);
+            inputs_.mortalitySlope, r, inputs_.siteConstants);
         if (std::isfinite(p))
             points.append(QPointF(r, p));
     }

@@ -6,6 +6,7 @@
 #include "app/seasonreport.h"
 #include "frame/dialogseam.h"
 #include "frame/workprogress.h"
+#include "inputs/siteconstantssettings.h"
 #include "inputs/skrsettings.h"
 #include "ledger/takemodel.h"
 
@@ -145,7 +146,8 @@ std::unique_ptr<SeasonReport> ReportCommands::buildReport(const QList<int> &sele
         SKRSettings::instance().value(SKRSettings::PROGRAM_VERSION).toString();
     contents.authorizedTake = PermitBar::limit();
     contents.criteria = CriteriaSettings::criteria();
-    contents.siteConstants = CriteriaSettings::siteConstants();
+    contents.siteConstants = SiteConstantsSettings::read();
+    contents.siteFitRange = SKRSettings::instance().value(SKRSettings::SITE_FIT_RANGE).toString();
     if (!SeasonReport::read(*ledger_, rows, &contents)) {
         DialogSeam::critical(parent_, boxTitle_, tr("Unable to read the ledger."));
         status_ = tr("No report was made: the ledger could not be read.");

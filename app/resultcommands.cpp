@@ -10,6 +10,7 @@
 #include "frame/outputdockwidget.h"
 #include "frame/windowplacement.h"
 #include "frame/workprogress.h"
+#include "inputs/siteconstantssettings.h"
 #include "inputs/skrconfigwidget.h"
 #include "ledger/dateformat.h"
 #include "ledger/ledgerchange.h"
@@ -122,7 +123,16 @@ void ResultCommands::loadSelectedInputs()
                         .arg(date.toString(DateFormat::stored()))
                         .arg(number),
                     kel::OutputDockWidget::OUTPUT_NORMAL);
-    hooks_.showStatus(tr("Inputs of blast %1 loaded into the form.").arg(blast));
+    // The site constants are the ledger's, not an input of the blast: they stay, and a
+    // result computed with others says so.
+    bool usable = false;
+    const SiteConstants site = SiteConstantsSettings::read(&usable);
+    if (!usable || inputs.siteConstants != site)
+        hooks_.showStatus(tr("Inputs of blast %1 loaded into the form; its site constants differ "
+                             "from the ledger's, which stay (Input > Site Constants).")
+                              .arg(blast));
+    else
+        hooks_.showStatus(tr("Inputs of blast %1 loaded into the form.").arg(blast));
 }
 
 ResultCommands::~ResultCommands()

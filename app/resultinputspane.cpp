@@ -69,6 +69,14 @@ QString ResultInputsPane::resultText(const QDate &date, int number, double take,
     lines << tr("Bin Size: %1 ft").arg(exactNumber(inputs->binSize));
     lines << tr("Number of Cross-River Bins: %1").arg(inputs->binsCount);
     lines << tr("Number of Downriver Bins: %1").arg(inputs->downriverBinsCount);
+    // A take of the model's own law on the pressure route shows as it always did.
+    if (inputs->isChargeRoute()) {
+        lines << tr("Charge Weight per Delay: %1 lb").arg(exactNumber(inputs->chargeWeight));
+        lines << tr("Explosive: %1 (TNT factor %2)")
+                     .arg(inputs->explosive, exactNumber(inputs->tntFactor));
+    }
+    if (inputs->isChargeRoute() || inputs->siteConstants != SiteConstants::defaults())
+        lines << siteConstantsText(inputs->siteConstants);
     std::vector<TakeInputs::Stratum> strata;
     if (!TakeInputs::parseStrata(inputs->strata, &strata)) {
         lines << tr("Strata: %1 (unreadable)").arg(inputs->strata);
@@ -81,4 +89,11 @@ QString ResultInputsPane::resultText(const QDate &date, int number, double take,
                      .arg(stratum.end)
                      .arg(exactNumber(stratum.flux));
     return lines.join(QLatin1Char('\n'));
+}
+
+QString ResultInputsPane::siteConstantsText(const SiteConstants &constants)
+{
+    return tr("Site Constants: K_P %1 psi, alpha_P %2, K_E %3, alpha_E %4")
+        .arg(exactNumber(constants.pressureCoefficient), exactNumber(constants.pressureExponent),
+             exactNumber(constants.exposureCoefficient), exactNumber(constants.exposureExponent));
 }

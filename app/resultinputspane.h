@@ -1,6 +1,8 @@
 #ifndef RESULTINPUTSPANE_H
 #define RESULTINPUTSPANE_H
 
+#include "ledger/siteconstants.h"
+
 #include <QPlainTextEdit>
 
 class QDate;
@@ -25,6 +27,8 @@ public:
     static QString resultText(const QDate &date, int number, double take, const TakeInputs *inputs);
     // A double as the shortest text that reads back as the same double.
     static QString exactNumber(double value);
+    // The line of the site constants a take was computed with.
+    static QString siteConstantsText(const SiteConstants &constants);
 
     // Whether the pane was shown and is hidden now (its dock closed): what it shows then
     // waits until it is shown again.

@@ -3,6 +3,7 @@
 #include "app/resultinputspane.h"
 #include "app/seasonchart.h"
 #include "ledger/dateformat.h"
+#include "ledger/fitvalidity.h"
 #include "ledger/permittext.h"
 #include "ledger/setbacktable.h"
 #include "ledger/takeinputs.h"
@@ -207,7 +208,7 @@ class ResultReader
 public:
     ResultReader(const SeasonReport::Contents &contents, const QSqlDatabase &database,
                  bool withInputs)
-        : contents_(contents), query_(database),
+        : contents_(contents), database_(database), query_(database),
           withInputs_(withInputs && !contents.inputsTable.isEmpty())
     {
     }
@@ -221,8 +222,7 @@ public:
         QByteArray sql = "SELECT t.`id`, t.`date`, t.`number`, t.`take`, t.`cumulative`";
         if (withInputs_) {
             sql += ", i.`key` IS NOT NULL";
-            for (const QByteArray &name : TakeInputs::columnNames())
-                sql += ", i.`" + name + '`';
+            sql += ", " + TakeInputs::selectList(database_, contents_.inputsTable, "i.");
         }
         sql += " FROM `" + contents_.takesTable + "` AS t";
         if (withInputs_)
@@ -264,6 +264,8 @@ public:
 
     bool failed() const { return query_.lastError().isValid(); }
 
+    const SeasonReport::Contents &contents() const { return contents_; }
+
     // The current result's inputs: false when none are recorded; *ok false when they cannot
     // be read.
     bool inputs(TakeInputs *inputs, bool *ok) const
@@ -271,9 +273,9 @@ public:
         *ok = true;
         if (!withInputs_ || query_.value(5).toLongLong() == 0)
             return false;
-        QVariant values[16];
+        QVariant values[TakeInputs::kColumnCount];
         const int count = int(TakeInputs::columnNames().size());
-        Q_ASSERT(count <= 16);
+        Q_ASSERT(count <= TakeInputs::kColumnCount);
         for (int i = 0; i < count; ++i)
             values[i] = query_.value(6 + i);
         *ok = TakeInputs::fromValues(values, inputs);
@@ -287,6 +289,7 @@ public:
 
 private:
     const SeasonReport::Contents &contents_;
+    QSqlDatabase database_;
     QSqlQuery query_;
     bool withInputs_;
     QSet<qint64> wanted_;
@@ -445,6 +448,24 @@ public:
         }
         paragraphs->push_back(
             {tr("Strata (fish/(ft*s)): %1").arg(strataTexts.join(QStringLiteral("; "))), false});
+        // The route and the law, for a take not of the model's own law on the pressure route;
+        // a take of the law of a fit applied to the ledger, outside the fit's range, warned.
+        if (inputs.isChargeRoute())
+            paragraphs->push_back(
+                {tr("Charge weight per delay %1 lb of %2 (TNT factor %3)")
+                     .arg(exact(inputs.chargeWeight), inputs.explosive, exact(inputs.tntFactor)),
+                 false});
+        if (inputs.isChargeRoute() || inputs.siteConstants != SiteConstants::defaults())
+            paragraphs->push_back(
+                {ResultInputsPane::siteConstantsText(inputs.siteConstants), false});
+        const SeasonReport::Contents &contents = row.contents();
+        if (inputs.siteConstants == contents.siteConstants) {
+            const QStringList warnings =
+                FitValidity::warnings(inputs.binSize, inputs.pressureLoad, inputs.pressureDistance,
+                                      inputs.siteConstants, contents.siteFitRange);
+            for (const QString &warning : warnings)
+                paragraphs->push_back({warning, false});
+        }
         paragraphs->push_back({tr("Computed %1 by version %2")
                                    .arg(DateFormat::time(inputs.computedAt), inputs.programVersion),
                                false});

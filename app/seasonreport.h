@@ -63,10 +63,9 @@ public:
         // The takes' ids of the selected results (empty for the whole ledger).
         QList<qint64> ids;
 
-        // The ledger's pressure criteria and site constants: with criteria, the summary is
-        // followed by the setback distances of the site (SetbackTable).
+        // The ledger's pressure criteria: with criteria, the summary is followed by the
+        // setback distances of the site (SetbackTable, with siteConstants below).
         QList<PressureCriterion> criteria;
-        SiteConstants siteConstants = SiteConstants::defaults();
 
         // Where the table and the appendix are read: the ledger's connection (on its own
         // thread), or its file (on a connection of the painting's own), and its tables.
@@ -77,6 +76,12 @@ public:
         // The running sums are computed from the takes as they are read (a ledger opened
         // read-only) instead of read from the table.
         bool sumsComputedOnRead = false;
+
+        // The ledger's site constants when the report is made, and the range of the pressure-
+        // law fit applied to them (SKRSettings::SITE_FIT_RANGE; empty when none was): a
+        // result computed with these constants outside that range is reported with a warning.
+        SiteConstants siteConstants = SiteConstants::defaults();
+        QString siteFitRange;
     };
 
     // Steps done and steps in all: each reported result is measured once and painted twice

@@ -10,6 +10,7 @@
 #include "app/resultcommands.h"
 #include "app/resultinputspane.h"
 #include "app/resultsview.h"
+#include "app/siteconstantsdialog.h"
 #include "app/skrinfo.h"
 #include "app/skrledgersettings.h"
 #include "app/userguide.h"
@@ -270,8 +271,9 @@ void SKRWindow::applyReadOnly()
     }
     if (resultsView_)
         resultsView_->setReadOnly(readOnly, reason);
-    for (QAction *action : {resetInputAction_, clearResultsAction_, getAction(ACTION_DELETE_ROWS),
-                            loadInputsAction_, undoAction_, redoAction_, fitPressureLawAction_}) {
+    for (QAction *action :
+         {resetInputAction_, siteConstantsAction_, fitPressureLawAction_, clearResultsAction_,
+          getAction(ACTION_DELETE_ROWS), loadInputsAction_, undoAction_, redoAction_}) {
         if (action)
             action->setToolTip(reason);
     }
@@ -467,6 +469,7 @@ void SKRWindow::updateActions()
     };
     // A read-only ledger takes no change.
     enable(resetInputAction_, configWidget_ != nullptr && !ledgerReadOnly());
+    enable(siteConstantsAction_, configWidget_ != nullptr && !ledgerReadOnly());
     enable(fitPressureLawAction_, configWidget_ != nullptr && !ledgerReadOnly());
     enable(clearResultsAction_, database && !ledgerReadOnly());
     enable(getAction(ACTION_SAVE), resultsActive);
@@ -565,6 +568,14 @@ void SKRWindow::onClearResults(bool verify)
 void SKRWindow::onClearResults()
 {
     onClearResults(true);
+}
+
+void SKRWindow::onSiteConstants()
+{
+    if (!configWidget_ || refusedAsReadOnly())
+        return;
+    if (SiteConstantsDialog::edit(this))
+        showStatus(tr("Site constants set: the next run computes with them."));
 }
 
 void SKRWindow::onResetSettings(bool verify)
@@ -784,6 +795,7 @@ void SKRWindow::createCommands()
     // The overloads without arguments ask before they act.
     resetInputAction_ =
         command(-1, tr("Reset All Input to Defaults"), qOverload<>(&SKRWindow::onResetSettings));
+    siteConstantsAction_ = command(-1, tr("Site Constants\u2026"), &SKRWindow::onSiteConstants);
     clearResultsAction_ =
         command(-1, tr("Clear All Results"), qOverload<>(&SKRWindow::onClearResults));
     fitPressureLawAction_ =
@@ -873,8 +885,8 @@ void SKRWindow::layOutMenus()
                  getAction(ACTION_SAVE), exportReportAction_, getAction(ACTION_OPEN_LEDGER_FOLDER),
                  exportWithInputsAction_, nullptr, getAction(ACTION_EXIT)});
     arrangeMenu(MENU_EDIT, {undoAction_, redoAction_, nullptr, getAction(ACTION_DELETE_ROWS)});
-    arrangeMenu(MENU_INPUT, {getNavItem(NAV_ITEM_SHOW_INPUT), nullptr, fitPressureLawAction_,
-                             resetInputAction_});
+    arrangeMenu(MENU_INPUT, {getNavItem(NAV_ITEM_SHOW_INPUT), nullptr, siteConstantsAction_,
+                             fitPressureLawAction_, resetInputAction_});
     arrangeMenu(MENU_RESULTS,
                 {getNavItem(NAV_ITEM_SHOW_RESULTS), nullptr, clearResultsAction_, nullptr,
                  loadInputsAction_, verifyResultsAction_, showRemovedAction_});

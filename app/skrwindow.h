@@ -120,6 +120,7 @@ public:
     // The authorized take and the share of it used, above the results table.
     PermitBar *permitBar() const;
     QAction *resetInputAction() const { return resetInputAction_; }
+    QAction *siteConstantsAction() const { return siteConstantsAction_; }
     QAction *clearResultsAction() const { return clearResultsAction_; }
     // The results table's own commands: copy the selected rows (the platform's Copy key) and
     // select every row of the ledger (its Select All key).
@@ -200,6 +201,8 @@ public slots:
     void onExportChart();
     void onClearResults(bool verify);
     void onClearResults();
+    // Input > Site Constants: the dialog, then the settings it writes.
+    void onSiteConstants();
     void onResetSettings(bool verify);
     void onResetSettings();
     void onResetAll();
@@ -319,6 +322,7 @@ private:
     ResultsView *resultsView_ = nullptr;
     QTableView *takesView_ = nullptr;
     QAction *resetInputAction_ = nullptr;
+    QAction *siteConstantsAction_ = nullptr;
     QAction *clearResultsAction_ = nullptr;
     QAction *copyRowsAction_ = nullptr;
     QAction *selectAllRowsAction_ = nullptr;

@@ -1,5 +1,7 @@
 #include "app/userguide.h"
 
+#include "ledger/fitvalidity.h"
+
 #include "inputs/skrconfigwidget.h"
 
 #include <QDir>
@@ -119,6 +121,7 @@ QString UserGuide::html(const SKRConfigWidget *form, const QString &ledgerPath)
                "File &gt; Print Preview shows it. With results selected in the table, you "
                "choose between the selected results and the whole ledger.</p>");
     html += seasonSections();
+    html += assumptionsSection();
     html += tr("<h3>Where the files are</h3>");
     if (!ledgerPath.isEmpty())
         html += tr("<p>The ledger, with the inputs of the form: <tt>%1</tt> "
@@ -227,4 +230,24 @@ QWidget *UserGuide::createWindow(QWidget *parent, const QString &html)
         size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
     guide->resize(size);
     return guide;
+}
+
+QString UserGuide::assumptionsSection()
+{
+    QString html = tr("<h3>Assumptions</h3>");
+    html += tr("<p>The take model assumes:</p>");
+    html += QStringLiteral("<ul>");
+    for (const QString &assumption : FitValidity::modelAssumptions())
+        html += QStringLiteral("<li>%1</li>").arg(assumption.toHtmlEscaped());
+    html += QStringLiteral("</ul>");
+    html += tr("<p>The pressure load is entered as a pressure at a distance or derived from a "
+               "charge weight per delay; the report gives the route of each result. The site "
+               "constants K_P, alpha_P, K_E and alpha_E are the take model's defaults until "
+               "they are set (Input &gt; Site Constants) or fitted to measured pressures; every "
+               "result keeps the constants it was computed with. When a fitted law is applied, "
+               "a run whose nearest bin centre lies nearer to the blast than the nearest "
+               "measured distance, or whose pressure there is above the highest measured "
+               "pressure, is reported with a warning: the law is used outside the range it "
+               "was fitted to.</p>");
+    return html;
 }

@@ -28,6 +28,9 @@ public:
 
 private:
     static QString seasonSections();
+    // The model's assumptions, the route and the site constants, and the warnings of a run
+    // outside a fitted law's range.
+    static QString assumptionsSection();
 };
 
 #endif // USERGUIDE_H

@@ -2,6 +2,7 @@
 
 #include "inputs/inputsundocommand.h"
 #include "inputs/numbervalidator.h"
+#include "inputs/siteconstantssettings.h"
 #include "inputs/skrsettings.h"
 #include "ledger/dateformat.h"
 #include "ledger/explosives.h"
@@ -1337,6 +1338,18 @@ const AnalysisInputs &SKRConfigWidget::analysisInputs(ProblemDisplay display)
         inputs_.errorMessage = errorMessage_;
         return inputs_;
     }
+
+    // A take is never computed with constants that are not numbers or not positive: neither
+    // with those (garbage) nor silently with others than the ledger's.
+    bool siteUsable = false;
+    const SiteConstants site = SiteConstantsSettings::read(&siteUsable);
+    if (!siteUsable) {
+        errorMessage_ = SiteConstantsSettings::unusableMessage();
+        inputs_.valid = false;
+        inputs_.errorMessage = errorMessage_;
+        return inputs_;
+    }
+    inputs_.siteConstants = site;
 
     SKRSettings &settings = SKRSettings::instance();
     const int total = settings.value(SKRSettings::BINS_COUNT).toInt();

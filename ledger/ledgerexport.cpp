@@ -192,8 +192,12 @@ LedgerExport::Status LedgerExport::write(const QSqlDatabase &database, Format fo
             text += ',' + name;
         text += "\r\n";
         sql = "SELECT t.`date`, t.`number`, t.`take`, t.`cumulative`";
-        for (const QByteArray &name : inputNames)
-            sql += inputsTable_.isEmpty() ? QByteArray(", NULL") : ", i.`" + name + '`';
+        if (inputsTable_.isEmpty()) {
+            for (int i = 0; i < inputNames.size(); ++i)
+                sql += ", NULL";
+        } else {
+            sql += ", " + TakeInputs::selectList(database, inputsTable_, "i.");
+        }
         sql += " FROM " + table + " AS t";
         if (!inputsTable_.isEmpty())
             sql += " LEFT JOIN `" + inputsTable_ + "` AS i ON i.`key` = t.`key`";

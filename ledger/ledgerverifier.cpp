@@ -78,8 +78,7 @@ LedgerVerifier::Summary LedgerVerifier::verify(const QSqlDatabase &database,
     QByteArray sql = "SELECT t.`id`, t.`key`, t.`date`, t.`number`, t.`take`, "
                      "i.`key` IS NOT NULL";
     const QList<QByteArray> &names = TakeInputs::columnNames();
-    for (const QByteArray &name : names)
-        sql += ", i.`" + name + '`';
+    sql += ", " + TakeInputs::selectList(database, inputsTable_, "i.");
     sql += " FROM `" + takesTable_ + "` AS t LEFT JOIN `" + inputsTable_ +
            "` AS i ON i.`key` = t.`key`";
     if (bound) {
@@ -105,8 +104,8 @@ LedgerVerifier::Summary LedgerVerifier::verify(const QSqlDatabase &database,
     if (!all && !bound)
         wanted = QSet<qint64>(ids.cbegin(), ids.cend());
     const int inputCount = int(names.size());
-    QVariant values[16];
-    Q_ASSERT(inputCount <= 16);
+    QVariant values[TakeInputs::kColumnCount];
+    Q_ASSERT(inputCount <= TakeInputs::kColumnCount);
     int checkedAt = 0;
     while (query.next()) {
         if (!wanted.isEmpty() && !wanted.contains(query.value(ID).toLongLong()))

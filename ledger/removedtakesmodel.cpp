@@ -39,7 +39,15 @@ const char *const kHeaders[] = {"ID",
                                 "Bin Size (ft)",
                                 "Cross-River Bins",
                                 "Downriver Bins",
-                                "Strata (bins:fish/(ft*s))"};
+                                "Strata (bins:fish/(ft*s))",
+                                "Site Pressure Coefficient (psi)",
+                                "Site Pressure Exponent",
+                                "Site Exposure Coefficient",
+                                "Site Exposure Exponent",
+                                "Input Route",
+                                "Charge Weight (lb)",
+                                "Explosive",
+                                "TNT Factor"};
 } // namespace
 
 RemovedTakesModel::RemovedTakesModel(const std::string &tableName)
@@ -48,6 +56,7 @@ RemovedTakesModel::RemovedTakesModel(const std::string &tableName)
     // The result as it was stored, then its inputs.
     setColumns(FIRST_INPUT, kNames, kTypes);
     setColumns(TakeInputs::columnNames(), TakeInputs::columnTypes());
+    setLaterColumns(TakeInputs::laterColumnNames());
     setTable(QString::fromStdString(tableName));
     for (int column = 0; column < COLUMN_COUNT; ++column)
         setHeaderData(column, Qt::Horizontal,

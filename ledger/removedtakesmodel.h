@@ -1,6 +1,7 @@
 #ifndef REMOVEDTAKESMODEL_H
 #define REMOVEDTAKESMODEL_H
 
+#include "ledger/takeinputs.h"
 #include "storage/dbmodel.h"
 
 #include <string>
@@ -26,7 +27,7 @@ public:
         CUMULATIVE = 8,
         // The inputs' columns (TakeInputs::columnNames) follow.
         FIRST_INPUT = 9,
-        COLUMN_COUNT = 21
+        COLUMN_COUNT = FIRST_INPUT + TakeInputs::kColumnCount
     };
 
     explicit RemovedTakesModel(const std::string &tableName);

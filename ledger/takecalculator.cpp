@@ -244,6 +244,11 @@ PressureLawFit TakeCalculator::fitPressureLaw(const QVector<PressureSample> &sam
     }
     if (n < 2)
         return PressureLawFit{};
+    // One scaled distance only: no slope to fit. Checked on the values themselves, since
+    // their centred sum of squares need not come out exactly 0.
+    const auto [minX, maxX] = std::minmax_element(xs.begin(), xs.end());
+    if (!(*minX < *maxX))
+        return PressureLawFit{};
     // Centred sums: the scaled distances of one site lie close together, and raw sums of
     // squares would lose the digits the slope needs.
     double xMean = 0.0;
@@ -265,7 +270,7 @@ PressureLawFit TakeCalculator::fitPressureLaw(const QVector<PressureSample> &sam
         syy += dy * dy;
     }
     if (!(sxx > 0.0))
-        return PressureLawFit{}; // one scaled distance only: no slope to fit
+        return PressureLawFit{};
     const double slope = sxy / sxx;
     const double intercept = yMean - slope * xMean;
     double ssr = 0.0;
@@ -283,7 +288,6 @@ PressureLawFit TakeCalculator::fitPressureLaw(const QVector<PressureSample> &sam
         fit.exponentSe = s / std::sqrt(sxx);
         fit.logCoefficientSe = s * std::sqrt(1.0 / n + xMean * xMean / sxx);
     }
-    const auto [minX, maxX] = std::minmax_element(xs.begin(), xs.end());
     fit.minScaledDistance = std::exp(*minX);
     fit.maxScaledDistance = std::exp(*maxX);
     double minP = samples.front().pressure;

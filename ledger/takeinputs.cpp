@@ -3,6 +3,7 @@
 #include "ledger/analysisinputs.h"
 #include "ledger/takecalculator.h"
 
+#include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QStringList>
 
@@ -68,39 +69,108 @@ bool intOf(const QVariant &value, int *out)
 
 const QList<QByteArray> &TakeInputs::columnNames()
 {
-    static const QList<QByteArray> names = {
-        "computed_at",        "program_version", "pressure_load",        "pressure_distance",
-        "species_proportion", "fish_speed",      "mort_prob_intercept",  "mort_prob_slope",
-        "bin_size",           "bins_count",      "downriver_bins_count", "strata"};
+    static const QList<QByteArray> names = {"computed_at",
+                                            "program_version",
+                                            "pressure_load",
+                                            "pressure_distance",
+                                            "species_proportion",
+                                            "fish_speed",
+                                            "mort_prob_intercept",
+                                            "mort_prob_slope",
+                                            "bin_size",
+                                            "bins_count",
+                                            "downriver_bins_count",
+                                            "strata",
+                                            "site_pressure_coefficient",
+                                            "site_pressure_exponent",
+                                            "site_exposure_coefficient",
+                                            "site_exposure_exponent",
+                                            "input_route",
+                                            "charge_weight",
+                                            "explosive",
+                                            "tnt_factor"};
     return names;
 }
 
 const QList<QByteArray> &TakeInputs::columnTypes()
 {
-    static const QList<QByteArray> types = {"TEXT", "TEXT", "REAL", "REAL",    "REAL",    "REAL",
-                                            "REAL", "REAL", "REAL", "INTEGER", "INTEGER", "TEXT"};
+    static const QList<QByteArray> types = {
+        "TEXT",    "TEXT", "REAL", "REAL", "REAL", "REAL", "REAL", "REAL", "REAL", "INTEGER",
+        "INTEGER", "TEXT", "REAL", "REAL", "REAL", "REAL", "TEXT", "REAL", "TEXT", "REAL"};
     return types;
+}
+
+QList<QByteArray> TakeInputs::laterColumnNames()
+{
+    return columnNames().mid(kFirstLaterColumn);
+}
+
+QByteArray TakeInputs::selectList(const QSqlDatabase &db, const QByteArray &table,
+                                  const QByteArray &qualifier)
+{
+    const QSqlRecord present = db.record(QString::fromUtf8(table));
+    const QList<QByteArray> &names = columnNames();
+    QByteArray list;
+    for (int i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            list += ", ";
+        if (i >= kFirstLaterColumn && present.indexOf(QString::fromLatin1(names.at(i))) < 0)
+            list += "NULL";
+        else
+            list += qualifier + '`' + names.at(i) + '`';
+    }
+    return list;
 }
 
 QVariantList TakeInputs::values() const
 {
-    return {computedAt,        programVersion, pressureLoad,       pressureDistance,
-            speciesProportion, fishSpeed,      mortProbIntercept,  mortProbSlope,
-            binSize,           binsCount,      downriverBinsCount, strata};
+    const bool charge = isChargeRoute();
+    const QVariant none;
+    return {computedAt,
+            programVersion,
+            pressureLoad,
+            pressureDistance,
+            speciesProportion,
+            fishSpeed,
+            mortProbIntercept,
+            mortProbSlope,
+            binSize,
+            binsCount,
+            downriverBinsCount,
+            strata,
+            siteConstants.pressureCoefficient,
+            siteConstants.pressureExponent,
+            siteConstants.exposureCoefficient,
+            siteConstants.exposureExponent,
+            route,
+            charge ? QVariant(chargeWeight) : none,
+            charge ? QVariant(explosive) : none,
+            charge ? QVariant(tntFactor) : none};
 }
 
 bool TakeInputs::fromRecord(const QSqlRecord &record, TakeInputs *inputs)
 {
-    QVariant values[12];
+    QVariant values[kColumnCount];
     const QList<QByteArray> &names = columnNames();
     for (int i = 0; i < names.size(); ++i) {
         const int index = record.indexOf(QString::fromLatin1(names.at(i)));
-        if (index < 0)
+        if (index < 0 && i < kFirstLaterColumn)
             return false;
-        values[i] = record.value(index);
+        if (index >= 0)
+            values[i] = record.value(index);
     }
     return fromValues(values, inputs);
 }
+
+namespace {
+
+// A later column: NULL leaves the default in *out.
+bool laterRealOf(const QVariant &value, double *out)
+{
+    return value.isNull() || realOf(value, out);
+}
+
+} // namespace
 
 bool TakeInputs::fromValues(const QVariant *values, TakeInputs *inputs)
 {
@@ -108,12 +178,24 @@ bool TakeInputs::fromValues(const QVariant *values, TakeInputs *inputs)
     read.computedAt = values[0].toString();
     read.programVersion = values[1].toString();
     read.strata = values[11].toString();
-    const bool ok =
-        realOf(values[2], &read.pressureLoad) && realOf(values[3], &read.pressureDistance) &&
-        realOf(values[4], &read.speciesProportion) && realOf(values[5], &read.fishSpeed) &&
-        realOf(values[6], &read.mortProbIntercept) && realOf(values[7], &read.mortProbSlope) &&
-        realOf(values[8], &read.binSize) && intOf(values[9], &read.binsCount) &&
-        intOf(values[10], &read.downriverBinsCount);
+    SiteConstants &c = read.siteConstants;
+    const QVariant &route = values[16];
+    bool ok = realOf(values[2], &read.pressureLoad) && realOf(values[3], &read.pressureDistance) &&
+              realOf(values[4], &read.speciesProportion) && realOf(values[5], &read.fishSpeed) &&
+              realOf(values[6], &read.mortProbIntercept) &&
+              realOf(values[7], &read.mortProbSlope) && realOf(values[8], &read.binSize) &&
+              intOf(values[9], &read.binsCount) && intOf(values[10], &read.downriverBinsCount) &&
+              laterRealOf(values[12], &c.pressureCoefficient) &&
+              laterRealOf(values[13], &c.pressureExponent) &&
+              laterRealOf(values[14], &c.exposureCoefficient) &&
+              laterRealOf(values[15], &c.exposureExponent) &&
+              laterRealOf(values[17], &read.chargeWeight) &&
+              laterRealOf(values[19], &read.tntFactor);
+    if (!route.isNull()) {
+        read.route = route.toString();
+        ok = ok && (read.route == QLatin1String("pressure") || read.isChargeRoute());
+    }
+    read.explosive = values[18].toString();
     if (ok)
         *inputs = read;
     return ok;
@@ -134,6 +216,13 @@ TakeInputs TakeInputs::of(const AnalysisInputs &inputs, const std::vector<Stratu
     taken.binSize = inputs.binSize;
     taken.binsCount = int(inputs.binFlux.size());
     taken.downriverBinsCount = inputs.downriverBinsCount;
+    taken.siteConstants = inputs.siteConstants;
+    if (inputs.route == AnalysisInputs::Route::Charge) {
+        taken.route = QStringLiteral("charge");
+        taken.chargeWeight = inputs.chargeWeight;
+        taken.explosive = inputs.explosive;
+        taken.tntFactor = inputs.tntFactor;
+    }
     // The flux the model received for the stratum's bins, which the form filled from that
     // stratum's row.
     std::vector<Stratum> used = ranges;
@@ -224,9 +313,9 @@ bool TakeInputs::recomputeTake(double *take) const
     std::vector<double> flux;
     if (!binFlux(&flux))
         return false;
-    const double raw =
-        TakeCalculator().computeTake(flux, downriverBinsCount, binSize, pressureLoad,
-                                     pressureDistance, fishSpeed, mortProbIntercept, mortProbSlope);
+    const double raw = TakeCalculator().computeTake(flux, downriverBinsCount, binSize, pressureLoad,
+                                                    pressureDistance, fishSpeed, mortProbIntercept,
+                                                    mortProbSlope, siteConstants);
     *take = raw * speciesProportion;
     return true;
 }

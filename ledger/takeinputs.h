@@ -1,11 +1,15 @@
 #ifndef TAKEINPUTS_H
 #define TAKEINPUTS_H
 
+#include "ledger/siteconstants.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QVariantList>
 
 #include <vector>
 
+class QSqlDatabase;
 class QSqlRecord;
 struct AnalysisInputs;
 
@@ -35,18 +39,46 @@ struct TakeInputs
     int binsCount = 0;
     int downriverBinsCount = 0;
     QString strata;
+    // The similitude law the take was computed with. Stored in columns a ledger of an older
+    // program lacks or leaves NULL: each NULL reads as its default constant, the law every
+    // take was computed with before the constants could be changed.
+    SiteConstants siteConstants = SiteConstants::defaults();
+    // How the pressure load was given: "pressure" (entered) or "charge" (derived from the
+    // charge weight per delay). A NULL route reads as "pressure". On the charge route the
+    // charge weight (lb, as entered), the explosive and its TNT factor are recorded too;
+    // on the pressure route they are stored as NULL and read as 0, empty and 0.
+    QString route = QStringLiteral("pressure");
+    double chargeWeight = 0;
+    QString explosive;
+    double tntFactor = 0;
+
+    // Every column after `key`; the first kFirstLaterColumn are those of every ledger, the
+    // others (site constants and charge route) were added later and may be missing or NULL.
+    static constexpr int kColumnCount = 20;
+    static constexpr int kFirstLaterColumn = 12;
+
+    bool isChargeRoute() const { return route == QLatin1String("charge"); }
 
     // The table's columns after `key`, in the order of values().
     static const QList<QByteArray> &columnNames();
+    // The columns of columnNames() a table written by an older program lacks.
+    static QList<QByteArray> laterColumnNames();
+    // The columns of columnNames() as a SELECT list over `table` of db, each prefixed with
+    // qualifier (as "i."), in order: a later column the table lacks (an older ledger opened
+    // read-only) is selected as NULL, which reads as its default.
+    static QByteArray selectList(const QSqlDatabase &db, const QByteArray &table,
+                                 const QByteArray &qualifier);
     // The SQL types of columnNames(), in order.
     static const QList<QByteArray> &columnTypes();
     // The values of columnNames(), in order, ready to be bound.
     QVariantList values() const;
     // Reads the columns of columnNames() by name. False when one is missing or of a kind that
     // cannot hold the value.
+    // A later column missing from the record reads as NULL.
     static bool fromRecord(const QSqlRecord &record, TakeInputs *inputs);
-    // The same from the values of columnNames(), in that order (values[0] to values[11]), as
-    // a query that selects them in a row reads them.
+    // The same from the values of columnNames(), in that order (values[0] to
+    // values[kColumnCount - 1]), as a query that selects them in a row reads them. NULL in a
+    // later column reads as its default.
     static bool fromValues(const QVariant *values, TakeInputs *inputs);
 
     // The inputs of a run: the record the form handed out and the strata ranges it was built

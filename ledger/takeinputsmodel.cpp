@@ -8,6 +8,7 @@ TakeInputsModel::TakeInputsModel(const std::string &tableName)
     // The result's key, then the inputs.
     setColumns({"key"}, {"TEXT NOT NULL UNIQUE"});
     setColumns(TakeInputs::columnNames(), TakeInputs::columnTypes());
+    setLaterColumns(TakeInputs::laterColumnNames());
     setTable(QString::fromStdString(tableName));
 }
 

@@ -1,6 +1,7 @@
 #ifndef TAKEINPUTSMODEL_H
 #define TAKEINPUTSMODEL_H
 
+#include "ledger/takeinputs.h"
 #include "storage/dbmodel.h"
 
 #include <string>
@@ -15,7 +16,7 @@ public:
     enum Column
     {
         KEY = 0,
-        COLUMN_COUNT = 13
+        COLUMN_COUNT = 1 + TakeInputs::kColumnCount
     };
 
     explicit TakeInputsModel(const std::string &tableName);

@@ -351,10 +351,7 @@ bool TakeModel::inputsOf(const QString &key, TakeInputs *inputs, bool *ok) const
         *ok = true;
     if (inputsTable_.isEmpty())
         return false;
-    QByteArray sql = "SELECT ";
-    const QList<QByteArray> &names = TakeInputs::columnNames();
-    for (int i = 0; i < names.size(); ++i)
-        sql += (i > 0 ? ", `" : "`") + names.at(i) + '`';
+    QByteArray sql = "SELECT " + TakeInputs::selectList(database(), inputsTable_, QByteArray());
     sql += " FROM `" + inputsTable_ + "` WHERE `key` = ? LIMIT 1";
     QSqlQuery query(database());
     const bool ran = run(query, sql, {key});

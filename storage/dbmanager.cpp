@@ -2,6 +2,7 @@
 
 #include "storage/dbmodel.h"
 #include "storage/sqlitedb.h"
+#include "storage/transaction.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -75,6 +76,10 @@ int DbManager::open(const QByteArray &path, bool checkContents)
         }
         return 0;
     }
+    // The columns a table of an older program lacks, before anything uses the tables.
+    const int columnsStatus = addMissingColumns();
+    if (columnsStatus != 0)
+        return columnsStatus;
     const int tablesStatus = createMissingTables();
     if (tablesStatus != 0)
         return tablesStatus;
@@ -211,6 +216,48 @@ int DbManager::checkExistingTables(bool checkRows)
         DbModel *model = entry.second;
         if (model && db_->tableExistsInAnyCase(model) && !db_->tableIsUsable(model, checkRows))
             return int(QSqlError::UnknownError);
+    }
+    return 0;
+}
+
+int DbManager::addMissingColumns()
+{
+    if (!db_)
+        return -1;
+    QList<QByteArray> statements;
+    for (auto &entry : models_) {
+        DbModel *model = entry.second;
+        if (!model || model->laterColumns_.isEmpty() || !db_->tableExistsInAnyCase(model))
+            continue;
+        const QList<QByteArray> missing = model->missingLaterColumns();
+        for (const QByteArray &name : missing) {
+            const int index = int(model->columnNames_.indexOf(name));
+            const QByteArray type = index >= 0 && index < model->columnTypes_.size()
+                                        ? model->columnTypes_.at(index)
+                                        : QByteArray();
+            statements.append("ALTER TABLE `" + model->tableName_ + "` ADD COLUMN `" + name + "` " +
+                              type);
+        }
+    }
+    if (statements.isEmpty())
+        return 0;
+    Transaction transaction(db_->database());
+    if (!transaction.isActive())
+        return int(QSqlError::TransactionError);
+    for (const QByteArray &sql : std::as_const(statements)) {
+        QSqlQuery alter(db_->database());
+        if (!alter.exec(QString::fromUtf8(sql))) {
+            const int type = int(alter.lastError().type());
+            return type != 0 ? type : int(QSqlError::StatementError);
+        }
+    }
+    if (!transaction.commit())
+        return int(QSqlError::TransactionError);
+    // The models read their tables' columns when they were attached.
+    for (auto &entry : models_) {
+        if (entry.second && !entry.second->laterColumns_.isEmpty() &&
+            !entry.second->tableName().isEmpty())
+            entry.second->reattach();
     }
     return 0;
 }

@@ -69,6 +69,9 @@ public:
     int createMissingTables();
     // 0 when every existing table of the models can be used, else a nonzero status.
     int checkExistingTables(bool checkRows = true);
+    // Adds the later columns (DbModel::setLaterColumns) that the models' existing tables
+    // lack, all in one transaction: nothing is added unless everything is. 0 on success.
+    int addMissingColumns();
     // Creates the models' missing indexes. They only make lookups fast: a file that cannot
     // take them (opened read-only, say) is still used, so failures are not reported.
     void createMissingIndexes();

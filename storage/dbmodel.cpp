@@ -37,13 +37,36 @@ void DbModel::setColumns(const QList<QByteArray> &names, const QList<QByteArray>
 
 QByteArray DbModel::selectColumnsSql() const
 {
+    const QList<QByteArray> missing =
+        laterColumns_.isEmpty() ? QList<QByteArray>() : missingLaterColumns();
     QByteArray sql = "SELECT ";
     for (int column = 0; column < columnCount_; ++column) {
         if (column > 0)
             sql += ", ";
-        sql += qualifiedColumnName(column);
+        if (missing.contains(columnName(column)))
+            sql += "NULL AS `" + columnName(column) + '`';
+        else
+            sql += qualifiedColumnName(column);
     }
     return sql + " FROM `" + tableName_ + '`';
+}
+
+void DbModel::setLaterColumns(const QList<QByteArray> &names)
+{
+    laterColumns_ = names;
+}
+
+QList<QByteArray> DbModel::missingLaterColumns() const
+{
+    QList<QByteArray> missing;
+    if (laterColumns_.isEmpty())
+        return missing;
+    const QSqlRecord present = database().record(QString::fromUtf8(tableName_));
+    for (const QByteArray &name : laterColumns_) {
+        if (present.indexOf(QString::fromUtf8(name)) < 0)
+            missing.append(name);
+    }
+    return missing;
 }
 
 QByteArray DbModel::columnName(int index) const

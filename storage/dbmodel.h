@@ -38,7 +38,7 @@ public:
     QByteArray qualifiedColumnName(int index) const;
 
     // "SELECT `table`.`c1`, `table`.`c2`... FROM `table`" over the model's columns: the columns
-    // by name, whatever the table's layout.
+    // by name, whatever the table's layout; a later column the table lacks as NULL.
     QByteArray selectColumnsSql() const;
     // "SELECT * FROM <table> [WHERE <condition> ][ORDER BY <name>, <name>...]"
     virtual QByteArray selectSql(const QList<int> &orderColumns, const QByteArray &condition) const;
@@ -84,10 +84,19 @@ public:
     // table has been created, so that a model constructed before its table sees its columns.
     void reattach();
 
+    // Names columns (among those set) that were added to the table after its first form: a
+    // table of an older file may lack them. Such a table is still usable; the manager adds
+    // them when it opens a file that may be written, and selectColumnsSql reads a missing
+    // one as NULL.
+    void setLaterColumns(const QList<QByteArray> &names);
+    // The later columns the connection's table lacks.
+    QList<QByteArray> missingLaterColumns() const;
+
     QByteArray tableName_;
     int columnCount_;
     QList<QByteArray> columnNames_;
     QList<QByteArray> columnTypes_;
+    QList<QByteArray> laterColumns_;
 
 private:
     bool rowsRefreshed_ = false;

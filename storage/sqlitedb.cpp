@@ -329,8 +329,12 @@ bool SqliteDb::tableIsUsable(const QSqlDatabase &db, const DbModel *model, bool 
     for (int i = 0; i < model->columnNames_.size(); ++i) {
         const auto column =
             present.constFind(QString::fromUtf8(model->columnNames_.at(i)).toLower());
-        if (column == present.constEnd())
+        if (column == present.constEnd()) {
+            // A column added after the table's first form: an older file's table lacks it.
+            if (model->laterColumns_.contains(model->columnNames_.at(i)))
+                continue;
             return false;
+        }
         const QByteArray type = i < model->columnTypes_.size() ? model->columnTypes_.at(i) : "";
         if (!columnTypeFits(type, column->first, column->second && keyColumns == 1))
             return false;

@@ -694,7 +694,8 @@ void TestLedgerAudit::exportWithInputs()
     QCOMPARE(lines.size(), 4);
     QVERIFY(lines[1].startsWith("2001-01-01,1,0.5,0.5,,,"));
     QVERIFY(lines[2].startsWith(keyOf(1).left(10).toUtf8() + ",1,0.35991833259261119,"));
-    QVERIFY(lines[2].endsWith(",100,1,1-100:5\r"));
+    QVERIFY(lines[2].endsWith(",100,1,1-100:5,3150.0000000000005,1.1299999999999999,"
+                              "305.20000000000005,1.05,pressure,,,\r"));
 }
 
 SKR_TEST_MAIN(TestLedgerAudit)

@@ -186,8 +186,9 @@ void TestReadOnlyLedger::readOnlyLedgerStoresNothing()
     window_->takesView()->selectRow(0);
     for (QAction *action :
          {window_->clearResultsAction(), window_->resetInputAction(),
-          window_->getAction(SKRWindow::ACTION_DELETE_ROWS), window_->loadInputsAction(),
-          window_->undoAction(), window_->redoAction(), window_->fitPressureLawAction()}) {
+          window_->siteConstantsAction(), window_->getAction(SKRWindow::ACTION_DELETE_ROWS),
+          window_->loadInputsAction(), window_->undoAction(), window_->redoAction(),
+          window_->fitPressureLawAction()}) {
         QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
         QCOMPARE(action->toolTip(), reason);
     }

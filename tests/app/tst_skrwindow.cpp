@@ -315,11 +315,11 @@ void TestSKRWindow::firstStart()
              QStringLiteral("Delete rows"));
     QMenu *inputMenu = window_->getMenu(SKRWindow::MENU_INPUT);
     QCOMPARE(menuEntries(inputMenu),
-             QStringList({"Show Input Window", "-",
+             QStringList({"Show Input Window", "-", QStringLiteral("Site Constants\u2026"),
                           QStringLiteral("Fit Pressure Law from Measurements\u2026"),
                           "Reset All Input to Defaults"}));
     QCOMPARE(enabledEntries(inputMenu),
-             QStringList({"Show Input Window",
+             QStringList({"Show Input Window", QStringLiteral("Site Constants\u2026"),
                           QStringLiteral("Fit Pressure Law from Measurements\u2026"),
                           "Reset All Input to Defaults"}));
     QMenu *resultsMenu = window_->getMenu(SKRWindow::MENU_RESULTS);

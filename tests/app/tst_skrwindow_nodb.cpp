@@ -135,6 +135,7 @@ void TestSKRWindowNoDb::checkDisabledAndHarmless()
         QVERIFY2(!window_->getNavItem(navId)->isEnabled(), qPrintable(QString::number(navId)));
     QVERIFY(!window_->resetInputAction()->isEnabled());
     QVERIFY(!window_->fitPressureLawAction()->isEnabled());
+    QVERIFY(!window_->siteConstantsAction()->isEnabled());
     QVERIFY(!window_->clearResultsAction()->isEnabled());
     QVERIFY(!window_->getAction(SKRWindow::ACTION_DELETE_ROWS)->isEnabled());
     QVERIFY(!window_->getAction(KelMainWindow::ACTION_SAVE)->isEnabled());

@@ -41,6 +41,18 @@ const char kRemovedTakesSql[] =
     "pressure_distance REAL, species_proportion REAL, fish_speed REAL, mort_prob_intercept REAL, "
     "mort_prob_slope REAL, bin_size REAL, bins_count INTEGER, downriver_bins_count INTEGER, strata "
     "TEXT)";
+// The same two tables as this program creates them: the site constants and the charge
+// route at the end.
+const char kLaterColumnsSql[] =
+    ", site_pressure_coefficient REAL, site_pressure_exponent REAL, site_exposure_coefficient "
+    "REAL, site_exposure_exponent REAL, input_route TEXT, charge_weight REAL, explosive TEXT, "
+    "tnt_factor REAL)";
+QString createdSql(const char *olderSql)
+{
+    QString sql = QString::fromLatin1(olderSql);
+    sql.chop(1);
+    return sql + QString::fromLatin1(kLaterColumnsSql);
+}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -175,8 +187,8 @@ void TestDbManager::newFileGetsTablesInOrder()
         {QStringLiteral("settings"), QString::fromLatin1(kSettingsSql)},
         {QStringLiteral("strata"), QString::fromLatin1(kStrataSql)},
         {QStringLiteral("takes"), QString::fromLatin1(kTakesSql)},
-        {QStringLiteral("take_inputs"), QString::fromLatin1(kTakeInputsSql)},
-        {QStringLiteral("removed_takes"), QString::fromLatin1(kRemovedTakesSql)}};
+        {QStringLiteral("take_inputs"), createdSql(kTakeInputsSql)},
+        {QStringLiteral("removed_takes"), createdSql(kRemovedTakesSql)}};
     QCOMPARE(createdTables(), expected);
     QVERIFY(dynamic_cast<kel::SettingModel *>(manager_->model(0)));
     QVERIFY(dynamic_cast<StratumModel *>(manager_->model(1)));
@@ -214,9 +226,8 @@ void TestDbManager::existingFileGetsOnlyItsIndexes()
     QVERIFY(ok);
     manager_.reset();
     QStringList expected = before;
-    expected.insert(expected.indexOf(QString::fromLatin1(kTakesSql)),
-                    QString::fromLatin1(kTakeInputsSql));
-    expected.prepend(QString::fromLatin1(kRemovedTakesSql));
+    expected.insert(expected.indexOf(QString::fromLatin1(kTakesSql)), createdSql(kTakeInputsSql));
+    expected.prepend(createdSql(kRemovedTakesSql));
     QCOMPARE(contentsWithoutIndexes(path), expected);
 
     // A second open finds them and writes nothing.
@@ -242,8 +253,8 @@ void TestDbManager::fileWithOnlyTakesGetsTheOtherTables()
         {QStringLiteral("takes"), oddTakes},
         {QStringLiteral("settings"), QString::fromLatin1(kSettingsSql)},
         {QStringLiteral("strata"), QString::fromLatin1(kStrataSql)},
-        {QStringLiteral("take_inputs"), QString::fromLatin1(kTakeInputsSql)},
-        {QStringLiteral("removed_takes"), QString::fromLatin1(kRemovedTakesSql)}};
+        {QStringLiteral("take_inputs"), createdSql(kTakeInputsSql)},
+        {QStringLiteral("removed_takes"), createdSql(kRemovedTakesSql)}};
     QCOMPARE(createdTables(), expected);
     QSqlQuery query(QSqlDatabase::database());
     QVERIFY(query.exec(QStringLiteral("SELECT note FROM takes")));

@@ -32,7 +32,9 @@ const QByteArray kHeader = "Date,Number,Take,Cumulative Take\n";
 const QByteArray kInputsHeader =
     "Date,Number,Take,Cumulative Take,computed_at,program_version,pressure_load,"
     "pressure_distance,species_proportion,fish_speed,mort_prob_intercept,mort_prob_slope,"
-    "bin_size,bins_count,downriver_bins_count,strata\r\n";
+    "bin_size,bins_count,downriver_bins_count,strata"
+    ",site_pressure_coefficient,site_pressure_exponent,site_exposure_coefficient,site_exposure_"
+    "exponent,input_route,charge_weight,explosive,tnt_factor\r\n";
 
 TakeInputs someInputs(const QString &version)
 {
@@ -176,20 +178,22 @@ void TestLedgerExport::writesTheBytesOfTheExports_data()
     QTest::newRow("empty") << "empty" << kHeader << kInputsHeader;
     QTest::newRow("one row") << "one row" << kHeader + "2009-05-01,2,0.1,0.1\n"
                              << kInputsHeader + "2009-05-01,2,0.10000000000000001,"
-                                                "0.10000000000000001,,,,,,,,,,,,\r\n";
-    const QByteArray inputsRow = "2026-12-15T20:30:00Z,1.0,20,140,0.0050000000000000001,2.46,"
-                                 "-15.7897,0.19488,1,100,1,1-50:5;51-100:2.5\r\n";
+                                                "0.10000000000000001,,,,,,,,,,,,,,,,,,,,\r\n";
+    const QByteArray inputsRow =
+        "2026-12-15T20:30:00Z,1.0,20,140,0.0050000000000000001,2.46,"
+        "-15.7897,0.19488,1,100,1,1-50:5;51-100:2.5"
+        ",3150.0000000000005,1.1299999999999999,305.20000000000005,1.05,pressure,,,\r\n";
     QTest::newRow("with and without inputs")
         << "with and without inputs" << kHeader + "2009-04-30,1,0.25,0.25\n2009-05-01,2,0.1,0.35\n"
         << kInputsHeader +
-               "2009-04-30,1,0.25,0.25,,,,,,,,,,,,\r\n"
+               "2009-04-30,1,0.25,0.25,,,,,,,,,,,,,,,,,,,,\r\n"
                "2009-05-01,2,0.10000000000000001,0.34999999999999998," +
                inputsRow;
     // The stored sums are wrong; the sums computed as the rows are read are not.
     QTest::newRow("sums computed on read")
         << "sums computed on read" << kHeader + "2009-04-30,1,0.25,0.25\n2009-05-01,2,0.1,0.35\n"
         << kInputsHeader +
-               "2009-04-30,1,0.25,0.25,,,,,,,,,,,,\r\n"
+               "2009-04-30,1,0.25,0.25,,,,,,,,,,,,,,,,,,,,\r\n"
                "2009-05-01,2,0.10000000000000001,0.34999999999999998," +
                inputsRow;
     QTest::newRow("values needing quotes")
@@ -197,8 +201,9 @@ void TestLedgerExport::writesTheBytesOfTheExports_data()
         << kInputsHeader +
                "2009-05-01,2,0.10000000000000001,0.10000000000000001,2026-12-15T20:30:00Z,"
                "\"1.0, \"\"beta\"\"\",20,140,0.0050000000000000001,2.46,-15.7897,0.19488,1,100,"
-               "1,1-50:5;51-100:2.5\r\n"
-               ",3,1,1.1000000000000001,\"line\nbreak\",'=1+1,,,,,,,,,,\r\n";
+               "1,1-50:5;51-100:2.5,3150.0000000000005,1.1299999999999999,305.20000000000005,1.05,"
+               "pressure,,,\r\n"
+               ",3,1,1.1000000000000001,\"line\nbreak\",'=1+1,,,,,,,,,,,,,,,,,,\r\n";
     // Dates written elsewhere: each as QDate reads it from the stored text and writes it
     // again (a text that names no day is written empty).
     QByteArray csv = kHeader;
@@ -211,7 +216,7 @@ void TestLedgerExport::writesTheBytesOfTheExports_data()
                                     .toString(QStringLiteral("yyyy-MM-dd"))
                                     .toUtf8();
         csv += date + ',' + numbers[i] + '\n';
-        withInputs += date + ',' + numbers[i] + ",,,,,,,,,,,,\r\n";
+        withInputs += date + ',' + numbers[i] + ",,,,,,,,,,,,,,,,,,,,\r\n";
     }
     QTest::newRow("dates written elsewhere") << "dates written elsewhere" << csv << withInputs;
 }

@@ -66,6 +66,7 @@ Inputs defaults()
 } // namespace
 
 Q_DECLARE_METATYPE(Inputs)
+Q_DECLARE_METATYPE(PressureSample)
 
 class TestTakeCalculator : public QObject
 {
@@ -334,6 +335,340 @@ private slots:
         }
         // Most rounds need the bisection, or the table tests little.
         QVERIFY2(searched >= 35, qPrintable(QString::number(searched)));
+    }
+
+    // Passing the default site constants is the call without them, to the last bit.
+    void defaultConstantsGiveTheSameBits_data() { agreesWithTheLiteralSteps_data(); }
+
+    void defaultConstantsGiveTheSameBits()
+    {
+        QFETCH(Inputs, inputs);
+        const double take = TakeCalculator().computeTake(
+            inputs.flux, inputs.downriver, inputs.binSize, inputs.load, inputs.distance,
+            inputs.speed, inputs.intercept, inputs.slope, SiteConstants::defaults());
+        SKR_COMPARE_BITS(take, compute(inputs));
+        SKR_COMPARE_BITS(take, literalModel(inputs));
+    }
+
+    // The exposures of the default inputs (20 psi at 140 ft) the model has always put at 1, 10
+    // and 100 ft, read back as the distances at which a curve of slope 1 crosses 50 %.
+    void defaultExposures_data()
+    {
+        QTest::addColumn<double>("exposure");
+        QTest::addColumn<double>("distance");
+        QTest::newRow("1 ft") << 790.55 << 1.0;
+        QTest::newRow("10 ft") << 70.458 << 10.0;
+        QTest::newRow("100 ft") << 6.2796 << 100.0;
+    }
+
+    void defaultExposures()
+    {
+        QFETCH(double, exposure);
+        QFETCH(double, distance);
+        const double r = TakeCalculator::mortalityDistance(20, 140, -exposure, 1.0, 0.5);
+        // Five significant digits of the exposure give the distance to about 1e-5.
+        QVERIFY2(std::fabs(r - distance) / distance < 2e-5,
+                 qPrintable(QString::number(r, 'g', 17)));
+        // The similitude form E(r) = K_E W^(1/3) (W^(1/3) / r)^a_E with the charge of 20 psi at
+        // 140 ft gives the same exposure.
+        const SiteConstants c = SiteConstants::defaults();
+        const double w3 = std::cbrt(TakeCalculator::chargeWeightFor(20, 140, c));
+        const double e = c.exposureCoefficient * w3 * std::pow(w3 / distance, c.exposureExponent);
+        QVERIFY2(std::fabs(e - exposure) / exposure < 1e-4,
+                 qPrintable(QString::number(e, 'g', 17)));
+    }
+
+    // Charges, pressures and distances for site constants of every kind.
+    static QList<SiteConstants> someConstants()
+    {
+        return {SiteConstants::defaults(), SiteConstants{21600, 1.13, 305.2, 1.05},
+                SiteConstants{1234.5, 1.6, 41.25, 0.8}, SiteConstants{98765, 0.9, 2000, 1.4}};
+    }
+
+    // pressureAtDistance and chargeWeightFor undo each other.
+    void pressureAndChargeRoundTrip()
+    {
+        const double loads[] = {0.001, 1, 20, 123.4567, 999.9999};
+        const double distances[] = {0.5, 12.5, 140, 3000};
+        for (const SiteConstants &c : someConstants()) {
+            for (const double load : loads) {
+                for (const double distance : distances) {
+                    const double w = TakeCalculator::chargeWeightFor(load, distance, c);
+                    const double back = TakeCalculator::pressureAtDistance(w, distance, c);
+                    QVERIFY2(std::fabs(back - load) / load < 1e-13,
+                             qPrintable(QStringLiteral("%1 psi at %2 ft: %3 lb gives %4 psi")
+                                            .arg(load)
+                                            .arg(distance)
+                                            .arg(w, 0, 'g', 17)
+                                            .arg(back, 0, 'g', 17)));
+                    const double again = TakeCalculator::chargeWeightFor(back, distance, c);
+                    QVERIFY(std::fabs(again - w) / w < 1e-12);
+                }
+            }
+        }
+        // No charge, no pressure; values the law cannot take give NaN.
+        QCOMPARE(TakeCalculator::pressureAtDistance(0, 140, SiteConstants::defaults()), 0.0);
+        QCOMPARE(TakeCalculator::chargeWeightFor(0, 140, SiteConstants::defaults()), 0.0);
+        const SiteConstants unusable{3150, 0, 305.2, 1.05};
+        QVERIFY(std::isnan(TakeCalculator::pressureAtDistance(-1, 140, SiteConstants::defaults())));
+        QVERIFY(std::isnan(TakeCalculator::pressureAtDistance(10, 0, SiteConstants::defaults())));
+        QVERIFY(std::isnan(TakeCalculator::pressureAtDistance(10, 140, unusable)));
+        QVERIFY(std::isnan(TakeCalculator::chargeWeightFor(-1, 140, SiteConstants::defaults())));
+        QVERIFY(std::isnan(TakeCalculator::chargeWeightFor(20, 0, SiteConstants::defaults())));
+        QVERIFY(std::isnan(TakeCalculator::chargeWeightFor(20, 140, unusable)));
+    }
+
+    // The site constants reach the exposure law: the distance of an exposure is the closed
+    // form of the similitude law with the charge of the load.
+    void exposureFollowsTheConstants()
+    {
+        for (const SiteConstants &c : someConstants()) {
+            const double w3 = std::cbrt(TakeCalculator::chargeWeightFor(20, 140, c));
+            const double exposure = 50;
+            const double closed =
+                w3 * std::pow(c.exposureCoefficient * w3 / exposure, 1 / c.exposureExponent);
+            const double r = TakeCalculator::mortalityDistance(20, 140, -exposure, 1.0, 0.5, c);
+            QVERIFY2(
+                std::fabs(r - closed) / closed < 1e-12,
+                qPrintable(
+                    QStringLiteral("%1 against %2").arg(r, 0, 'g', 17).arg(closed, 0, 'g', 17)));
+        }
+    }
+
+    void criterionDistance_data()
+    {
+        QTest::addColumn<double>("load");
+        QTest::addColumn<double>("distance");
+        QTest::addColumn<double>("criterion");
+        QTest::addColumn<int>("constants");
+        QTest::addColumn<bool>("exists");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("defaults, 100 kPa") << 20.0 << 140.0 << 14.503773773020923 << 0 << true;
+        QTest::newRow("criterion above the load") << 20.0 << 140.0 << 200.0 << 0 << true;
+        QTest::newRow("criterion equals the load") << 20.0 << 140.0 << 20.0 << 0 << true;
+        QTest::newRow("fitted site") << 950.0 << 12.5 << 3.0 << 1 << true;
+        QTest::newRow("steep law") << 0.5 << 300.0 << 0.01 << 2 << true;
+        QTest::newRow("flat law") << 123.0 << 33.3 << 5.0 << 3 << true;
+        QTest::newRow("load 0") << 0.0 << 140.0 << 14.5 << 0 << false;
+        QTest::newRow("negative load") << -20.0 << 140.0 << 14.5 << 0 << false;
+        QTest::newRow("distance 0") << 20.0 << 0.0 << 14.5 << 0 << false;
+        QTest::newRow("criterion 0") << 20.0 << 140.0 << 0.0 << 0 << false;
+        QTest::newRow("negative criterion") << 20.0 << 140.0 << -1.0 << 0 << false;
+        QTest::newRow("NaN criterion") << 20.0 << 140.0 << nan << 0 << false;
+        QTest::newRow("NaN load") << nan << 140.0 << 14.5 << 0 << false;
+        QTest::newRow("infinite distance") << 20.0 << inf << 14.5 << 0 << false;
+        QTest::newRow("unusable constants") << 20.0 << 140.0 << 14.5 << -1 << false;
+    }
+
+    void criterionDistance()
+    {
+        QFETCH(double, load);
+        QFETCH(double, distance);
+        QFETCH(double, criterion);
+        QFETCH(int, constants);
+        QFETCH(bool, exists);
+        const SiteConstants c =
+            constants < 0 ? SiteConstants{3150, -1.13, 305.2, 1.05} : someConstants().at(constants);
+        const double r = TakeCalculator::criterionDistance(load, distance, criterion, c);
+        if (!exists) {
+            QVERIFY2(std::isnan(r), qPrintable(QString::number(r)));
+            return;
+        }
+        const long double closed =
+            distance * std::pow((long double)load / criterion, 1.0L / c.pressureExponent);
+        QVERIFY2(std::fabs(double((r - closed) / closed)) < 1e-14,
+                 qPrintable(QStringLiteral("%1 against %2")
+                                .arg(r, 0, 'g', 17)
+                                .arg(double(closed), 0, 'g', 17)));
+        // The charge of the load gives the criterion's pressure there.
+        const double w = TakeCalculator::chargeWeightFor(load, distance, c);
+        const double p = TakeCalculator::pressureAtDistance(w, r, c);
+        QVERIFY2(std::fabs(p - criterion) / criterion < 1e-12, qPrintable(QString::number(p)));
+    }
+
+    // A charge given as the weight whose law gives the load at the pressure distance takes
+    // what the load takes.
+    void chargeRouteTakesWhatThePressureRouteTakes_data() { agreesWithTheLiteralSteps_data(); }
+
+    void chargeRouteTakesWhatThePressureRouteTakes()
+    {
+        QFETCH(Inputs, inputs);
+        const TakeCalculator calculator;
+        for (const SiteConstants &c : someConstants()) {
+            const double byPressure = calculator.computeTake(
+                inputs.flux, inputs.downriver, inputs.binSize, inputs.load, inputs.distance,
+                inputs.speed, inputs.intercept, inputs.slope, c);
+            const double weight = TakeCalculator::chargeWeightFor(inputs.load, inputs.distance, c);
+            const double derived = TakeCalculator::pressureAtDistance(weight, inputs.distance, c);
+            const double byCharge = calculator.computeTake(
+                inputs.flux, inputs.downriver, inputs.binSize, derived, inputs.distance,
+                inputs.speed, inputs.intercept, inputs.slope, c);
+            QVERIFY2(std::fabs(byCharge - byPressure) <= 1e-12 * byPressure,
+                     qPrintable(QStringLiteral("%1 against %2")
+                                    .arg(byCharge, 0, 'g', 17)
+                                    .arg(byPressure, 0, 'g', 17)));
+        }
+    }
+
+    // The largest charge within a budget is the charge of the largest load within it.
+    void maxChargeWeight()
+    {
+        std::mt19937_64 random(20261216);
+        const auto uniform = [&random](double low, double high) {
+            return std::uniform_real_distribution<double>(low, high)(random);
+        };
+        const TakeCalculator calculator;
+        const QList<SiteConstants> constants = someConstants();
+        int searched = 0;
+        for (int round = 0; round < 24; ++round) {
+            const SiteConstants c = constants.at(round % constants.size());
+            Inputs in;
+            const int bins = 1 + int(random() % 30);
+            for (int j = 0; j < bins; ++j)
+                in.flux.push_back(uniform(0.1, 10));
+            in.downriver = 1 + int(random() % 4);
+            in.binSize = uniform(0.5, 3);
+            in.distance = uniform(5, 60);
+            in.speed = uniform(0.5, 5);
+            in.intercept = uniform(-20, -8);
+            in.slope = uniform(0.0005, 0.01);
+            const double proportion = uniform(0.001, 1);
+            const double budget =
+                calculator.computeTake(in.flux, in.downriver, in.binSize, uniform(1, 999),
+                                       in.distance, in.speed, in.intercept, in.slope, c) *
+                proportion;
+            const double load =
+                calculator.maxPressureLoad(in.flux, in.downriver, in.binSize, in.distance, in.speed,
+                                           in.intercept, in.slope, proportion, budget, c);
+            const double weight =
+                calculator.maxChargeWeight(in.flux, in.downriver, in.binSize, in.distance, in.speed,
+                                           in.intercept, in.slope, proportion, budget, c);
+            const double expected = TakeCalculator::chargeWeightFor(load, in.distance, c);
+            const QString where = QStringLiteral("round %1: %2 lb against %3 lb")
+                                      .arg(round)
+                                      .arg(weight, 0, 'g', 17)
+                                      .arg(expected, 0, 'g', 17);
+            if (load < TakeCalculator::maxSearchedLoad)
+                ++searched;
+            QVERIFY2(std::fabs(weight - expected) / expected < 1e-9, qPrintable(where));
+
+            // Nothing fits when even no charge exceeds the budget.
+            const double floor =
+                calculator.computeTake(in.flux, in.downriver, in.binSize, 0, in.distance, in.speed,
+                                       in.intercept, in.slope, c) *
+                proportion;
+            QVERIFY2(std::isnan(calculator.maxChargeWeight(
+                         in.flux, in.downriver, in.binSize, in.distance, in.speed, in.intercept,
+                         in.slope, proportion, floor * (1 - 1e-9), c)),
+                     qPrintable(where));
+        }
+        QVERIFY2(searched >= 20, qPrintable(QString::number(searched)));
+    }
+
+    // Samples of a known law, exactly on it: the fit gives its constants back.
+    void fitRecoversExactConstants()
+    {
+        for (const SiteConstants &c : someConstants()) {
+            QVector<PressureSample> samples;
+            const double weights[] = {0.5, 2, 10, 55};
+            const double distances[] = {7.5, 20, 80, 250, 1000};
+            for (const double w : weights)
+                for (const double r : distances)
+                    samples.append({w, r, TakeCalculator::pressureAtDistance(w, r, c)});
+            const PressureLawFit fit = TakeCalculator::fitPressureLaw(samples);
+            QCOMPARE(fit.count, 20);
+            QVERIFY(fit.isValid());
+            QVERIFY2(std::fabs(fit.coefficient - c.pressureCoefficient) / c.pressureCoefficient <
+                         1e-12,
+                     qPrintable(QString::number(fit.coefficient, 'g', 17)));
+            QVERIFY2(std::fabs(fit.exponent - c.pressureExponent) / c.pressureExponent < 1e-12,
+                     qPrintable(QString::number(fit.exponent, 'g', 17)));
+            QVERIFY2(fit.rSquared > 1 - 1e-12, qPrintable(QString::number(fit.rSquared)));
+            QVERIFY2(fit.residualSd < 1e-12, qPrintable(QString::number(fit.residualSd)));
+            QVERIFY(fit.exponentSe < 1e-12 && fit.logCoefficientSe < 1e-12);
+            QCOMPARE(fit.minScaledDistance, std::cbrt(0.5) / 1000);
+            QCOMPARE(fit.maxScaledDistance, std::cbrt(55.0) / 7.5);
+        }
+    }
+
+    // Samples scattered about a known law by seeded lognormal noise: each fitted constant
+    // lies within three of its standard errors of the truth.
+    void fitRecoversNoisyConstants()
+    {
+        std::mt19937 random(24);
+        std::uniform_real_distribution<double> weight(0.5, 100);
+        std::uniform_real_distribution<double> distance(10, 1500);
+        std::normal_distribution<double> noise(0.0, 0.15);
+        for (const SiteConstants &c : someConstants()) {
+            QVector<PressureSample> samples;
+            for (int i = 0; i < 60; ++i) {
+                const double w = weight(random);
+                const double r = distance(random);
+                samples.append(
+                    {w, r, TakeCalculator::pressureAtDistance(w, r, c) * std::exp(noise(random))});
+            }
+            const PressureLawFit fit = TakeCalculator::fitPressureLaw(samples);
+            QCOMPARE(fit.count, 60);
+            const QString where = QStringLiteral("K %1 (ln se %2), a %3 (se %4), sd %5")
+                                      .arg(fit.coefficient, 0, 'g', 17)
+                                      .arg(fit.logCoefficientSe)
+                                      .arg(fit.exponent, 0, 'g', 17)
+                                      .arg(fit.exponentSe)
+                                      .arg(fit.residualSd);
+            QVERIFY2(fit.exponentSe > 0 && fit.logCoefficientSe > 0, qPrintable(where));
+            QVERIFY2(std::fabs(fit.exponent - c.pressureExponent) < 3 * fit.exponentSe,
+                     qPrintable(where));
+            QVERIFY2(std::fabs(std::log(fit.coefficient / c.pressureCoefficient)) <
+                         3 * fit.logCoefficientSe,
+                     qPrintable(where));
+            // The residuals show the noise that was put in.
+            QVERIFY2(fit.residualSd > 0.1 && fit.residualSd < 0.2, qPrintable(where));
+            QVERIFY2(fit.rSquared > 0.5 && fit.rSquared < 1, qPrintable(where));
+        }
+    }
+
+    void fitFails_data()
+    {
+        QTest::addColumn<QVector<PressureSample>>("samples");
+        QTest::newRow("no samples") << QVector<PressureSample>();
+        QTest::newRow("one sample") << QVector<PressureSample>{{10, 100, 20}};
+        // 27 lb at 30 ft and 1 lb at 10 ft: one scaled distance, however many samples.
+        QTest::newRow("one scaled distance")
+            << QVector<PressureSample>{{27, 30, 20}, {1, 10, 25}, {27, 30, 22}};
+        QTest::newRow("one place, many pressures") << QVector<PressureSample>{
+            {7, 123.4, 20}, {7, 123.4, 25}, {7, 123.4, 22}, {7, 123.4, 21},
+            {7, 123.4, 19}, {7, 123.4, 23}, {7, 123.4, 24}};
+        const QVector<PressureSample> good{{10, 100, 20}, {10, 200, 9}, {10, 400, 4.5}};
+        QVector<PressureSample> bad = good;
+        bad[1].pressure = 0;
+        QTest::newRow("pressure 0") << bad;
+        bad = good;
+        bad[2].chargeWeight = -10;
+        QTest::newRow("negative weight") << bad;
+        bad = good;
+        bad[0].distance = 0;
+        QTest::newRow("distance 0") << bad;
+        bad = good;
+        bad[1].pressure = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("NaN pressure") << bad;
+        bad = good;
+        bad[1].distance = std::numeric_limits<double>::infinity();
+        QTest::newRow("infinite distance") << bad;
+    }
+
+    void fitFails()
+    {
+        QFETCH(QVector<PressureSample>, samples);
+        const PressureLawFit fit = TakeCalculator::fitPressureLaw(samples);
+        QVERIFY(fit.count < 2);
+        QVERIFY(!fit.isValid());
+        const double fields[] = {fit.coefficient,       fit.exponent,          fit.rSquared,
+                                 fit.residualSd,        fit.logCoefficientSe,  fit.exponentSe,
+                                 fit.minScaledDistance, fit.maxScaledDistance, fit.minPressure,
+                                 fit.maxPressure};
+        for (const double field : fields)
+            QVERIFY(std::isnan(field));
     }
 };
 

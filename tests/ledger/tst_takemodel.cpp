@@ -1168,11 +1168,14 @@ void TestTakeModel::csvTextWithInputs()
              QStringLiteral(
                  "Date,Number,Take,Cumulative Take,computed_at,program_version,pressure_load,"
                  "pressure_distance,species_proportion,fish_speed,mort_prob_intercept,"
-                 "mort_prob_slope,bin_size,bins_count,downriver_bins_count,strata\r\n"
-                 "2009-04-30,1,0.25,0.25,,,,,,,,,,,,\r\n"
+                 "mort_prob_slope,bin_size,bins_count,downriver_bins_count,strata"
+                 ",site_pressure_coefficient,site_pressure_exponent,site_exposure_coefficient,site_"
+                 "exposure_exponent,input_route,charge_weight,explosive,tnt_factor\r\n"
+                 "2009-04-30,1,0.25,0.25,,,,,,,,,,,,,,,,,,,,\r\n"
                  "2009-05-01,2,0.10000000000000001,0.34999999999999998,2026-12-15T20:30:00Z,"
                  "\"1.0, \"\"beta\"\"\",20,140,0.0050000000000000001,2.46,-15.7897,0.19488,1,100,"
-                 "1,1-50:5;51-100:2.5\r\n"));
+                 "1,1-50:5;51-100:2.5,3150.0000000000005,1.1299999999999999,305.20000000000005,1."
+                 "05,pressure,,,\r\n"));
     QVERIFY(ok);
     // The export of the Parts keeps its format.
     QCOMPARE(takes_->csvText(),
@@ -1200,14 +1203,17 @@ void TestTakeModel::csvTextKeepsFormulasAsText()
     inputs.downriverBinsCount = 1;
     inputs.strata = QStringLiteral("1-50:5;51-100:2.5");
     QVERIFY(takes_->storeResult(QDate(2009, 5, 1), 1, 0.5, &inputs));
-    const QString normalRow =
-        QStringLiteral("2009-05-01,1,0.5,0.5,2026-12-15T20:30:00Z,1.3,20,140,"
-                       "0.0050000000000000001,2.46,-15.7897,0.19488,1,100,1,1-50:5;51-100:2.5\r\n");
-    const QString header =
-        QStringLiteral("Date,Number,Take,Cumulative Take,computed_at,program_version,"
-                       "pressure_load,pressure_distance,species_proportion,fish_speed,"
-                       "mort_prob_intercept,mort_prob_slope,bin_size,bins_count,"
-                       "downriver_bins_count,strata\r\n");
+    const QString normalRow = QStringLiteral(
+        "2009-05-01,1,0.5,0.5,2026-12-15T20:30:00Z,1.3,20,140,"
+        "0.0050000000000000001,2.46,-15.7897,0.19488,1,100,1,1-50:5;51-100:2.5"
+        ",3150.0000000000005,1.1299999999999999,305.20000000000005,1.05,pressure,,,\r\n");
+    const QString header = QStringLiteral(
+        "Date,Number,Take,Cumulative Take,computed_at,program_version,"
+        "pressure_load,pressure_distance,species_proportion,fish_speed,"
+        "mort_prob_intercept,mort_prob_slope,bin_size,bins_count,"
+        "downriver_bins_count,strata"
+        ",site_pressure_coefficient,site_pressure_exponent,site_exposure_coefficient,site_exposure_"
+        "exponent,input_route,charge_weight,explosive,tnt_factor\r\n");
     QCOMPARE(takes_->csvTextWithInputs(), header + normalRow);
 
     const QString link = QStringLiteral("=HYPERLINK(\"http://example.com/x\",\"open\")");
@@ -1239,10 +1245,10 @@ void TestTakeModel::csvTextKeepsFormulasAsText()
                  QStringLiteral("2009-05-02,2,0.25,0.75,"
                                 "\"'=HYPERLINK(\"\"http://example.com/x\"\",\"\"open\"\")\","
                                 "'@SUM(A1:A9),'-2+3+cmd,140,0.5,2.46,-1.5,0.20000000000000001,"
-                                "1,'=1+1,-3,'+cmd|' /C calc'!A0\r\n") +
+                                "1,'=1+1,-3,'+cmd|' /C calc'!A0,,,,,,,,\r\n") +
                  // A date that is no date is written empty; a text that is a number as it is.
                  QStringLiteral(",3,1,1.75,-1.5,'-,20,140,0.5,2.46,-15.5,0.20000000000000001,"
-                                "1,100,1,'@SUM(A1:A9)\r\n"));
+                                "1,100,1,'@SUM(A1:A9),,,,,,,,\r\n"));
 
     // The plain export writes only dates and numbers: the date that is a formula is empty.
     QCOMPARE(takes_->csvText(&ok), QStringLiteral("Date,Number,Take,Cumulative Take\n"
