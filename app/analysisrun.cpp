@@ -141,17 +141,18 @@ void AnalysisRun::report(const AnalysisInputs &inputs, double take, StoreOutcome
     // Several blasts of one day: the number tells their reports apart.
     out(QStringLiteral("Blast Number: ") + QString::number(inputs.blastNumber));
     out(inputs.summaryText());
-    // A charge entered: what the pressure load above was derived from.
-    if (inputs.route == AnalysisInputs::Route::Charge) {
-        for (const QString &line : chargeLines(inputs))
-            out(line);
-    }
     out(QStringLiteral("Take: ") + QString::number(take, 'g', 6));
     // The report of a declined overwrite shows a take that is not in the ledger.
     if (outcome == DECLINED)
         out(tr("Not stored: the existing result was kept."));
     else if (outcome == DECLINED_OVER_LIMIT)
         out(tr("Not stored: it would bring the cumulative take above the authorized take."));
+    // A charge entered: what the pressure load above was derived from, after the lines every
+    // run writes, so that those stay the same whatever the route.
+    if (inputs.route == AnalysisInputs::Route::Charge) {
+        for (const QString &line : chargeLines(inputs))
+            out(line);
+    }
     // A run outside the range of the measured pressures its site's law was fitted to.
     const QStringList warnings = FitValidity::warnings(
         inputs, SKRSettings::instance().value(SKRSettings::SITE_FIT_RANGE).toString());

@@ -1,5 +1,6 @@
 #include "app/criteriasettings.h"
 
+#include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
 
 QString CriteriaSettings::criteriaText()
@@ -19,18 +20,5 @@ QList<PressureCriterion> CriteriaSettings::criteria()
 
 SiteConstants CriteriaSettings::siteConstants()
 {
-    const SKRSettings &settings = SKRSettings::instance();
-    const auto read = [&settings](int id, bool *ok) {
-        bool one = false;
-        const double value = settings.value(id).toDouble(&one);
-        *ok = *ok && one;
-        return value;
-    };
-    bool ok = true;
-    SiteConstants constants;
-    constants.pressureCoefficient = read(SKRSettings::SITE_PRESSURE_COEFFICIENT, &ok);
-    constants.pressureExponent = read(SKRSettings::SITE_PRESSURE_EXPONENT, &ok);
-    constants.exposureCoefficient = read(SKRSettings::SITE_EXPOSURE_COEFFICIENT, &ok);
-    constants.exposureExponent = read(SKRSettings::SITE_EXPOSURE_EXPONENT, &ok);
-    return ok && constants.isUsable() ? constants : SiteConstants::defaults();
+    return SKRConfigWidget::storedSiteConstants();
 }

@@ -403,6 +403,19 @@ public:
                               QObject *chartHandler);
 
     // The paragraphs of a result in the appendix; false when its inputs cannot be read.
+    // The appendix's first block: the assumptions of the take model and the ledger's site
+    // constants, before the inputs of each result.
+    static std::vector<Paragraph> assumptionParagraphs(const Contents &contents)
+    {
+        std::vector<Paragraph> paragraphs = {{SeasonReport::tr("Assumptions"), true}};
+        for (const QString &text : FitValidity::modelAssumptions())
+            paragraphs.push_back({text, false});
+        for (const QString &text : FitValidity::constantsUsed(contents.siteConstants, false,
+                                                              !contents.siteFitRange.isEmpty()))
+            paragraphs.push_back({text, false});
+        return paragraphs;
+    }
+
     static bool appendixParagraphs(const ResultReader &row, std::vector<Paragraph> *paragraphs,
                                    bool *withInputs)
     {
@@ -809,6 +822,8 @@ QString SeasonReport::plainText() const
             return QString();
     }
     lines << tr("Appendix: inputs of each result");
+    for (const Paragraph &paragraph : Painter::assumptionParagraphs(contents_))
+        lines << paragraph.text;
     ResultReader rows(contents_, connection.database(), true);
     if (!rows.start())
         return QString();
@@ -875,6 +890,10 @@ bool SeasonReport::paint(QPagedPaintDevice *device, bool painting, int first, in
     qint64 results = 0;
     Painter::Place place = layout.appendixStart();
     {
+        paragraphs = Painter::assumptionParagraphs(contents_);
+        measure();
+        layout.placeResult(
+            &place, 0, heights, [](const Painter::Place &, int) {}, [] {});
         ResultReader rows(contents_, database, true);
         if (!rows.start())
             return unreadable();
@@ -1025,14 +1044,10 @@ bool SeasonReport::paint(QPagedPaintDevice *device, bool painting, int first, in
                         title);
         });
         place = layout.appendixStart();
-        ResultReader rows(contents_, database, true);
-        if (!rows.start())
-            return unreadable();
         bool ended = true;
-        while (rows.next()) {
-            bool withInputs = false;
-            if (!Painter::appendixParagraphs(rows, &paragraphs, &withInputs))
-                return unreadable();
+        // Places the paragraphs of one block of the appendix, starting a page where one
+        // is full; false when a page could not be ended.
+        const auto placeParagraphs = [&](qreal spacing) {
             measure();
             // The paragraph and the line in it of each line of the result.
             std::vector<std::pair<int, int>> at;
@@ -1042,7 +1057,7 @@ bool SeasonReport::paint(QPagedPaintDevice *device, bool painting, int first, in
                     at.emplace_back(i, j);
             }
             layout.placeResult(
-                &place, withInputs ? layout.spacing_ : 0, heights,
+                &place, spacing, heights,
                 [&](const Painter::Place &where, int index) {
                     if (!sheets.shown())
                         return;
@@ -1069,7 +1084,19 @@ bool SeasonReport::paint(QPagedPaintDevice *device, bool painting, int first, in
                     ended = ended && sheets.end();
                     sheets.begin(appendixFirst + place.page);
                 });
-            if (!ended)
+            return ended;
+        };
+        paragraphs = Painter::assumptionParagraphs(contents_);
+        if (!placeParagraphs(0))
+            return false;
+        ResultReader rows(contents_, database, true);
+        if (!rows.start())
+            return unreadable();
+        while (rows.next()) {
+            bool withInputs = false;
+            if (!Painter::appendixParagraphs(rows, &paragraphs, &withInputs))
+                return unreadable();
+            if (!placeParagraphs(withInputs ? layout.spacing_ : 0))
                 return false;
             if (!goOn())
                 return false;

@@ -399,20 +399,9 @@ void SKRConfigWidget::setInputRoute(AnalysisInputs::Route route)
 
 SiteConstants SKRConfigWidget::storedSiteConstants()
 {
-    SKRSettings &settings = SKRSettings::instance();
-    const auto read = [&settings](SKRSettings::SettingId id, bool *ok) {
-        bool isNumber = false;
-        const double value = settings.value(id).toDouble(&isNumber);
-        *ok = *ok && isNumber;
-        return value;
-    };
-    bool ok = true;
-    SiteConstants constants;
-    constants.pressureCoefficient = read(SKRSettings::SITE_PRESSURE_COEFFICIENT, &ok);
-    constants.pressureExponent = read(SKRSettings::SITE_PRESSURE_EXPONENT, &ok);
-    constants.exposureCoefficient = read(SKRSettings::SITE_EXPOSURE_COEFFICIENT, &ok);
-    constants.exposureExponent = read(SKRSettings::SITE_EXPOSURE_EXPONENT, &ok);
-    return ok && constants.isUsable() ? constants : SiteConstants::defaults();
+    bool usable = false;
+    const SiteConstants constants = SiteConstantsSettings::read(&usable);
+    return usable ? constants : SiteConstants::defaults();
 }
 
 double SKRConfigWidget::derivedPressureLoad() const
@@ -812,6 +801,20 @@ bool SKRConfigWidget::loadInputs(const TakeInputs &inputs, const QDate &blastDat
             model->setData(model->index(row, 3), stratum.flux);
         }
     }
+    // The route the take was computed on comes back: a charge with its explosive and factor,
+    // or the pressure entered (the pressure load above).
+    SKRSettings &settings = SKRSettings::instance();
+    const bool charge = inputs.isChargeRoute();
+    settings.setValue(SKRSettings::INPUT_ROUTE, routeKey(charge ? AnalysisInputs::Route::Charge
+                                                                : AnalysisInputs::Route::Pressure));
+    if (charge) {
+        settings.setValue(SKRSettings::EXPLOSIVE, inputs.explosive);
+        chargeWeightEdit_->setText(TakeInputs::exactText(inputs.chargeWeight));
+    }
+    showRouteSettings();
+    // After the explosive is shown: choosing it would put its listed factor in the field.
+    if (charge)
+        tntFactorEdit_->setText(TakeInputs::exactText(inputs.tntFactor));
     blastDateEdit_->setDate(blastDate);
     blastNumberSpin_->setValue(blastNumber);
     pushInputsChange(before, tr("Load Inputs"));

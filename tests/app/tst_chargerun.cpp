@@ -47,6 +47,7 @@ private slots:
     void pressureRunHasNoChargeLines();
     void chargeOfThePressureGivesItsTake();
     void refusedDerivedLoadStopsTheRun();
+    void loadInputsBringsTheChargeBack();
 
 private:
     void run() { window_->getNavItem(kNavRunAnalysis)->trigger(); }
@@ -103,7 +104,7 @@ void TestChargeRun::chargeRunReportsItsCharge_data()
                              "Derived Pressure Load (psi): %1 at 140 ft";
 }
 
-// The summary's pressure load is the derived one; the charge's lines follow the summary, and
+// The summary's pressure load is the derived one; the charge's lines follow the take line, and
 // the take is the take of the derived load.
 void TestChargeRun::chargeRunReportsItsCharge()
 {
@@ -124,10 +125,10 @@ void TestChargeRun::chargeRunReportsItsCharge()
     QVERIFY(window_->outputs[2].second.startsWith(QStringLiteral("Pressure Load (psi): ") +
                                                   loadText + QLatin1Char('\n')));
     QVERIFY(window_->outputs[2].second.contains(QStringLiteral("\nPressure Distance (ft): 140\n")));
-    for (int i = 0; i < chargeLines.size(); ++i)
-        QCOMPARE(window_->outputs[3 + i].second, chargeLines.at(i));
     const double take = takeWithLoad(load);
-    QCOMPARE(window_->outputs[7].second, QStringLiteral("Take: ") + QString::number(take, 'g', 6));
+    QCOMPARE(window_->outputs[3].second, QStringLiteral("Take: ") + QString::number(take, 'g', 6));
+    for (int i = 0; i < chargeLines.size(); ++i)
+        QCOMPARE(window_->outputs[4 + i].second, chargeLines.at(i));
     QCOMPARE(window_->outputs[8].second, QStringLiteral("\n"));
     SKR_COMPARE_BITS(storedTake(), take);
 }
@@ -183,6 +184,36 @@ void TestChargeRun::refusedDerivedLoadStopsTheRun()
     QCOMPARE(window_->focusWidget(), window_->configWidget()->chargeWeightEdit_);
     QCOMPARE(window_->takesModel()->rowCount(), 0);
     QVERIFY(window_->outputs.isEmpty());
+}
+
+// Load Inputs of a result computed from a charge brings the route and the charge back (a
+// hand-typed factor included), and undo takes the form back to the pressure entered since.
+void TestChargeRun::loadInputsBringsTheChargeBack()
+{
+    SKRConfigWidget *form = window_->configWidget();
+    chooseCharge(QStringLiteral("ANFO"), QStringLiteral("3.25"));
+    form->tntFactorEdit_->setText(QStringLiteral("0.79"));
+    run();
+    QVERIFY(boxes_.seen.isEmpty());
+    QCOMPARE(window_->takesModel()->rowCount(), 1);
+
+    form->setInputRoute(AnalysisInputs::Route::Pressure);
+    form->pressureLoadEdit_->setText(QStringLiteral("31.5"));
+    window_->takesView()->selectRow(0);
+    window_->loadInputsAction()->trigger();
+    QVERIFY(boxes_.seen.isEmpty());
+    QCOMPARE(form->inputRoute(), AnalysisInputs::Route::Charge);
+    QCOMPARE(form->chargeWeightEdit_->text(), QStringLiteral("3.25"));
+    QCOMPARE(form->explosiveCombo_->currentText(), QStringLiteral("ANFO"));
+    QCOMPARE(form->tntFactorEdit_->text(), QStringLiteral("0.79"));
+    const AnalysisInputs loaded = form->analysisInputs();
+    QVERIFY(loaded.valid);
+    SKR_COMPARE_BITS(loaded.pressureLoad, TakeCalculator::pressureAtDistance(
+                                              3.25 * 0.79, 140.0, SiteConstants::defaults()));
+
+    window_->undoAction()->trigger();
+    QCOMPARE(form->inputRoute(), AnalysisInputs::Route::Pressure);
+    QCOMPARE(form->pressureLoadEdit_->text(), QStringLiteral("31.5"));
 }
 
 SKR_TEST_MAIN(TestChargeRun)

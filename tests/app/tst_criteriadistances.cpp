@@ -257,11 +257,12 @@ void TestCriteriaDistances::reportHasSetbackSection()
     SeasonReport::Contents contents;
     contents.madeAt = QDateTime(QDate(2010, 1, 2), QTime(3, 4, 5), Qt::UTC);
     QVERIFY(SeasonReport::read(*window_->takesModel(), {}, &contents));
+    // The appendix names the site constants: the same in both reports.
+    contents.siteConstants = SiteConstants{2000.0, 1.25, 305.2, 1.05};
     const QStringList without = SeasonReport(contents).plainText().split('\n');
     QVERIFY(!without.contains(QStringLiteral("Setback distances")));
 
     contents.criteria = CriteriaSettings::criteria();
-    contents.siteConstants = SiteConstants{2000.0, 1.25, 305.2, 1.05};
     const QStringList lines = SeasonReport(contents).plainText().split('\n');
     const int at = int(lines.indexOf(QStringLiteral("Setback distances")));
     QVERIFY(at > 0);

@@ -404,8 +404,10 @@ void TestPressureFitDialog::menuEntry()
     QVERIFY(fit->isEnabled());
     const QList<QAction *> entries = window_->getMenu(SKRWindow::MENU_INPUT)->actions();
     const int at = int(entries.indexOf(fit));
-    QVERIFY(at > 0);
-    QVERIFY(entries.at(at - 1)->isSeparator());
+    QVERIFY(at > 1);
+    // After the site's constants, which it sets, before the reset of the blast inputs.
+    QCOMPARE(entries.at(at - 1), window_->siteConstantsAction());
+    QVERIFY(entries.at(at - 2)->isSeparator());
     QCOMPARE(entries.at(at + 1), window_->resetInputAction());
 }
 

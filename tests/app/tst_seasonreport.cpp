@@ -8,6 +8,7 @@
 #include "frame/kelmainwindow.h"
 #include "freshhome.h"
 #include "inputs/skrsettings.h"
+#include "ledger/fitvalidity.h"
 #include "ledger/takeinputs.h"
 #include "ledger/takemodel.h"
 #include "skrwindowtesting.h"
@@ -355,6 +356,14 @@ void TestSeasonReport::reportText()
     const int appendixAt = int(lines.indexOf(QStringLiteral("Appendix: inputs of each result")));
     QVERIFY(appendixAt > tableAt);
     const QString appendix = lines.mid(appendixAt).join(QLatin1Char('\n'));
+    // It opens with the model's assumptions and the site constants of the ledger.
+    QStringList assumptions = {QStringLiteral("Assumptions")};
+    assumptions << FitValidity::modelAssumptions()
+                << QStringLiteral("Route: pressure at a distance.")
+                << QStringLiteral("Site constants (the take model's defaults): K_P = "
+                                  "3150.0000000000005 psi, alpha_P = 1.13, K_E = "
+                                  "305.20000000000005, alpha_E = 1.05.");
+    QCOMPARE(lines.mid(appendixAt + 1, assumptions.size()), assumptions);
     for (const TakeModel::LedgerRow &row : reported) {
         const auto blast = std::find_if(kBlasts.cbegin(), kBlasts.cend(), [&](const Blast &b) {
             return b.date == row.date && b.number == row.number;
@@ -499,6 +508,11 @@ void TestSeasonReport::exportPdf()
              target.absolutePath());
     const QString text = pdfText(path);
     QVERIFY(text.contains(QStringLiteral("Shock Ledger season report")));
+    // The appendix states the model's assumptions before the inputs of the results.
+    const qsizetype appendixAt = text.indexOf(QStringLiteral("Appendix: inputs of each result"));
+    QVERIFY(appendixAt > 0);
+    QVERIFY(text.indexOf(QStringLiteral("Assumptions"), appendixAt) > appendixAt);
+    QVERIFY(text.indexOf(QStringLiteral("Point source:"), appendixAt) > appendixAt);
     int rows = 0;
     for (const TakeModel::LedgerRow &row : ledger)
         rows += rowPattern(row.date, row.number, row.take, row.cumulative).match(text).hasMatch();
