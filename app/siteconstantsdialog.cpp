@@ -16,6 +16,12 @@ SiteConstantsDialog::SiteConstantsDialog(const SiteConstants &constants, QWidget
     : QDialog(parent), ui_(std::make_unique<Ui::SiteConstantsDialog>())
 {
     ui_->setupUi(this);
+    // Wide enough for every digit of a constant that reads back as its double.
+    for (QLineEdit *edit : {ui_->pressureCoefficientEdit, ui_->pressureExponentEdit,
+                            ui_->exposureCoefficientEdit, ui_->exposureExponentEdit})
+        edit->setMinimumWidth(
+            edit->fontMetrics().horizontalAdvance(QStringLiteral("3150.0000000000005")) +
+            2 * edit->fontMetrics().averageCharWidth());
     if (QPushButton *reset = ui_->buttonBox->button(QDialogButtonBox::RestoreDefaults)) {
         reset->setText(tr("Reset to Defaults"));
         connect(reset, &QPushButton::clicked, this,
