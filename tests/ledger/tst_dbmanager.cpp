@@ -7,6 +7,7 @@
 #include "storage/sqlitedb.h"
 
 #include "freshhome.h"
+#include "olderschema.h"
 #include "sqlfile.h"
 
 #include <QCoreApplication>
@@ -29,18 +30,9 @@ const char kStrataSql[] = "CREATE TABLE `strata` (id INTEGER PRIMARY KEY AUTOINC
                           "range_start INT, range_end INT, flux DOUBLE)";
 const char kTakesSql[] = "CREATE TABLE `takes` (id INTEGER PRIMARY KEY AUTOINCREMENT, key VARCHAR "
                          "(50), date DATETIME, number INTEGER, take DOUBLE, cumulative DOUBLE)";
-const char kTakeInputsSql[] =
-    "CREATE TABLE `take_inputs` (key TEXT NOT NULL UNIQUE, computed_at TEXT, program_version "
-    "TEXT, pressure_load REAL, pressure_distance REAL, species_proportion REAL, fish_speed REAL, "
-    "mort_prob_intercept REAL, mort_prob_slope REAL, bin_size REAL, bins_count INTEGER, "
-    "downriver_bins_count INTEGER, strata TEXT)";
-const char kRemovedTakesSql[] =
-    "CREATE TABLE `removed_takes` (id INTEGER PRIMARY KEY AUTOINCREMENT, removed_at TEXT, reason "
-    "TEXT, take_id INTEGER, key VARCHAR (50), date DATETIME, number INTEGER, take DOUBLE, "
-    "cumulative DOUBLE, computed_at TEXT, program_version TEXT, pressure_load REAL, "
-    "pressure_distance REAL, species_proportion REAL, fish_speed REAL, mort_prob_intercept REAL, "
-    "mort_prob_slope REAL, bin_size REAL, bins_count INTEGER, downriver_bins_count INTEGER, strata "
-    "TEXT)";
+// The older tables of the inputs; kLaterColumnsSql gives them their later columns.
+const char *const kTakeInputsSql = kOlderTakeInputsSql;
+const char *const kRemovedTakesSql = kOlderRemovedTakesSql;
 // The same two tables as this program creates them: the site constants and the charge
 // route at the end.
 const char kLaterColumnsSql[] =

@@ -12,6 +12,7 @@
 #include "defaultinputs.h"
 #include "fileledger.h"
 #include "freshhome.h"
+#include "olderschema.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -23,20 +24,6 @@
 #include <memory>
 
 namespace {
-
-// The two tables as a ledger of a program without site constants created them.
-const char kOldTakeInputsSql[] =
-    "CREATE TABLE `take_inputs` (key TEXT NOT NULL UNIQUE, computed_at TEXT, program_version "
-    "TEXT, pressure_load REAL, pressure_distance REAL, species_proportion REAL, fish_speed REAL, "
-    "mort_prob_intercept REAL, mort_prob_slope REAL, bin_size REAL, bins_count INTEGER, "
-    "downriver_bins_count INTEGER, strata TEXT)";
-const char kOldRemovedTakesSql[] =
-    "CREATE TABLE `removed_takes` (id INTEGER PRIMARY KEY AUTOINCREMENT, removed_at TEXT, reason "
-    "TEXT, take_id INTEGER, key VARCHAR (50), date DATETIME, number INTEGER, take DOUBLE, "
-    "cumulative DOUBLE, computed_at TEXT, program_version TEXT, pressure_load REAL, "
-    "pressure_distance REAL, species_proportion REAL, fish_speed REAL, mort_prob_intercept REAL, "
-    "mort_prob_slope REAL, bin_size REAL, bins_count INTEGER, downriver_bins_count INTEGER, strata "
-    "TEXT)";
 
 // The inputs of a run with the constants and route given, and its take as a run computes it.
 TakeInputs runOf(const SiteConstants &constants, bool charge, int number, double *take)
@@ -222,11 +209,11 @@ void TestSiteConstantsStorage::makeOlder()
         removedNames += QStringLiteral(", ") + QString::fromLatin1(name);
     for (const QString &statement :
          {QStringLiteral("ALTER TABLE take_inputs RENAME TO new_inputs"),
-          QString::fromLatin1(kOldTakeInputsSql),
+          QString::fromLatin1(kOlderTakeInputsSql),
           QStringLiteral("INSERT INTO take_inputs (%1) SELECT %1 FROM new_inputs").arg(names),
           QStringLiteral("DROP TABLE new_inputs"),
           QStringLiteral("ALTER TABLE removed_takes RENAME TO new_removed"),
-          QString::fromLatin1(kOldRemovedTakesSql),
+          QString::fromLatin1(kOlderRemovedTakesSql),
           QStringLiteral("INSERT INTO removed_takes (%1) SELECT %1 FROM new_removed")
               .arg(removedNames),
           QStringLiteral("DROP TABLE new_removed")})

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -25,6 +26,27 @@ struct Inputs
     double intercept = -15.7897;
     double slope = 0.19488;
 };
+
+// A blast drawn from the generator for the planners' searches: 1 to maxBins cross-river bins
+// of 0.1 to 10 fish/(ft*s), 1 to 4 rows, and a steep curve, so that the take moves with the
+// load.
+Inputs randomBlast(std::mt19937_64 &random, int maxBins)
+{
+    const auto uniform = [&random](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    Inputs in;
+    const int bins = 1 + int(random() % std::uint64_t(maxBins));
+    for (int j = 0; j < bins; ++j)
+        in.flux.push_back(uniform(0.1, 10));
+    in.downriver = 1 + int(random() % 4);
+    in.binSize = uniform(0.5, 3);
+    in.distance = uniform(5, 60);
+    in.speed = uniform(0.5, 5);
+    in.intercept = uniform(-20, -8);
+    in.slope = uniform(0.0005, 0.01);
+    return in;
+}
 
 double compute(const Inputs &in)
 {
@@ -289,16 +311,7 @@ private slots:
         const TakeCalculator calculator;
         int searched = 0;
         for (int round = 0; round < 40; ++round) {
-            Inputs in;
-            const int bins = 1 + int(random() % 40);
-            for (int j = 0; j < bins; ++j)
-                in.flux.push_back(uniform(0.1, 10));
-            in.downriver = 1 + int(random() % 4);
-            in.binSize = uniform(0.5, 3);
-            in.distance = uniform(5, 60);
-            in.speed = uniform(0.5, 5);
-            in.intercept = uniform(-20, -8);
-            in.slope = uniform(0.0005, 0.01);
+            Inputs in = randomBlast(random, 40);
             const double proportion = uniform(0.001, 1);
             const auto take = [&](double load) {
                 Inputs at = in;
@@ -523,16 +536,7 @@ private slots:
         int searched = 0;
         for (int round = 0; round < 24; ++round) {
             const SiteConstants c = constants.at(round % constants.size());
-            Inputs in;
-            const int bins = 1 + int(random() % 30);
-            for (int j = 0; j < bins; ++j)
-                in.flux.push_back(uniform(0.1, 10));
-            in.downriver = 1 + int(random() % 4);
-            in.binSize = uniform(0.5, 3);
-            in.distance = uniform(5, 60);
-            in.speed = uniform(0.5, 5);
-            in.intercept = uniform(-20, -8);
-            in.slope = uniform(0.0005, 0.01);
+            Inputs in = randomBlast(random, 30);
             const double proportion = uniform(0.001, 1);
             const double budget =
                 calculator.computeTake(in.flux, in.downriver, in.binSize, uniform(1, 999),
