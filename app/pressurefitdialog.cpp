@@ -19,6 +19,7 @@
 #include <QLogValueAxis>
 #include <QPen>
 #include <QScatterSeries>
+#include <QScreen>
 #include <QSet>
 #include <QTableWidgetItem>
 #include <QVBoxLayout>
@@ -51,6 +52,10 @@ QString measurements(int count)
 PressureFitDialog::PressureFitDialog(QWidget *parent) : QDialog(parent)
 {
     setupUi(this);
+    // Within the screen: on a small one the table and the plot give up room, and the buttons
+    // below them stay in sight.
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        resize(size().boundedTo(screen->availableGeometry().size() * 9 / 10));
     samplesTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     samplesTable->horizontalHeader()->setDefaultAlignment(
         Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));

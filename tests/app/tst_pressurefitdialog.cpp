@@ -66,6 +66,7 @@ private slots:
     void unfittable();
     void applyWritesThePressureLaw();
     void menuEntry();
+    void fitsOnTheScreen();
 };
 
 void TestPressureFitDialog::init()
@@ -409,6 +410,17 @@ void TestPressureFitDialog::menuEntry()
     QCOMPARE(entries.at(at - 1), window_->siteConstantsAction());
     QVERIFY(entries.at(at - 2)->isSeparator());
     QCOMPARE(entries.at(at + 1), window_->resetInputAction());
+}
+
+// The dialog opens within the screen of its window, its buttons in sight, however small the
+// screen (the headless one is 800 by 600).
+void TestPressureFitDialog::fitsOnTheScreen()
+{
+    PressureFitDialog dialog(window_);
+    const QSize available = window_->screen()->availableGeometry().size();
+    QVERIFY2(dialog.width() <= available.width() && dialog.height() <= available.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())));
+    QVERIFY(dialog.minimumSizeHint().height() <= dialog.height());
 }
 
 SKR_TEST_MAIN(TestPressureFitDialog)
