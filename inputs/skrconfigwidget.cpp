@@ -1361,6 +1361,7 @@ const AnalysisInputs &SKRConfigWidget::analysisInputs(ProblemDisplay display)
     // The check has passed: the rows run from bin 1 to the last bin, so every entry is
     // written exactly once, stratum by stratum.
     auto position = inputs_.binFlux.begin();
+    inputs_.strata.clear();
     const int rows = strataModel_->rowCount();
     for (int row = 0; row < rows; ++row) {
         const QSqlRecord record = strataModel_->record(row);
@@ -1375,6 +1376,7 @@ const AnalysisInputs &SKRConfigWidget::analysisInputs(ProblemDisplay display)
         const qint64 room = inputs_.binFlux.end() - position;
         const qint64 count = std::min(end - start + 1, room);
         position = std::fill_n(position, count, flux);
+        inputs_.strata.push_back(AnalysisInputs::Stratum{start, start + count - 1, flux});
     }
 
     inputs_.blastDate = blastDateEdit_->date();

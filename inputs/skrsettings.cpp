@@ -109,6 +109,16 @@ void SKRSettings::initDbSettings(kel::SqliteDb *db, kel::DbModel *settingsModel)
                QStringLiteral("100 kPa; 206 dB"));
     addSetting(SITE_FIT_RANGE, QStringLiteral("site_fit_range"), QString());
     addSetting(UNIT_SYSTEM, QStringLiteral("unit_system"), QStringLiteral("us"));
+    addSetting(UNCERTAINTY_FLUX_CV, QStringLiteral("uncertainty_flux_cv"), QString());
+    addSetting(UNCERTAINTY_STRATUM_FLUX_CV, QStringLiteral("uncertainty_stratum_flux_cv"),
+               QString());
+    addSetting(UNCERTAINTY_PRESSURE_LOAD_CV, QStringLiteral("uncertainty_pressure_load_cv"),
+               QString());
+    addSetting(UNCERTAINTY_INTERCEPT_SE, QStringLiteral("uncertainty_intercept_se"), QString());
+    addSetting(UNCERTAINTY_SLOPE_SE, QStringLiteral("uncertainty_slope_se"), QString());
+    addSetting(UNCERTAINTY_CORRELATION, QStringLiteral("uncertainty_correlation"), QString());
+    addSetting(SEASON_DRAWS, QStringLiteral("season_draws"), 10000);
+    addSetting(SEASON_SEED, QStringLiteral("season_seed"), QStringLiteral("20261216"));
 
     // A ledger opened read-only keeps what it has: nothing is written to it.
     if (db->isReadOnly())

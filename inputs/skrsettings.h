@@ -83,7 +83,20 @@ public:
         SITE_FIT_RANGE = 41,
         // The units the ledger is entered and shown in: "us" (US customary, the default) or
         // "metric".
-        UNIT_SYSTEM = 42
+        UNIT_SYSTEM = 42,
+        // How uncertain the inputs of a take are (TakeUncertainty), each a number written as
+        // text; 0 or empty means known exactly. UNCERTAINTY_STRATUM_FLUX_CV, when not empty,
+        // holds one coefficient of variation per stratum row, separated by "; ", and takes the
+        // place of UNCERTAINTY_FLUX_CV.
+        UNCERTAINTY_FLUX_CV = 43,
+        UNCERTAINTY_STRATUM_FLUX_CV = 44,
+        UNCERTAINTY_PRESSURE_LOAD_CV = 45,
+        UNCERTAINTY_INTERCEPT_SE = 46,
+        UNCERTAINTY_SLOPE_SE = 47,
+        UNCERTAINTY_CORRELATION = 48,
+        // The number of draws and the seed of the season's simulation.
+        SEASON_DRAWS = 49,
+        SEASON_SEED = 50
     };
     // How many ledgers the list of recent ledgers keeps.
     static constexpr int kRecentLedgersKept = 6;

@@ -27,6 +27,18 @@ struct AnalysisInputs
     double mortalitySlope = 0;
     double speciesProportion = 0; // share of the fish that belong to the species of interest
 
+    // A stratum of cross-river bins: bins start to end (1-based, inclusive) share one flux
+    // (fish/(ft*s)).
+    struct Stratum
+    {
+        qint64 start = 0;
+        qint64 end = 0;
+        double flux = 0;
+    };
+    // The strata binFlux was built from, in the form's order; empty when the caller did not
+    // give them (the flux of each bin is then all there is).
+    std::vector<Stratum> strata;
+
     // The similitude law of the site the take is computed with.
     SiteConstants siteConstants = SiteConstants::defaults();
 

@@ -320,6 +320,31 @@ bool TakeInputs::recomputeTake(double *take) const
     return true;
 }
 
+bool TakeInputs::toAnalysisInputs(AnalysisInputs *inputs) const
+{
+    AnalysisInputs in;
+    if (!binFlux(&in.binFlux) || !parseStrata(strata, &in.strata))
+        return false;
+    in.valid = true;
+    in.downriverBinsCount = downriverBinsCount;
+    in.binSize = binSize;
+    in.pressureLoad = pressureLoad;
+    in.pressureDistance = pressureDistance;
+    in.fishSpeed = fishSpeed;
+    in.mortalityIntercept = mortProbIntercept;
+    in.mortalitySlope = mortProbSlope;
+    in.speciesProportion = speciesProportion;
+    in.siteConstants = siteConstants;
+    if (isChargeRoute()) {
+        in.route = AnalysisInputs::Route::Charge;
+        in.chargeWeight = chargeWeight;
+        in.explosive = explosive;
+        in.tntFactor = tntFactor;
+    }
+    *inputs = std::move(in);
+    return true;
+}
+
 QString TakeInputs::exactText(double value)
 {
     return charsOf(value, -1);

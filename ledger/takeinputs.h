@@ -1,6 +1,7 @@
 #ifndef TAKEINPUTS_H
 #define TAKEINPUTS_H
 
+#include "ledger/analysisinputs.h"
 #include "ledger/siteconstants.h"
 
 #include <QByteArray>
@@ -11,7 +12,6 @@
 
 class QSqlDatabase;
 class QSqlRecord;
-struct AnalysisInputs;
 
 // The inputs behind one stored take, as the take model received them: one row of the table
 // take_inputs. The doubles are stored as they are, bit for bit; the strata are kept as text,
@@ -20,12 +20,7 @@ struct AnalysisInputs;
 struct TakeInputs
 {
     // A stratum of cross-river bins: bins start to end (1-based, inclusive) share one flux.
-    struct Stratum
-    {
-        qint64 start = 0;
-        qint64 end = 0;
-        double flux = 0;
-    };
+    using Stratum = AnalysisInputs::Stratum;
 
     QString computedAt;     // UTC, ISO 8601 with seconds
     QString programVersion; // of the program that computed the take
@@ -99,6 +94,10 @@ struct TakeInputs
     // take times the species proportion). False when the strata cannot be read.
     bool recomputeTake(double *take) const;
 
+    // The inputs of a run that these record, as the run handed them to the model (bins, strata,
+    // site constants, route); the date and number are left unset. False when the strata cannot
+    // be read.
+    bool toAnalysisInputs(AnalysisInputs *inputs) const;
     // Text of a double that reads back as the same double: the shortest such decimal text
     // without an exponent (as the form's fields take numbers).
     static QString exactText(double value);
