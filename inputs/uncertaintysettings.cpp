@@ -44,8 +44,10 @@ TakeUncertainty UncertaintySettings::read(bool *usable)
                 readSetting(SKRSettings::UNCERTAINTY_INTERCEPT_SE, &u.interceptSe) &
                 readSetting(SKRSettings::UNCERTAINTY_SLOPE_SE, &u.slopeSe) &
                 readSetting(SKRSettings::UNCERTAINTY_CORRELATION, &u.interceptSlopeCorrelation);
-    const QString perStratum =
-        SKRSettings::instance().value(SKRSettings::UNCERTAINTY_STRATUM_FLUX_CV).toString().trimmed();
+    const QString perStratum = SKRSettings::instance()
+                                   .value(SKRSettings::UNCERTAINTY_STRATUM_FLUX_CV)
+                                   .toString()
+                                   .trimmed();
     if (!perStratum.isEmpty()) {
         for (const QString &part : perStratum.split(QLatin1Char(';'))) {
             double cv = 0;
@@ -75,5 +77,6 @@ void UncertaintySettings::write(const TakeUncertainty &u)
     QStringList perStratum;
     for (double cv : u.stratumFluxCv)
         perStratum << TakeInputs::exactText(cv);
-    settings.setValue(SKRSettings::UNCERTAINTY_STRATUM_FLUX_CV, perStratum.join(QStringLiteral("; ")));
+    settings.setValue(SKRSettings::UNCERTAINTY_STRATUM_FLUX_CV,
+                      perStratum.join(QStringLiteral("; ")));
 }

@@ -138,8 +138,9 @@ private slots:
         // The constructor's own declarations run before the subclass exists; only the
         // database stage is seen here.
         QCOMPARE(settings.declared,
-                 QList<int>({0,  1,  5,  4,  6,  7,  11, 12, 13, 14, 17, 18, 15, 16, 19, 20, 21,
-                             22, 23, 24, 25, 27, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50}));
+                 QList<int>({0,  1,  5,  4,  6,  7,  11, 12, 13, 14, 17, 18, 15, 16,
+                             19, 20, 21, 22, 23, 24, 25, 27, 32, 33, 34, 35, 36, 37,
+                             38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50}));
     }
 
     void firstStart_data()
