@@ -12,6 +12,7 @@ PACKAGES=(
   clang-format python3
   desktop-file-utils appstream lintian dpkg-dev file
   poppler-utils
+  postgresql libqt6sql6-psql
 )
 
 # Builds run at most as many jobs as the machine has cores unless told otherwise.
