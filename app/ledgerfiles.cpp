@@ -48,17 +48,27 @@ LedgerFiles::LedgerFiles(QWidget *window, LedgerSession &session,
     });
 }
 
-bool LedgerFiles::openAtStart()
+bool LedgerFiles::openAtStart(const QString &requested)
 {
     QStringList skipped;
     bool anyHeld = false;
     QString path;
-    const LedgerOpening opening =
-        session_.openAtStart([&](LedgerOpening passed, const QString &passedPath) {
+    QString first;
+    if (!requested.isEmpty()) {
+        // A mistyped name must not leave a new, empty ledger behind.
+        const QFileInfo info(requested);
+        if (info.exists())
+            first = info.absoluteFilePath();
+        else
+            skipped.append(tr("%1 does not exist.").arg(QDir::toNativeSeparators(requested)));
+    }
+    const LedgerOpening opening = session_.openAtStart(
+        [&](LedgerOpening passed, const QString &passedPath) {
             anyHeld = anyHeld || passed == LedgerSession::LEDGER_IN_USE;
             skipped.append(skippedLedgerText(passed, passedPath));
             path = passedPath;
-        });
+        },
+        first);
 
     if (opening == LedgerSession::LEDGER_OPENED) {
         if (!skipped.isEmpty()) {

@@ -34,8 +34,10 @@ public:
 
     // Opens the ledger to start with, the recent ones or the default one, saying which were
     // passed over and why. When another copy holds every one of them, offers to open another
-    // ledger or to start a new one. False when no ledger was opened.
-    bool openAtStart();
+    // ledger or to start a new one. False when no ledger was opened. A requested ledger (the
+    // file the program was started with) comes first; one that does not exist is passed over
+    // (never created).
+    bool openAtStart(const QString &requested = QString());
     // Makes the ledger file at the path the one in use, in place of the current one. A file
     // that cannot be used is refused with a message and the current ledger stays open. True
     // when the file is the ledger in use afterwards.

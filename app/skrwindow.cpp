@@ -136,6 +136,17 @@ const std::pair<int, const char *> kSubWindowNames[] = {
 SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
     : kel::KelMainWindow(parent, name, flags)
 {
+    setUp(QString());
+}
+
+SKRWindow::SKRWindow(const QString &startLedger, QWidget *parent)
+    : kel::KelMainWindow(parent, nullptr, {})
+{
+    setUp(startLedger);
+}
+
+void SKRWindow::setUp(const QString &startLedger)
+{
     setAttribute(Qt::WA_DeleteOnClose);
     kel::initFrameResources();
     WheelGuard::install();
@@ -147,7 +158,7 @@ SKRWindow::SKRWindow(QWidget *parent, const char *name, Qt::WindowFlags flags)
     ledgerSettings_ = std::make_unique<SKRLedgerSettings>();
     session_ = std::make_unique<LedgerSession>(*ledgerSettings_);
     createRunAndPictures();
-    const bool databaseOpen = openDatabase();
+    const bool databaseOpen = openDatabase(startLedger);
     // A ledger opened from now on is shown at once; the one of the start is shown below, once
     // the commands exist.
     connect(session_.get(), &LedgerSession::aboutToDetach, this, &SKRWindow::releaseLedgerWidgets);
@@ -223,14 +234,14 @@ void SKRWindow::createRunAndPictures()
                                    [this] { return programName_; });
 }
 
-bool SKRWindow::openDatabase()
+bool SKRWindow::openDatabase(const QString &startLedger)
 {
     files_ = new LedgerFiles(
         this, *session_, [this] { return programName_; }, [this] { return configWidget_; });
     connect(files_, &LedgerFiles::status, this, &SKRWindow::showStatus);
     connect(files_, &LedgerFiles::ledgerLost, this, &SKRWindow::onLedgerLost);
     connect(files_, &LedgerFiles::recentLedgersChanged, this, &SKRWindow::updateRecentLedgersMenu);
-    return files_->openAtStart();
+    return files_->openAtStart(startLedger);
 }
 
 QString SKRWindow::readOnlyReason()

@@ -80,6 +80,10 @@ public:
 
     explicit SKRWindow(QWidget *parent = nullptr, const char *name = nullptr,
                        Qt::WindowFlags flags = {});
+    // Starts with the ledger file at startLedger (the file the program was asked to open) in
+    // place of the one opened last; when it cannot be opened the start goes on as usual and
+    // says why.
+    explicit SKRWindow(const QString &startLedger, QWidget *parent = nullptr);
     ~SKRWindow() override;
 
     // Stores the take of one blast as a row of the results table, after asking whether to
@@ -258,9 +262,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // Opens the ledger to start with through the ledger files, which say what was passed
-    // over; false when none could be opened.
-    bool openDatabase();
+    // Builds the window and opens its first ledger (startLedger when given).
+    void setUp(const QString &startLedger);
+    // Opens the ledger to start with (startLedger first when given) through the ledger files,
+    // which say what was passed over; false when none could be opened.
+    bool openDatabase(const QString &startLedger);
     // The window's side of a switch that left no ledger open: the form and the results
     // table are hidden and every command that needs the ledger is off.
     void onLedgerLost();

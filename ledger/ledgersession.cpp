@@ -167,7 +167,8 @@ LedgerSession::LedgerOpening LedgerSession::open(const QString &path)
 }
 
 LedgerSession::LedgerOpening
-LedgerSession::openAtStart(const std::function<void(LedgerOpening, const QString &)> &passedOver)
+LedgerSession::openAtStart(const std::function<void(LedgerOpening, const QString &)> &passedOver,
+                           const QString &first)
 {
     // The ledger opened last, while its file is there; a ledger that cannot be opened (held
     // by another copy of the program, another program's database, damaged or unreadable)
@@ -181,6 +182,8 @@ LedgerSession::openAtStart(const std::function<void(LedgerOpening, const QString
         }
         candidates.append(path);
     };
+    if (!first.isEmpty())
+        add(first);
     const QStringList recent = settings_.recentLedgers();
     for (const QString &path : recent) {
         if (QFileInfo(path).isFile())

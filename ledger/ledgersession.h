@@ -120,8 +120,10 @@ public:
     // ledger. passedOver is called for each file passed over, right after it was tried.
     // Returns the opening of the last file tried; LEDGER_REFUSED, with nothing tried, when
     // there is no recent ledger and no default one either.
-    LedgerOpening
-    openAtStart(const std::function<void(LedgerOpening, const QString &)> &passedOver);
+    // The ledger first (when given: the one the program was asked to open) is tried before
+    // all the others.
+    LedgerOpening openAtStart(const std::function<void(LedgerOpening, const QString &)> &passedOver,
+                              const QString &first = QString());
     // Lets go of the ledger in use and opens the one at the path. When that is refused after
     // all (changed since it was checked), refused is called, then the ledger in use before is
     // opened again. Returns the opening of the file at the path.

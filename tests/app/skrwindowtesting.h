@@ -31,6 +31,7 @@ class RecordingWindow : public SKRWindow
 {
 public:
     using SKRWindow::out;
+    using SKRWindow::SKRWindow;
     QList<QPair<int, QString>> outputs;
 
 protected:
@@ -104,9 +105,9 @@ protected:
     }
 
     // Creates the window and shows it.
-    void showNewWindow()
+    void showNewWindow(const QString &startLedger = QString())
     {
-        window_ = new RecordingWindow;
+        window_ = startLedger.isEmpty() ? new RecordingWindow : new RecordingWindow(startLedger);
         window_->show();
     }
 

@@ -44,6 +44,8 @@ private slots:
     void cleanup();
     void unusableLastLedgerGivesWay_data();
     void unusableLastLedgerGivesWay();
+    void startLedgerComesFirst_data();
+    void startLedgerComesFirst();
     void everyLedgerHeldOffersAnother_data();
     void everyLedgerHeldOffersAnother();
     void changedLedgerSumsCheckedOnWorker();
@@ -204,6 +206,67 @@ void TestLedgerStart::unusableLastLedgerGivesWay()
         QCOMPARE(contents(b), bBefore);
     QCOMPARE(SKRSettings::instance().recentLedgers().first(), openedPath);
     QVERIFY(SKRSettings::instance().recentLedgers().contains(a));
+}
+
+void TestLedgerStart::startLedgerComesFirst_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("spoil");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a ledger") << "b.skr"
+                              << ""
+                              << "b.skr"
+                              << "";
+    QTest::newRow("the ledger opened last anyway") << "a.skr"
+                                                   << ""
+                                                   << "a.skr"
+                                                   << "";
+    QTest::newRow("no such file") << "missing.skr"
+                                  << ""
+                                  << "a.skr"
+                                  << "%1 does not exist.";
+    QTest::newRow("not a ledger") << "b.skr"
+                                  << "not SQLite"
+                                  << "a.skr"
+                                  << "%1 cannot be opened: it is unreadable, damaged or not a "
+                                     "ledger.";
+    QTest::newRow("held by another copy") << "b.skr"
+                                          << "held"
+                                          << "a.skr"
+                                          << "%1 is in use by another copy of Shock Ledger.";
+}
+
+void TestLedgerStart::startLedgerComesFirst()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, spoil);
+    QFETCH(QString, opened);
+    QFETCH(QString, reason);
+    makeLedgers();
+    const QString startPath = file(start);
+    this->spoil(spoil, startPath);
+    const QByteArray startBefore = contents(startPath);
+
+    showNewWindow(startPath);
+    QVERIFY(!window_->ledgerInUseElsewhere());
+    QCOMPARE(window_->ledgerPath(), file(opened));
+    if (reason.isEmpty()) {
+        QVERIFY(boxes_.seen.isEmpty());
+        QCOMPARE(window_->takesModel()->rowCount(), opened == QLatin1String("b.skr") ? 1 : 0);
+    } else {
+        // Said once, with the ledger opened instead; a file that is not there is not made.
+        QCOMPARE(boxes_.seen.size(), 1);
+        QCOMPARE(boxes_.seen.at(0).icon, QMessageBox::Warning);
+        QCOMPARE(
+            boxes_.seen.at(0).text,
+            reason.arg(QDir::toNativeSeparators(startPath)) +
+                QStringLiteral("\nOpened %1 instead.").arg(QDir::toNativeSeparators(file(opened))));
+        QCOMPARE(QFile::exists(startPath), start != QLatin1String("missing.skr"));
+        QCOMPARE(contents(startPath), startBefore);
+    }
+    QCOMPARE(SKRSettings::instance().recentLedgers().first(), file(opened));
 }
 
 void TestLedgerStart::everyLedgerHeldOffersAnother_data()
