@@ -378,6 +378,48 @@ TakeInterval TakeCalculator::takeInterval(const AnalysisInputs &inputs,
     return lognormalInterval(g.take, std::sqrt(std::max(variance, 0.0)));
 }
 
+double TakeCalculator::normalQuantile(double probability)
+{
+    if (!(probability > 0.0 && probability < 1.0))
+        return kNaN;
+    if (probability == 0.5)
+        return 0.0;
+    // Bisection on the distribution function 0.5 * erfc(-z / sqrt(2)), which erfc gives to
+    // full precision in both tails, down to adjacent doubles.
+    double low = -40.0;
+    double high = 40.0;
+    for (int step = 0; step < 200; ++step) {
+        const double middle = low + (high - low) / 2.0;
+        if (middle <= low || middle >= high)
+            break;
+        if (0.5 * std::erfc(-middle / std::sqrt(2.0)) < probability)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low + (high - low) / 2.0;
+}
+
+double TakeCalculator::maxPressureLoadAt(const AnalysisInputs &inputs,
+                                         const TakeUncertainty &uncertainty, double takeBudget,
+                                         double confidence) const
+{
+    const double z = normalQuantile(confidence);
+    if (std::isnan(z))
+        return kNaN;
+    AnalysisInputs at = inputs;
+    const auto withinBudget = [&](double load) {
+        at.pressureLoad = load;
+        const TakeInterval interval = takeInterval(at, uncertainty);
+        if (!std::isfinite(interval.sd))
+            return false;
+        const double cv = interval.take != 0.0 ? interval.sd / interval.take : 0.0;
+        const double quantile = interval.take * std::exp(z * std::sqrt(std::log1p(cv * cv)));
+        return quantile <= takeBudget; // false for NaN
+    };
+    return largestWithin(withinBudget, maxSearchedLoad);
+}
+
 PressureLawFit TakeCalculator::fitPressureLaw(const QVector<PressureSample> &samples)
 {
     PressureLawFit fit;

@@ -132,6 +132,19 @@ public:
     TakeInterval takeInterval(const AnalysisInputs &inputs,
                               const TakeUncertainty &uncertainty) const;
 
+    // The planner with a margin: the largest pressure load from 0 to maxSearchedLoad whose
+    // take stays within takeBudget with probability `confidence` (0.95: 95 %), the take
+    // lognormal with the delta method's sd (takeInterval): T * exp(z * sqrt(ln(1 + CV^2)))
+    // <= takeBudget, z the standard normal quantile of `confidence`. Every other input is
+    // inputs'. The same bisection as maxPressureLoad, which it gives to the last bit at a
+    // confidence of 0.5 or with nothing uncertain. NaN when even 0 psi does not stay within,
+    // for a confidence outside (0, 1) or an uncertainty takeInterval refuses.
+    double maxPressureLoadAt(const AnalysisInputs &inputs, const TakeUncertainty &uncertainty,
+                             double takeBudget, double confidence) const;
+
+    // The standard normal quantile: z with P(Z <= z) = probability; NaN outside (0, 1).
+    static double normalQuantile(double probability);
+
     // The CV of the pressure load that pressureLoadCv stands for on the inputs' route.
     static double loadCv(const AnalysisInputs &inputs, const TakeUncertainty &uncertainty);
 

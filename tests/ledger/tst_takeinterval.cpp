@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -298,6 +299,114 @@ private slots:
         QVERIFY(std::isnan(interval.sd));
         QVERIFY(std::isnan(interval.lower));
         QVERIFY(std::isnan(interval.upper));
+    }
+
+    void normalQuantile_data()
+    {
+        QTest::addColumn<double>("probability");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("median") << 0.5 << 0.0;
+        QTest::newRow("95 % one-sided") << 0.95 << 1.6448536269514722;
+        QTest::newRow("97.5 %") << 0.975 << 1.959963984540054;
+        QTest::newRow("99 %") << 0.99 << 2.3263478740408408;
+        QTest::newRow("2.5 %") << 0.025 << -1.959963984540054;
+        QTest::newRow("1e-10") << 1e-10 << -6.3613409024040557;
+    }
+
+    void normalQuantile()
+    {
+        QFETCH(double, probability);
+        QFETCH(double, expected);
+        const double z = TakeCalculator::normalQuantile(probability);
+        if (expected == 0)
+            SKR_COMPARE_BITS(z, 0.0);
+        else
+            COMPARE_RELATIVE(z, expected, 1e-12);
+    }
+
+    void normalQuantileOutsideZeroToOneIsNaN()
+    {
+        for (double p : {0.0, 1.0, -0.5, 1.5, std::nan("")})
+            QVERIFY(std::isnan(TakeCalculator::normalQuantile(p)));
+    }
+
+    // At a confidence of one half, or with nothing uncertain, the planner with a margin is
+    // the planner without one, to the last bit.
+    void plannerWithoutMarginIsThePlanner_data()
+    {
+        QTest::addColumn<double>("confidence");
+        QTest::addColumn<bool>("uncertain");
+        QTest::newRow("median, uncertain inputs") << 0.5 << true;
+        QTest::newRow("95 %, nothing uncertain") << 0.95 << false;
+        QTest::newRow("99 %, nothing uncertain") << 0.99 << false;
+    }
+
+    void plannerWithoutMarginIsThePlanner()
+    {
+        QFETCH(double, confidence);
+        QFETCH(bool, uncertain);
+        const AnalysisInputs in = blast({{1, 10, 2.0}, {11, 25, 5.5}, {26, 40, 0.8}}, 30, 1.0, 20,
+                                        -15.7897, 0.19488, 0.3);
+        TakeUncertainty u;
+        if (uncertain) {
+            u.fluxCv = 0.05;
+            u.pressureLoadCv = 0.1;
+            u.interceptSe = 1.2;
+            u.slopeSe = 0.015;
+            u.interceptSlopeCorrelation = -0.9;
+        }
+        const TakeCalculator calculator;
+        for (double budget : {runTake(in), 0.5 * runTake(in), 3 * runTake(in)}) {
+            const double plain = calculator.maxPressureLoad(
+                in.binFlux, in.downriverBinsCount, in.binSize, in.pressureDistance, in.fishSpeed,
+                in.mortalityIntercept, in.mortalitySlope, in.speciesProportion, budget,
+                in.siteConstants);
+            QVERIFY(plain > 0 && plain < TakeCalculator::maxSearchedLoad);
+            SKR_COMPARE_BITS(calculator.maxPressureLoadAt(in, u, budget, confidence), plain);
+        }
+    }
+
+    // At a confidence above one half the answer is the largest load whose upper quantile of
+    // the take stays within the budget: a little more load goes above it. The higher the
+    // confidence, the smaller the load.
+    void plannerWithAMargin()
+    {
+        const AnalysisInputs in = blast({{1, 10, 2.0}, {11, 25, 5.5}, {26, 40, 0.8}}, 30, 1.0, 20,
+                                        -15.7897, 0.19488, 0.3);
+        TakeUncertainty u;
+        u.fluxCv = 0.05;
+        u.pressureLoadCv = 0.1;
+        u.interceptSe = 1.2;
+        u.slopeSe = 0.015;
+        u.interceptSlopeCorrelation = -0.9;
+        const TakeCalculator calculator;
+        const double budget = runTake(in);
+        const auto quantile = [&](double load, double z) {
+            AnalysisInputs at = in;
+            at.pressureLoad = load;
+            const TakeInterval interval = calculator.takeInterval(at, u);
+            const double cv = interval.sd / interval.take;
+            return interval.take * std::exp(z * std::sqrt(std::log(1 + cv * cv)));
+        };
+        double previous = calculator.maxPressureLoad(
+            in.binFlux, in.downriverBinsCount, in.binSize, in.pressureDistance, in.fishSpeed,
+            in.mortalityIntercept, in.mortalitySlope, in.speciesProportion, budget,
+            in.siteConstants);
+        for (const auto &[confidence, z] : {std::pair<double, double>{0.8, 0.8416212335729143},
+                                            {0.95, 1.6448536269514722},
+                                            {0.99, 2.3263478740408408}}) {
+            const double load = calculator.maxPressureLoadAt(in, u, budget, confidence);
+            QVERIFY2(load > 0 && load < previous, qPrintable(QString::number(load, 'g', 17)));
+            QVERIFY(quantile(load, z) <= budget * (1 + 1e-12));
+            QVERIFY(quantile(load * (1 + 1e-9), z) > budget);
+            previous = load;
+        }
+        QVERIFY(std::isnan(calculator.maxPressureLoadAt(in, u, budget, 1.0)));
+        QVERIFY(std::isnan(calculator.maxPressureLoadAt(in, u, budget, 0.0)));
+        // A budget not even 0 psi keeps at 95 %: none.
+        AnalysisInputs certain = in;
+        certain.mortalityIntercept = 2; // half the fish die at any load
+        QVERIFY(std::isnan(calculator.maxPressureLoadAt(certain, u, 1e-9, 0.95)));
     }
 
     void strataOfTheFluxUncertainty_data()
