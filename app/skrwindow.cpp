@@ -631,8 +631,11 @@ void SKRWindow::onUncertainty()
     QStringList strata;
     for (const auto &row : configWidget_->inputsState().strata)
         strata.append(tr("Bins %1-%2").arg(row[0].toString(), row[1].toString()));
-    if (UncertaintyDialog::edit(strata, this))
+    if (UncertaintyDialog::edit(strata, this)) {
         showStatus(tr("Uncertainty set: the next run computes its interval with it."));
+        // The planner with a margin follows the new uncertainty.
+        pictures_->updateMortality();
+    }
 }
 
 void SKRWindow::onHelpAbout()
