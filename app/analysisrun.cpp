@@ -5,6 +5,7 @@
 #include "frame/kelmainwindow.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "inputs/uncertaintysettings.h"
 #include "ledger/analysisinputs.h"
 #include "ledger/dateformat.h"
 #include "ledger/fitvalidity.h"
@@ -158,7 +159,32 @@ void AnalysisRun::report(const AnalysisInputs &inputs, double take, StoreOutcome
         inputs, SKRSettings::instance().value(SKRSettings::SITE_FIT_RANGE).toString());
     for (const QString &warning : warnings)
         out(warning);
+    // The interval of the take from the ledger's uncertainty of the inputs, last; nothing
+    // when every input is known exactly.
+    for (const QString &line : intervalLines(inputs))
+        out(line);
     out(QStringLiteral("\n"));
+}
+
+QStringList AnalysisRun::intervalLines(const AnalysisInputs &inputs)
+{
+    bool usable = false;
+    const TakeUncertainty uncertainty = UncertaintySettings::read(&usable);
+    if (usable && uncertainty.isNone())
+        return {};
+    if (!usable)
+        return {tr("No interval: the uncertainty of the inputs is not usable (Input > "
+                   "Uncertainty).")};
+    if (!calculator_)
+        calculator_ = std::make_unique<TakeCalculator>();
+    const TakeInterval interval = calculator_->takeInterval(inputs, uncertainty);
+    if (!std::isfinite(interval.sd) || !std::isfinite(interval.lower) ||
+        !std::isfinite(interval.upper))
+        return {tr("No interval: the take's interval cannot be computed from these inputs.")};
+    return {
+        tr("Take standard deviation: %1").arg(QString::number(interval.sd, 'g', 6)),
+        tr("Take 95 % interval: %1 to %2")
+            .arg(QString::number(interval.lower, 'g', 6), QString::number(interval.upper, 'g', 6))};
 }
 
 TakeInputs AnalysisRun::runInputs(const AnalysisInputs &inputs) const

@@ -89,6 +89,11 @@ public:
     // (whose pressure load is the derived one): the route, the charge weight, the explosive
     // with its TNT equivalence, and the derived load at the pressure distance.
     static QStringList chargeLines(const AnalysisInputs &inputs);
+    // The report's lines of the take's interval, written last: its standard deviation and
+    // 95 % interval by the delta method (TakeCalculator::takeInterval) from the ledger's
+    // uncertainty of the inputs (UncertaintySettings); none when every input is known exactly,
+    // one line saying why when no interval can be given.
+    QStringList intervalLines(const AnalysisInputs &inputs);
 
 private:
     // Takes the user to the value behind a refusal of the inputs, then says why.

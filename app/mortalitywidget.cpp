@@ -73,6 +73,12 @@ MortalityWidget::MortalityWidget(QWidget *parent) : QWidget(parent)
     planLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     chargePlanLabel_ = new QLabel;
     chargePlanLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    confidenceEdit_ = new QLineEdit(QStringLiteral("95"));
+    confidenceEdit_->setValidator(new NumberValidator(0, 100, 1000, confidenceEdit_));
+    confidenceEdit_->setToolTip(
+        tr("The probability, in percent, that the take stays within the budget"));
+    marginPlanLabel_ = new QLabel;
+    marginPlanLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     criteriaLabel_ = new QLabel;
     criteriaLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -94,6 +100,8 @@ MortalityWidget::MortalityWidget(QWidget *parent) : QWidget(parent)
     plan->addRow(tr("Take budget for this blast:"), budgetEdit_);
     plan->addRow(planLabel_);
     plan->addRow(chargePlanLabel_);
+    plan->addRow(tr("Confidence for a margin (%):"), confidenceEdit_);
+    plan->addRow(marginPlanLabel_);
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(curveView_, 0, 0);
@@ -110,6 +118,7 @@ MortalityWidget::MortalityWidget(QWidget *parent) : QWidget(parent)
     planTimer_.setInterval(kPlanDelayMs);
     connect(&planTimer_, &QTimer::timeout, this, &MortalityWidget::updatePlan);
     connect(budgetEdit_, &QLineEdit::textChanged, this, [this] { planTimer_.start(); });
+    connect(confidenceEdit_, &QLineEdit::textChanged, this, [this] { planTimer_.start(); });
 }
 
 void MortalityWidget::setInputs(const AnalysisInputs &inputs)
@@ -151,7 +160,21 @@ void MortalityWidget::showInvalid(const QString &message)
     distancesLabel_->setText(message);
     planLabel_->clear();
     chargePlanLabel_->clear();
+    marginPlanLabel_->clear();
     planTimer_.stop();
+}
+
+void MortalityWidget::setUncertainty(const TakeUncertainty &uncertainty, bool usable)
+{
+    uncertainty_ = uncertainty;
+    uncertaintyUsable_ = usable;
+    if (hasInputs_ && !budgetEdit_->text().isEmpty())
+        planTimer_.start();
+}
+
+QString MortalityWidget::marginPlanText() const
+{
+    return marginPlanLabel_->text();
 }
 
 QString MortalityWidget::distancesText() const
@@ -243,6 +266,7 @@ void MortalityWidget::updatePlan()
     if (!hasInputs_ || !NumberValidator::readNumber(budgetEdit_->text(), &budget) || budget < 0) {
         planLabel_->clear();
         chargePlanLabel_->clear();
+        marginPlanLabel_->clear();
         return;
     }
     const double load = TakeCalculator().maxPressureLoad(
@@ -271,6 +295,37 @@ void MortalityWidget::updatePlan()
     else
         chargePlanLabel_->setText(tr("Largest charge per delay within the budget: %1 lb of %2")
                                       .arg(QString::number(tntWeight / factor, 'g', 9), explosive));
+    updateMarginPlan(budget);
+}
+
+void MortalityWidget::updateMarginPlan(double budget)
+{
+    if (uncertaintyUsable_ && uncertainty_.isNone()) {
+        marginPlanLabel_->clear();
+        return;
+    }
+    if (!uncertaintyUsable_) {
+        marginPlanLabel_->setText(tr("No margin: the uncertainty of the inputs is not usable "
+                                     "(Input > Uncertainty)."));
+        return;
+    }
+    double percent = 0;
+    if (!NumberValidator::readNumber(confidenceEdit_->text(), &percent) || !(percent > 0) ||
+        !(percent < 100)) {
+        marginPlanLabel_->setText(tr("No margin: the confidence must lie between 0 and 100 %."));
+        return;
+    }
+    const double load =
+        TakeCalculator().maxPressureLoadAt(inputs_, uncertainty_, budget, percent / 100.0);
+    const QString confidence = QString::number(percent, 'g', 6);
+    if (std::isnan(load))
+        marginPlanLabel_->setText(
+            tr("At %1 % confidence, largest pressure load: none, even 0 psi may exceed the budget")
+                .arg(confidence));
+    else
+        marginPlanLabel_->setText(
+            tr("At %1 % confidence, largest pressure load: %2 psi at %3 ft")
+                .arg(confidence, QString::number(load, 'g', 9), number(inputs_.pressureDistance)));
 }
 
 void MortalityWidget::drawCurve()

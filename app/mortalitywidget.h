@@ -3,6 +3,7 @@
 
 #include "ledger/analysisinputs.h"
 #include "ledger/pressurecriteria.h"
+#include "ledger/takeuncertainty.h"
 
 #include <QString>
 #include <QTimer>
@@ -71,6 +72,14 @@ public:
     QLineSeries *curveSeries() const { return curve_; }
     QuadrantMap *map() const { return map_; }
     QLineEdit *budgetEdit() const { return budgetEdit_; }
+    // The planner with a margin: the largest pressure load whose take stays within the budget
+    // at the confidence typed (percent, 95 at first), by TakeCalculator::maxPressureLoadAt with
+    // the ledger's uncertainty of the inputs. Empty while every input is known exactly.
+    QLineEdit *confidenceEdit() const { return confidenceEdit_; }
+    QString marginPlanText() const;
+    // The ledger's uncertainty of the inputs; usable false when it cannot give an interval.
+    // The answer for the budget follows when the typing stops.
+    void setUncertainty(const TakeUncertainty &uncertainty, bool usable);
     QChartView *curveView() const { return curveView_; }
 
 signals:
@@ -79,6 +88,8 @@ signals:
 
 private:
     void drawCurve();
+    // The answer of the planner with a margin for the budget.
+    void updateMarginPlan(double budget);
     // The criteria's distances for the inputs, their lines and their rings on the map.
     void updateCriteria();
 
@@ -96,6 +107,10 @@ private:
     QLineEdit *budgetEdit_ = nullptr;
     QLabel *planLabel_ = nullptr;
     QLabel *chargePlanLabel_ = nullptr;
+    QLineEdit *confidenceEdit_ = nullptr;
+    QLabel *marginPlanLabel_ = nullptr;
+    TakeUncertainty uncertainty_;
+    bool uncertaintyUsable_ = true;
     QTimer planTimer_;
     QList<PressureCriterion> criteria_;
     QVector<double> criterionDistances_;

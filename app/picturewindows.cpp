@@ -10,6 +10,7 @@
 #include "frame/kelmainwindow.h"
 #include "frame/windowplacement.h"
 #include "inputs/skrconfigwidget.h"
+#include "inputs/uncertaintysettings.h"
 #include "ledger/analysisinputs.h"
 #include "ledger/stratummodel.h"
 #include "ledger/takemodel.h"
@@ -220,6 +221,9 @@ void PictureWindows::updateMortality()
     // A copy: the form refills its own record on every call. The curve follows the form
     // while the user edits it: a refusal here must not move them to another strata cell.
     const AnalysisInputs inputs = form_->analysisInputs(SKRConfigWidget::KeepView);
+    bool usable = false;
+    const TakeUncertainty uncertainty = UncertaintySettings::read(&usable);
+    mortalityWidget_->setUncertainty(uncertainty, usable);
     if (inputs.valid)
         mortalityWidget_->setInputs(inputs);
     else

@@ -48,6 +48,9 @@ public:
     // The setback table of the ledger's site in the sub-window of the id given; nothing
     // without the form.
     void showSetbackTable(int subWindowId);
+    // Draws the mortality curve again for the form's inputs and the ledger's uncertainty (as
+    // after an edit of the form); nothing before it is built.
+    void updateMortality();
 
     // Null until first shown.
     SeasonChart *seasonChart() const { return seasonChart_; }
@@ -60,7 +63,6 @@ protected:
 private:
     // The mortality curve redraws after the form's fields and strata.
     void connectMortalityToForm();
-    void updateMortality();
     void updateSetback();
     // A good list typed in the mortality curve's window: kept by the ledger.
     void keepCriteria(const QString &text);

@@ -13,6 +13,7 @@
 #include "app/siteconstantsdialog.h"
 #include "app/skrinfo.h"
 #include "app/skrledgersettings.h"
+#include "app/uncertaintydialog.h"
 #include "app/userguide.h"
 #include "frame/dialogseam.h"
 #include "frame/frameresources.h"
@@ -482,6 +483,7 @@ void SKRWindow::updateActions()
     enable(resetInputAction_, configWidget_ != nullptr && !ledgerReadOnly());
     enable(siteConstantsAction_, configWidget_ != nullptr && !ledgerReadOnly());
     enable(fitPressureLawAction_, configWidget_ != nullptr && !ledgerReadOnly());
+    enable(uncertaintyAction_, configWidget_ != nullptr && !ledgerReadOnly());
     enable(clearResultsAction_, database && !ledgerReadOnly());
     enable(getAction(ACTION_SAVE), resultsActive);
     // The season report needs results, whichever sub-window is active.
@@ -631,6 +633,20 @@ void SKRWindow::onFitPressureLaw()
     connect(&dialog, &PressureFitDialog::applied, this, &SKRWindow::showStatus);
     DialogSeam::execDialog(dialog);
     pressureFitRows_ = dialog.rows();
+}
+
+void SKRWindow::onUncertainty()
+{
+    if (!configWidget_ || refusedAsReadOnly())
+        return;
+    QStringList strata;
+    for (const auto &row : configWidget_->inputsState().strata)
+        strata.append(tr("Bins %1-%2").arg(row[0].toString(), row[1].toString()));
+    if (UncertaintyDialog::edit(strata, this)) {
+        showStatus(tr("Uncertainty set: the next run computes its interval with it."));
+        // The planner with a margin follows the new uncertainty.
+        pictures_->updateMortality();
+    }
 }
 
 void SKRWindow::onHelpAbout()
@@ -811,6 +827,7 @@ void SKRWindow::createCommands()
         command(-1, tr("Clear All Results"), qOverload<>(&SKRWindow::onClearResults));
     fitPressureLawAction_ =
         command(-1, tr("Fit Pressure Law from Measurements\u2026"), &SKRWindow::onFitPressureLaw);
+    uncertaintyAction_ = command(-1, tr("Uncertainty\u2026"), &SKRWindow::onUncertainty);
     command(ACTION_DELETE_ROWS, tr("Delete rows"), &SKRWindow::onDeleteRows);
     newLedgerAction_ = command(ACTION_NEW_LEDGER, tr("New Ledger\u2026"), &SKRWindow::onNewLedger,
                                QKeySequence::New);
@@ -897,7 +914,7 @@ void SKRWindow::layOutMenus()
                  exportWithInputsAction_, nullptr, getAction(ACTION_EXIT)});
     arrangeMenu(MENU_EDIT, {undoAction_, redoAction_, nullptr, getAction(ACTION_DELETE_ROWS)});
     arrangeMenu(MENU_INPUT, {getNavItem(NAV_ITEM_SHOW_INPUT), nullptr, siteConstantsAction_,
-                             fitPressureLawAction_, resetInputAction_});
+                             fitPressureLawAction_, uncertaintyAction_, resetInputAction_});
     arrangeMenu(MENU_RESULTS,
                 {getNavItem(NAV_ITEM_SHOW_RESULTS), nullptr, clearResultsAction_, nullptr,
                  loadInputsAction_, verifyResultsAction_, showRemovedAction_});

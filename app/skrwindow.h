@@ -192,6 +192,8 @@ public:
     QTableView *removedView() const;
     // Input > Fit Pressure Law from Measurements: off on a read-only ledger.
     QAction *fitPressureLawAction() const { return fitPressureLawAction_; }
+    // Input > Uncertainty: off on a read-only ledger.
+    QAction *uncertaintyAction() const { return uncertaintyAction_; }
 
 public slots:
     void onShowInput();
@@ -213,6 +215,8 @@ public slots:
     // Opens the fit of the site's pressure law to measured pressures, with the measurements
     // typed before in this session.
     void onFitPressureLaw();
+    // Input > Uncertainty: the dialog of the inputs' uncertainty, then the settings it writes.
+    void onUncertainty();
     // Opens the folder of the ledger file in the desktop's file manager.
     void onOpenLedgerFolder();
     // Shows the user guide in a read-only window of its own (Help > User Guide, F1).
@@ -329,6 +333,7 @@ private:
     QTableView *takesView_ = nullptr;
     QAction *resetInputAction_ = nullptr;
     QAction *siteConstantsAction_ = nullptr;
+    QAction *uncertaintyAction_ = nullptr;
     QAction *clearResultsAction_ = nullptr;
     QAction *copyRowsAction_ = nullptr;
     QAction *selectAllRowsAction_ = nullptr;

@@ -227,6 +227,199 @@ double TakeCalculator::criterionDistance(double pressureLoad, double pressureDis
            std::pow(pressureLoad / criterionPsi, 1.0 / constants.pressureExponent);
 }
 
+std::vector<AnalysisInputs::Stratum> TakeCalculator::strata(const AnalysisInputs &inputs)
+{
+    const qint64 bins = qint64(inputs.binFlux.size());
+    qint64 next = 1;
+    for (const AnalysisInputs::Stratum &stratum : inputs.strata) {
+        if (stratum.start != next || stratum.end < stratum.start || stratum.end > bins)
+            break;
+        bool same = true;
+        for (qint64 bin = stratum.start; bin <= stratum.end && same; ++bin)
+            same = inputs.binFlux[std::size_t(bin - 1)] == stratum.flux;
+        if (!same)
+            break;
+        next = stratum.end + 1;
+    }
+    if (next == bins + 1 && !inputs.strata.empty())
+        return inputs.strata;
+    std::vector<AnalysisInputs::Stratum> runs;
+    for (qint64 bin = 1; bin <= bins; ++bin) {
+        const double flux = inputs.binFlux[std::size_t(bin - 1)];
+        if (runs.empty() || !(runs.back().flux == flux))
+            runs.push_back({bin, bin, flux});
+        else
+            runs.back().end = bin;
+    }
+    return runs;
+}
+
+TakeCalculator::Gradient TakeCalculator::takeGradient(const AnalysisInputs &inputs) const
+{
+    const double a = inputs.binSize;
+    const std::vector<double> &binFlux = inputs.binFlux;
+    const std::size_t crossRiverCount = binFlux.size();
+    const double fishSpeed = inputs.fishSpeed;
+    const double mortalitySlope = inputs.mortalitySlope;
+    const double mortalityIntercept = inputs.mortalityIntercept;
+    const ExposureLaw law(inputs.siteConstants);
+    const double kd = law.distanceTerm(inputs.pressureDistance);
+    const double kl = law.loadTerm(inputs.pressureLoad);
+
+    std::vector<double> xSquared(crossRiverCount);
+    std::vector<double> density(crossRiverCount);
+    for (std::size_t j = 0; j < crossRiverCount; ++j) {
+        const double x = static_cast<double>(j) * a + kCentreOffset * a;
+        xSquared[j] = x * x;
+        density[j] = binFlux[j] / fishSpeed;
+    }
+
+    // Per cross-river bin, down its column: the sum of p, of p(1 - p) and of p(1 - p) E.
+    std::vector<double> columnP(crossRiverCount, 0.0);
+    std::vector<double> columnPq(crossRiverCount, 0.0);
+    std::vector<double> columnPqE(crossRiverCount, 0.0);
+
+    // The take by computeTake's own operations in its order, so that it keeps its bits.
+    double sum = 0.0;
+    for (int i = 0; i < inputs.downriverBinsCount; ++i) {
+        const double y = static_cast<double>(i) * a + kCentreOffset * a;
+        const double y2 = y * y;
+        for (std::size_t j = 0; j < crossRiverCount; ++j) {
+            const double r = std::sqrt(xSquared[j] + y2);
+            const double exposure = (kd / std::pow(r, law.rangeExponent)) * kl;
+            const double z = exposure * mortalitySlope + mortalityIntercept;
+            const double v = std::exp(z);
+            const double p = (v == HUGE_VAL) ? 1.0 : v / (v + 1.0);
+            sum = sum + p * density[j];
+            // 1 - p as 1 / (v + 1), which keeps its digits where p is close to 1.
+            const double pq = p * (1.0 / (v + 1.0));
+            columnP[j] += p;
+            columnPq[j] += pq;
+            columnPqE[j] += pq * exposure;
+        }
+    }
+
+    Gradient gradient;
+    gradient.take = ((sum * (a * a)) * kQuadrants) * inputs.speciesProportion;
+    const double scale = (a * a) * kQuadrants * inputs.speciesProportion;
+    double byIntercept = 0.0;
+    double bySlope = 0.0;
+    for (std::size_t j = 0; j < crossRiverCount; ++j) {
+        byIntercept += columnPq[j] * density[j];
+        bySlope += columnPqE[j] * density[j];
+    }
+    gradient.intercept = scale * byIntercept;
+    gradient.slope = scale * bySlope;
+    // E = (kd / r^a_E) * (PL / K_P)^alpha: dE / dPL = alpha * E / PL, 0 at PL = 0 (alpha > 1).
+    gradient.pressureLoad = inputs.pressureLoad != 0.0 ? gradient.slope * mortalitySlope *
+                                                             law.loadExponent / inputs.pressureLoad
+                                                       : 0.0;
+    for (const AnalysisInputs::Stratum &stratum : strata(inputs)) {
+        double column = 0.0;
+        for (qint64 bin = stratum.start; bin <= stratum.end; ++bin)
+            column += columnP[std::size_t(bin - 1)];
+        gradient.stratumFlux.push_back(scale * (column / fishSpeed));
+    }
+    return gradient;
+}
+
+double TakeCalculator::loadCv(const AnalysisInputs &inputs, const TakeUncertainty &uncertainty)
+{
+    if (inputs.route == AnalysisInputs::Route::Charge)
+        return std::fabs(inputs.siteConstants.pressureExponent) / 3.0 * uncertainty.pressureLoadCv;
+    return uncertainty.pressureLoadCv;
+}
+
+TakeInterval TakeCalculator::lognormalInterval(double take, double sd)
+{
+    TakeInterval interval;
+    interval.take = take;
+    if (!std::isfinite(take) || !(sd >= 0.0) || !std::isfinite(sd))
+        return interval;
+    interval.sd = sd;
+    if (sd == 0.0) {
+        interval.lower = take;
+        interval.upper = take;
+    } else if (take > 0.0) {
+        const double cv = sd / take;
+        const double c = std::exp(1.96 * std::sqrt(std::log1p(cv * cv)));
+        interval.lower = take / c;
+        interval.upper = take * c;
+    }
+    return interval;
+}
+
+TakeInterval TakeCalculator::takeInterval(const AnalysisInputs &inputs,
+                                          const TakeUncertainty &uncertainty) const
+{
+    const Gradient g = takeGradient(inputs);
+    const auto usable = [](double v) { return v >= 0.0 && std::isfinite(v); };
+    const double rho = uncertainty.interceptSlopeCorrelation;
+    bool ok = usable(uncertainty.pressureLoadCv) && usable(uncertainty.interceptSe) &&
+              usable(uncertainty.slopeSe) && rho >= -1.0 && rho <= 1.0;
+    const std::vector<AnalysisInputs::Stratum> ranges = strata(inputs);
+    double variance = 0.0;
+    for (std::size_t k = 0; k < ranges.size() && ok; ++k) {
+        const double cv = uncertainty.stratumCv(k);
+        ok = usable(cv);
+        const double term = cv * ranges[k].flux * g.stratumFlux[k];
+        variance += term * term;
+    }
+    if (!ok) {
+        TakeInterval interval;
+        interval.take = g.take;
+        return interval;
+    }
+    const double load = loadCv(inputs, uncertainty) * inputs.pressureLoad * g.pressureLoad;
+    const double intercept = uncertainty.interceptSe * g.intercept;
+    const double slope = uncertainty.slopeSe * g.slope;
+    variance += load * load;
+    variance += intercept * intercept + slope * slope + 2.0 * rho * intercept * slope;
+    return lognormalInterval(g.take, std::sqrt(std::max(variance, 0.0)));
+}
+
+double TakeCalculator::normalQuantile(double probability)
+{
+    if (!(probability > 0.0 && probability < 1.0))
+        return kNaN;
+    if (probability == 0.5)
+        return 0.0;
+    // Bisection on the distribution function 0.5 * erfc(-z / sqrt(2)), which erfc gives to
+    // full precision in both tails, down to adjacent doubles.
+    double low = -40.0;
+    double high = 40.0;
+    for (int step = 0; step < 200; ++step) {
+        const double middle = low + (high - low) / 2.0;
+        if (middle <= low || middle >= high)
+            break;
+        if (0.5 * std::erfc(-middle / std::sqrt(2.0)) < probability)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low + (high - low) / 2.0;
+}
+
+double TakeCalculator::maxPressureLoadAt(const AnalysisInputs &inputs,
+                                         const TakeUncertainty &uncertainty, double takeBudget,
+                                         double confidence) const
+{
+    const double z = normalQuantile(confidence);
+    if (std::isnan(z))
+        return kNaN;
+    AnalysisInputs at = inputs;
+    const auto withinBudget = [&](double load) {
+        at.pressureLoad = load;
+        const TakeInterval interval = takeInterval(at, uncertainty);
+        if (!std::isfinite(interval.sd))
+            return false;
+        const double cv = interval.take != 0.0 ? interval.sd / interval.take : 0.0;
+        const double quantile = interval.take * std::exp(z * std::sqrt(std::log1p(cv * cv)));
+        return quantile <= takeBudget; // false for NaN
+    };
+    return largestWithin(withinBudget, maxSearchedLoad);
+}
+
 PressureLawFit TakeCalculator::fitPressureLaw(const QVector<PressureSample> &samples)
 {
     PressureLawFit fit;

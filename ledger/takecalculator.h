@@ -1,8 +1,10 @@
 #ifndef TAKECALCULATOR_H
 #define TAKECALCULATOR_H
 
+#include "ledger/analysisinputs.h"
 #include "ledger/pressurelawfit.h"
 #include "ledger/siteconstants.h"
+#include "ledger/takeuncertainty.h"
 
 #include <QVector>
 #include <vector>
@@ -91,6 +93,63 @@ public:
     // PD * (PL / criterion)^(1 / exponent). NaN when a value is not positive and finite.
     static double criterionDistance(double pressureLoad, double pressureDistance,
                                     double criterionPsi, const SiteConstants &constants);
+
+    // The derivatives of one run's take (computeTake times the species proportion) with
+    // respect to each input the delta method lets vary, evaluated at the inputs.
+    struct Gradient
+    {
+        double take = 0; // the run's take, to the last bit
+        // d take / d flux of each stratum (fish per fish/(ft*s)), in the order of strata().
+        std::vector<double> stratumFlux;
+        double pressureLoad = 0; // d take / d pressure load (fish per psi)
+        double intercept = 0;    // d take / d mortality intercept
+        double slope = 0;        // d take / d mortality slope
+    };
+
+    // The strata the flux uncertainty applies to: inputs.strata when they describe binFlux
+    // exactly (bins 1 to the last without gap, each bin the flux of its stratum); otherwise,
+    // as the record of a take keeps them, one stratum per run of bins of equal flux.
+    static std::vector<AnalysisInputs::Stratum> strata(const AnalysisInputs &inputs);
+
+    // The take and its gradient in one pass over the bins, from the terms computeTake sums:
+    // with p the probability of mortality of a bin, E its exposure and D = flux / fish speed
+    // its density, d take / d intercept = c * sum p(1 - p) D, d take / d slope =
+    // c * sum p(1 - p) E D, d take / d load = (slope * alpha / load) * d take / d slope
+    // (E grows as load^alpha) and d take / d flux of stratum k = c * sum over its bins of
+    // p / fish speed, where c = 4 * binSize^2 * speciesProportion.
+    Gradient takeGradient(const AnalysisInputs &inputs) const;
+
+    // The delta-method interval of one run's take: Var T = g' S g with g the gradient above
+    // and S diagonal for the strata's fluxes (sd of stratum k = its CV times its flux, each
+    // stratum independent) and the pressure load, with the intercept-slope block
+    // [[se_a^2, rho se_a se_b], [rho se_a se_b, se_b^2]]. On the charge route pressureLoadCv
+    // is the CV of the charge weight, which reaches the load as CV_load = |alpha_P| / 3 *
+    // CV_weight (P grows as W^(alpha_P / 3)). The 95 % interval is lognormal:
+    // [T / C, T * C], C = exp(1.96 * sqrt(ln(1 + (sd / T)^2))). Nothing uncertain gives
+    // sd 0 and lower = upper = take. sd, lower and upper are NaN for a negative or
+    // non-finite CV or standard error, a correlation outside [-1, 1], or a take that is not
+    // finite; lower and upper also for a take of 0 or less with an sd above 0.
+    TakeInterval takeInterval(const AnalysisInputs &inputs,
+                              const TakeUncertainty &uncertainty) const;
+
+    // The planner with a margin: the largest pressure load from 0 to maxSearchedLoad whose
+    // take stays within takeBudget with probability `confidence` (0.95: 95 %), the take
+    // lognormal with the delta method's sd (takeInterval): T * exp(z * sqrt(ln(1 + CV^2)))
+    // <= takeBudget, z the standard normal quantile of `confidence`. Every other input is
+    // inputs'. The same bisection as maxPressureLoad, which it gives to the last bit at a
+    // confidence of 0.5 or with nothing uncertain. NaN when even 0 psi does not stay within,
+    // for a confidence outside (0, 1) or an uncertainty takeInterval refuses.
+    double maxPressureLoadAt(const AnalysisInputs &inputs, const TakeUncertainty &uncertainty,
+                             double takeBudget, double confidence) const;
+
+    // The standard normal quantile: z with P(Z <= z) = probability; NaN outside (0, 1).
+    static double normalQuantile(double probability);
+
+    // The CV of the pressure load that pressureLoadCv stands for on the inputs' route.
+    static double loadCv(const AnalysisInputs &inputs, const TakeUncertainty &uncertainty);
+
+    // The lognormal 95 % interval of a take with standard deviation sd (see takeInterval).
+    static TakeInterval lognormalInterval(double take, double sd);
 
     // Fits ln P = ln K_P + alpha_P * ln(W^(1/3) / R) to measured samples by least squares.
     // Samples with a value that is not positive and finite make the fit fail, as do fewer than

@@ -44,6 +44,8 @@ private slots:
     void mapSumsToTheTake_data();
     void mapSumsToTheTake();
     void planForABudget();
+    void planWithAMargin_data();
+    void planWithAMargin();
     void chargePlanForABudget_data();
     void chargePlanForABudget();
     void invalidInputsDrawNothing();
@@ -153,6 +155,60 @@ void TestMortalityWidget::planForABudget()
     // Typing a new budget brings a new answer once the typing stops.
     widget.budgetEdit()->setText(QStringLiteral("0"));
     QTRY_VERIFY(widget.planText().contains("none"));
+}
+
+void TestMortalityWidget::planWithAMargin_data()
+{
+    QTest::addColumn<bool>("uncertain");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<QString>("confidence");
+    QTest::addColumn<QString>("expected"); // %1: the load by maxPressureLoadAt; "" = none
+    QTest::newRow("every input known exactly: no margin line")
+        << false << true << "95" << QString();
+    QTest::newRow("95 %") << true << true << "95"
+                          << "At 95 % confidence, largest pressure load: %1 psi at 140 ft";
+    QTest::newRow("99.5 %") << true << true << "99.5"
+                            << "At 99.5 % confidence, largest pressure load: %1 psi at 140 ft";
+    QTest::newRow("100 %") << true << true << "100"
+                           << "No margin: the confidence must lie between 0 and 100 %.";
+    QTest::newRow("not usable") << true << false << "95"
+                                << "No margin: the uncertainty of the inputs is not usable "
+                                   "(Input > Uncertainty).";
+}
+
+// With the ledger's uncertainty, the planner's answer at the confidence typed: the load of
+// TakeCalculator::maxPressureLoadAt, below the answer without a margin.
+void TestMortalityWidget::planWithAMargin()
+{
+    QFETCH(bool, uncertain);
+    QFETCH(bool, usable);
+    QFETCH(QString, confidence);
+    QFETCH(QString, expected);
+    MortalityWidget widget;
+    const AnalysisInputs in = defaultInputs();
+    TakeUncertainty u;
+    if (uncertain) {
+        u.fluxCv = 0.05;
+        u.pressureLoadCv = 0.1;
+        u.interceptSe = 1.2;
+        u.slopeSe = 0.015;
+        u.interceptSlopeCorrelation = -0.9;
+    }
+    widget.setUncertainty(u, usable);
+    widget.setInputs(in);
+    const double budget = runTake(in) / 2;
+    widget.budgetEdit()->setText(QString::number(budget, 'g', 17));
+    widget.confidenceEdit()->setText(confidence);
+    widget.updatePlan();
+    if (!expected.contains(QLatin1String("%1"))) {
+        QCOMPARE(widget.marginPlanText(), expected);
+        return;
+    }
+    const double load =
+        TakeCalculator().maxPressureLoadAt(in, u, budget, confidence.toDouble() / 100);
+    const double plain = widget.planText().section(' ', 3, 3).toDouble();
+    QVERIFY(load > 0 && load < plain);
+    QCOMPARE(widget.marginPlanText(), expected.arg(QString::number(load, 'g', 9)));
 }
 
 void TestMortalityWidget::chargePlanForABudget_data()

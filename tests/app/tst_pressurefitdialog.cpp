@@ -406,10 +406,12 @@ void TestPressureFitDialog::menuEntry()
     const QList<QAction *> entries = window_->getMenu(SKRWindow::MENU_INPUT)->actions();
     const int at = int(entries.indexOf(fit));
     QVERIFY(at > 1);
-    // After the site's constants, which it sets, before the reset of the blast inputs.
+    // After the site's constants, which it sets, before the uncertainty of the inputs and
+    // the reset of the blast inputs.
     QCOMPARE(entries.at(at - 1), window_->siteConstantsAction());
     QVERIFY(entries.at(at - 2)->isSeparator());
-    QCOMPARE(entries.at(at + 1), window_->resetInputAction());
+    QCOMPARE(entries.at(at + 1), window_->uncertaintyAction());
+    QCOMPARE(entries.at(at + 2), window_->resetInputAction());
 }
 
 // The dialog opens within the screen of its window, its buttons in sight, however small the

@@ -317,11 +317,11 @@ void TestSKRWindow::firstStart()
     QCOMPARE(menuEntries(inputMenu),
              QStringList({"Show Input Window", "-", QStringLiteral("Site Constants\u2026"),
                           QStringLiteral("Fit Pressure Law from Measurements\u2026"),
-                          "Reset All Input to Defaults"}));
+                          QStringLiteral("Uncertainty\u2026"), "Reset All Input to Defaults"}));
     QCOMPARE(enabledEntries(inputMenu),
              QStringList({"Show Input Window", QStringLiteral("Site Constants\u2026"),
                           QStringLiteral("Fit Pressure Law from Measurements\u2026"),
-                          "Reset All Input to Defaults"}));
+                          QStringLiteral("Uncertainty\u2026"), "Reset All Input to Defaults"}));
     QMenu *resultsMenu = window_->getMenu(SKRWindow::MENU_RESULTS);
     QCOMPARE(menuEntries(resultsMenu),
              QStringList({"Show Results Table", "-", "Clear All Results", "-",
