@@ -80,6 +80,15 @@ PermitBar::PermitBar(QWidget *parent) : QWidget(parent)
     layout->setSpacing(2);
     layout->addLayout(permit);
     layout->addLayout(season);
+    chanceLabel_ = new QLabel;
+    chanceLabel_->setObjectName(QStringLiteral("chanceAboveLabel_"));
+    chanceLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    chanceLabel_->setWordWrap(true);
+    chanceLabel_->setToolTip(tr("From the season simulation of the stored results with the "
+                                "ledger's uncertainty of the inputs (Results > Simulate Season "
+                                "Take)."));
+    // Empty (no height) until there is a chance to show.
+    layout->addWidget(chanceLabel_);
 
     // Bound like the form's fields: every edit is stored in the ledger at once.
     SKRSettings &settings = SKRSettings::instance();
@@ -100,6 +109,11 @@ PermitBar::PermitBar(QWidget *parent) : QWidget(parent)
         emit limitChanged(limit());
     });
     updateTexts();
+}
+
+void PermitBar::setChanceText(const QString &text)
+{
+    chanceLabel_->setText(text);
 }
 
 void PermitBar::limitEdited()

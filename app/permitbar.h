@@ -35,6 +35,10 @@ public:
     QCheckBox *noLimitBox() const { return noLimitBox_; }
     QLabel *usedLabel() const { return usedLabel_; }
     QLabel *remainingLabel() const { return remainingLabel_; }
+    // The line of the season simulation's chance above the authorized take (SeasonChance),
+    // under the season's texts; empty while there is none to show.
+    QLabel *chanceLabel() const { return chanceLabel_; }
+    void setChanceText(const QString &text);
     // Ends the edit of the authorized take as leaving the field does: a decimal comma still
     // waiting to be read becomes a period, which is stored. Called before every command.
     void commitPendingEdit();
@@ -63,6 +67,7 @@ private:
     QCheckBox *noLimitBox_ = nullptr;
     QLabel *usedLabel_ = nullptr;
     QLabel *remainingLabel_ = nullptr;
+    QLabel *chanceLabel_ = nullptr;
 };
 
 #endif // PERMITBAR_H

@@ -10,6 +10,7 @@
 #include "app/resultcommands.h"
 #include "app/resultinputspane.h"
 #include "app/resultsview.h"
+#include "app/seasonchance.h"
 #include "app/siteconstantsdialog.h"
 #include "app/skrinfo.h"
 #include "app/skrledgersettings.h"
@@ -155,6 +156,11 @@ void SKRWindow::setUp(const QString &startLedger)
     results_ = new ResultCommands(this, {[this](const QString &message) { showStatus(message); },
                                          [this] { updateActions(); },
                                          [this] { return refusedAsReadOnly(); }});
+    seasonChance_ =
+        new SeasonChance(this, {[this](const QString &message) { showStatus(message); },
+                                [this](const QString &message, int type) {
+                                    out(message, kel::OutputDockWidget::OutputType(type));
+                                }});
 
     ledgerSettings_ = std::make_unique<SKRLedgerSettings>();
     session_ = std::make_unique<LedgerSession>(*ledgerSettings_);
@@ -319,6 +325,7 @@ void SKRWindow::releaseLedgerWidgets()
         inputsPane_->showNoResult();
     // The views keep nothing of the models the manager deletes with the connection; the
     // permit bar goes with the ledger's authorized take.
+    seasonChance_->setLedger(nullptr);
     if (resultsView_)
         resultsView_->setLedger(nullptr);
     results_->releaseRemovedView();
@@ -368,6 +375,7 @@ void SKRWindow::attachLedgerWidgets()
                 &SKRWindow::onShowSelectedInputs);
     }
     resultsView_->setLedger(takesModel_);
+    seasonChance_->setLedger(takesModel_);
     if (firstLedger) {
         QMdiSubWindow *results = addSubWindow(SUBWINDOW_RESULTS, resultsView_);
         results->setWindowTitle(tr("Cumulative Takes Table"));
@@ -839,6 +847,10 @@ void SKRWindow::createCommands()
                                 &SKRWindow::onLoadSelectedInputs, {}, false);
     verifyResultsAction_ =
         command(-1, tr("Verify Selected Results"), &SKRWindow::onVerifySelectedResults, {}, false);
+    simulateSeasonAction_ = command(-1, tr("Simulate Season Take"), [this] {
+        commitPendingEdits();
+        seasonChance_->simulate();
+    });
     showRemovedAction_ =
         command(-1, tr("Show Removed Results"), &SKRWindow::onShowRemovedResults, {}, false);
     exportWithInputsAction_ = command(-1, tr("Export Ledger with Inputs\u2026"),
@@ -915,9 +927,9 @@ void SKRWindow::layOutMenus()
     arrangeMenu(MENU_EDIT, {undoAction_, redoAction_, nullptr, getAction(ACTION_DELETE_ROWS)});
     arrangeMenu(MENU_INPUT, {getNavItem(NAV_ITEM_SHOW_INPUT), nullptr, siteConstantsAction_,
                              fitPressureLawAction_, uncertaintyAction_, resetInputAction_});
-    arrangeMenu(MENU_RESULTS,
-                {getNavItem(NAV_ITEM_SHOW_RESULTS), nullptr, clearResultsAction_, nullptr,
-                 loadInputsAction_, verifyResultsAction_, showRemovedAction_});
+    arrangeMenu(MENU_RESULTS, {getNavItem(NAV_ITEM_SHOW_RESULTS), nullptr, clearResultsAction_,
+                               nullptr, loadInputsAction_, verifyResultsAction_,
+                               simulateSeasonAction_, showRemovedAction_});
     arrangeMenu(MENU_HELP, {getAction(ACTION_USER_GUIDE), getAction(ACTION_ABOUT)});
 }
 

@@ -25,6 +25,7 @@ class PictureWindows;
 class QResizeEvent;
 class QShowEvent;
 class ResultCommands;
+class SeasonChance;
 class ResultInputsPane;
 class ResultsView;
 class QLabel;
@@ -179,6 +180,8 @@ public:
     QDockWidget *inputsDock() const { return inputsDock_; }
     QAction *loadInputsAction() const { return loadInputsAction_; }
     QAction *verifyResultsAction() const { return verifyResultsAction_; }
+    QAction *simulateSeasonAction() const { return simulateSeasonAction_; }
+    SeasonChance *seasonChance() const { return seasonChance_; }
     // The record of removals and the session's undo of deletes, clears and replaces.
     QAction *showRemovedAction() const { return showRemovedAction_; }
     QAction *exportWithInputsAction() const { return exportWithInputsAction_; }
@@ -348,6 +351,8 @@ private:
     QDockWidget *inputsDock_ = nullptr;
     QAction *loadInputsAction_ = nullptr;
     QAction *verifyResultsAction_ = nullptr;
+    QAction *simulateSeasonAction_ = nullptr;
+    SeasonChance *seasonChance_ = nullptr;
     QAction *showRemovedAction_ = nullptr;
     QAction *exportWithInputsAction_ = nullptr;
     QAction *printPreviewAction_ = nullptr;

@@ -1,5 +1,7 @@
 #include "ledger/takecalculator.h"
 
+#include "ledger/seasonsimulation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -492,6 +494,14 @@ PressureLawFit TakeCalculator::fitPressureLaw(const QVector<PressureSample> &sam
     fit.minPressure = minP;
     fit.maxPressure = maxP;
     return fit;
+}
+
+SeasonInterval TakeCalculator::simulateSeason(const QVector<AnalysisInputs> &blasts,
+                                              const TakeUncertainty &uncertainty,
+                                              double authorizedTake, int draws, quint64 seed,
+                                              const SimulationControl &control) const
+{
+    return SeasonSimulation::run(blasts, uncertainty, authorizedTake, draws, seed, control);
 }
 
 template <typename WithinBudget>

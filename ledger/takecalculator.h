@@ -3,6 +3,7 @@
 
 #include "ledger/analysisinputs.h"
 #include "ledger/pressurelawfit.h"
+#include "ledger/simulationcontrol.h"
 #include "ledger/siteconstants.h"
 #include "ledger/takeuncertainty.h"
 
@@ -155,6 +156,17 @@ public:
     // Samples with a value that is not positive and finite make the fit fail, as do fewer than
     // two distinct scaled distances: count is then below 2 and every other field NaN.
     static PressureLawFit fitPressureLaw(const QVector<PressureSample> &samples);
+
+    // The season's total take simulated by Monte Carlo over the blasts' inputs (see
+    // SeasonSimulation for the draws): the median and the 2.5 % and 97.5 % quantiles of the
+    // total, and the share of the draws above authorizedTake (NaN when authorizedTake is NaN,
+    // infinite or negative: no limit). The same blasts, uncertainty, draws and seed give the
+    // same answer on any number of threads; it runs on every core unless control says
+    // otherwise, and control's cancel flag stops it (NaN figures, draws 0).
+    SeasonInterval simulateSeason(const QVector<AnalysisInputs> &blasts,
+                                  const TakeUncertainty &uncertainty, double authorizedTake,
+                                  int draws, quint64 seed,
+                                  const SimulationControl &control = {}) const;
 
 private:
     // The bisection of the planners: the largest value from 0 to `largest` within the budget.
