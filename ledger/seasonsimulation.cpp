@@ -52,6 +52,7 @@ struct BlastGrid
     std::vector<std::size_t> ends; // one past the last bin of each stratum in the arrays
     std::vector<Lognormal> flux;   // the lognormal law of each stratum's flux factor
     double loadExponent = 0;       // (1 + a_E) / a_P: exposure grows as load^loadExponent
+    Lognormal load{0.0};           // the law of the load's factor (its CV on the blast's route)
     double scale = 0;              // binSize^2 * 4 * species proportion
     double intercept = 0;
     double slope = 0;
@@ -92,6 +93,8 @@ BlastGrid setUp(const AnalysisInputs &inputs, const TakeUncertainty &uncertainty
     grid.scale = ((a * a) * kQuadrants) * inputs.speciesProportion;
     grid.intercept = inputs.mortalityIntercept;
     grid.slope = inputs.mortalitySlope;
+    // On the charge route the CV given is the charge weight's, as for the take's interval.
+    grid.load = Lognormal(TakeCalculator::loadCv(inputs, uncertainty));
 
     std::size_t strataCount = 0;
     const std::vector<std::size_t> stratumOf = stratumOfBins(inputs, &strataCount);
@@ -294,8 +297,6 @@ std::vector<double> SeasonSimulation::totals(const QVector<AnalysisInputs> &blas
     }
 
     const bool curveVaries = uncertainty.interceptSe != 0.0 || uncertainty.slopeSe != 0.0;
-    const double loadCv = uncertainty.pressureLoadCv;
-    const Lognormal load(loadCv);
     const double rho = std::clamp(uncertainty.interceptSlopeCorrelation, -1.0, 1.0);
     const double rhoComplement = std::sqrt(1.0 - rho * rho);
 
@@ -331,7 +332,7 @@ std::vector<double> SeasonSimulation::totals(const QVector<AnalysisInputs> &blas
             const BlastGrid grid = setUp(blasts[b], uncertainty);
             const std::size_t strata = grid.ends.size();
             std::vector<double> fixed;
-            if (!curveVaries && loadCv == 0.0) {
+            if (!curveVaries && grid.load.sigma == 0.0) {
                 std::size_t begin = 0;
                 for (std::size_t s = 0; s < strata; ++s) {
                     fixed.push_back(
@@ -342,7 +343,7 @@ std::vector<double> SeasonSimulation::totals(const QVector<AnalysisInputs> &blas
             for (std::size_t r = first; r < last; ++r) {
                 Stream stream(seed, r, b);
                 // The exposure grows as load^loadExponent: the drawn load's factor to that power.
-                const double loadLog = load.logFactor(stream.normal());
+                const double loadLog = grid.load.logFactor(stream.normal());
                 double take = 0.0;
                 const double intercept = grid.intercept + interceptShift[r];
                 const double slope = (grid.slope + slopeShift[r]) *
