@@ -1,6 +1,7 @@
 #include "app/skrwindow.h"
 
 #include "app/editcommitter.h"
+#include "app/fieldrecords.h"
 #include "app/ledgerfiles.h"
 #include "app/outputfile.h"
 #include "app/permitbar.h"
@@ -354,8 +355,15 @@ void SKRWindow::attachLedgerWidgets()
                 &SKRWindow::onTakesViewSelectionChanged);
         connect(resultsView_, &ResultsView::selectedRowsChanged, this,
                 &SKRWindow::onShowSelectedInputs);
+        connect(resultsView_, &ResultsView::selectedRowsChanged, this,
+                [this](const QList<int> &rows) {
+                    fieldRecords_->showSelection(resultsView_->tableModel(), rows);
+                });
     }
     resultsView_->setLedger(takesModel_);
+    fieldRecords_->attach(
+        static_cast<FieldRecordModel *>(SKRDbMgr::instance().model(SKRDbMgr::FIELD_RECORDS_MODEL)),
+        takesModel_, ledgerReadOnly());
     if (firstLedger) {
         QMdiSubWindow *results = addSubWindow(SUBWINDOW_RESULTS, resultsView_);
         results->setWindowTitle(tr("Cumulative Takes Table"));
@@ -373,6 +381,10 @@ void SKRWindow::attachLedgerWidgets()
         connect(inputsPane_, &ResultInputsPane::refreshNeeded, this,
                 &SKRWindow::onShowSelectedInputs);
         addDockWidget(Qt::RightDockWidgetArea, inputsDock_);
+        // The field record of the selected blast shares the inputs' place, a tab away, once
+        // Results > Show Field Record or Add Field Record opens it.
+        tabifyDockWidget(inputsDock_, fieldRecords_->dock());
+        fieldRecords_->dock()->hide();
         // Closed, it comes back from the View menu, beside the frame's docks.
         QMenu *view = getMenu(MENU_VIEW);
         view->insertAction(getNavItem(NAV_ITEM_SHOW_SEASON), inputsDock_->toggleViewAction());
@@ -819,6 +831,7 @@ void SKRWindow::createCommands()
     exportReportAction_ = command(-1, tr("Export Report as PDF\u2026"), &SKRWindow::onExportReport);
     command(ACTION_USER_GUIDE, tr("User Guide"), &SKRWindow::onUserGuide,
             QKeySequence::HelpContents);
+    createFieldRecordCommands();
     createUndoCommands();
     recentMenu_ = new QMenu(tr("Recent Ledgers"), this);
     recentMenu_->setObjectName(QStringLiteral("recentLedgersMenu"));
@@ -826,6 +839,19 @@ void SKRWindow::createCommands()
     connect(recentMenu_, &QMenu::aboutToShow, this, &SKRWindow::updateRecentLedgersMenu);
     updateRecentLedgersMenu();
     setFrameShortcuts();
+}
+
+void SKRWindow::createFieldRecordCommands()
+{
+    fieldRecords_ = new FieldRecords(this);
+    connect(fieldRecords_, &FieldRecords::statusMessage, this, &SKRWindow::showStatus);
+    // A new record is for the blast of the form unless the user names another.
+    connect(fieldRecords_->addAction(), &QAction::triggered, this, [this] {
+        if (configWidget_)
+            configWidget_->commitPendingEdits();
+        fieldRecords_->addRecord(configWidget_ ? configWidget_->blastDateEdit_->date() : QDate(),
+                                 configWidget_ ? configWidget_->blastNumberSpin_->value() : 1);
+    });
 }
 
 void SKRWindow::createUndoCommands()
@@ -887,9 +913,9 @@ void SKRWindow::layOutMenus()
     arrangeMenu(MENU_EDIT, {undoAction_, redoAction_, nullptr, getAction(ACTION_DELETE_ROWS)});
     arrangeMenu(MENU_INPUT, {getNavItem(NAV_ITEM_SHOW_INPUT), nullptr, siteConstantsAction_,
                              fitPressureLawAction_, resetInputAction_});
-    arrangeMenu(MENU_RESULTS,
-                {getNavItem(NAV_ITEM_SHOW_RESULTS), nullptr, clearResultsAction_, nullptr,
-                 loadInputsAction_, verifyResultsAction_, showRemovedAction_});
+    arrangeMenu(MENU_RESULTS, {getNavItem(NAV_ITEM_SHOW_RESULTS), nullptr, clearResultsAction_,
+                               nullptr, loadInputsAction_, verifyResultsAction_, showRemovedAction_,
+                               nullptr, fieldRecords_->addAction(), fieldRecords_->showAction()});
     arrangeMenu(MENU_HELP, {getAction(ACTION_USER_GUIDE), getAction(ACTION_ABOUT)});
 }
 

@@ -26,6 +26,7 @@ class QResizeEvent;
 class QShowEvent;
 class ResultCommands;
 class ResultInputsPane;
+class FieldRecords;
 class ResultsView;
 class QLabel;
 class QMdiSubWindow;
@@ -117,6 +118,8 @@ public:
     QTableView *takesView() const { return takesView_; }
     // The results sub-window's contents: the permit above the results table.
     ResultsView *resultsView() const { return resultsView_; }
+    // The field records of the blasts: their dock and commands.
+    FieldRecords *fieldRecords() const { return fieldRecords_; }
     // The authorized take and the share of it used, above the results table.
     PermitBar *permitBar() const;
     QAction *resetInputAction() const { return resetInputAction_; }
@@ -274,6 +277,8 @@ private:
     // state at start, and the keys of the frame's standard commands.
     void createCommands();
     void createUndoCommands();
+    // The field records' dock and commands (FieldRecords).
+    void createFieldRecordCommands();
     void setFrameShortcuts();
     // The order of every entry of the File, Edit, Input, Results and Help menus, in one list
     // per menu.
@@ -335,6 +340,7 @@ private:
     QLabel *readOnlyLabel_ = nullptr;
     ResultInputsPane *inputsPane_ = nullptr;
     QDockWidget *inputsDock_ = nullptr;
+    FieldRecords *fieldRecords_ = nullptr;
     QAction *loadInputsAction_ = nullptr;
     QAction *verifyResultsAction_ = nullptr;
     QAction *showRemovedAction_ = nullptr;
