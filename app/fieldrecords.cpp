@@ -38,14 +38,13 @@ FieldRecords::FieldRecords(QMainWindow *window) : QObject(window), window_(windo
         dock_->raise();
     });
     connect(pane_, &FieldRecordPane::saveRequested, this, &FieldRecords::saveShown);
+    // The record is stored first: the run starts from what the dock shows.
     connect(pane_, &FieldRecordPane::runRequested, this, [this] {
-        FieldRecord record;
-        QString error;
-        if (!pane_->editedRecord(&record, &error)) {
-            kel::DialogSeam::critical(window_, tr("Field Record"), error);
+        if (!saveShown())
             return;
-        }
-        emit runRequested(record);
+        FieldRecord record;
+        if (records_ && records_->recordOf(pane_->blastDate(), pane_->blastNumber(), &record))
+            emit runRequested(record);
     });
 }
 

@@ -52,7 +52,7 @@ public:
 
 signals:
     void statusMessage(const QString &text);
-    // Run This Blast on the record shown (a planned blast).
+    // Run This Blast on the record shown (a planned blast), once it is stored.
     void runRequested(const FieldRecord &record);
     // A record was stored or added: planned blasts may have changed.
     void recordsChanged();

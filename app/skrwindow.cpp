@@ -852,6 +852,23 @@ void SKRWindow::createFieldRecordCommands()
         fieldRecords_->addRecord(configWidget_ ? configWidget_->blastDateEdit_->date() : QDate(),
                                  configWidget_ ? configWidget_->blastNumberSpin_->value() : 1);
     });
+    connect(fieldRecords_, &FieldRecords::runRequested, this, &SKRWindow::runFieldRecord);
+}
+
+void SKRWindow::runFieldRecord(const FieldRecord &record)
+{
+    // The planned blast's date and number, and its charge on the charge route when it has
+    // one; the other inputs are the form's.
+    if (!configWidget_)
+        return;
+    configWidget_->blastDateEdit_->setDate(record.date);
+    configWidget_->blastNumberSpin_->setValue(record.number);
+    if (record.chargePerDelay) {
+        configWidget_->setInputRoute(AnalysisInputs::Route::Charge);
+        configWidget_->chargeWeightEdit_->setText(QString::number(*record.chargePerDelay, 'g', 17));
+    }
+    if (kel::NavPanelItem *run = getNavItem(NAV_ITEM_RUN_ANALYSIS))
+        run->trigger();
 }
 
 void SKRWindow::createUndoCommands()

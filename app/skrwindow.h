@@ -27,6 +27,7 @@ class QShowEvent;
 class ResultCommands;
 class ResultInputsPane;
 class FieldRecords;
+struct FieldRecord;
 class ResultsView;
 class QLabel;
 class QMdiSubWindow;
@@ -279,6 +280,8 @@ private:
     void createUndoCommands();
     // The field records' dock and commands (FieldRecords).
     void createFieldRecordCommands();
+    // Run This Blast of a field record: the form's inputs preset from the record, then a run.
+    void runFieldRecord(const FieldRecord &record);
     void setFrameShortcuts();
     // The order of every entry of the File, Edit, Input, Results and Help menus, in one list
     // per menu.

@@ -5,14 +5,18 @@
 
 #include "app/fieldrecordpane.h"
 #include "app/fieldrecords.h"
+#include "app/permitbar.h"
 #include "app/resultsview.h"
 #include "app/skrwindow.h"
 #include "freshhome.h"
 #include "inputs/skrconfigwidget.h"
 #include "inputs/skrsettings.h"
+#include "ledger/analysisinputs.h"
 #include "ledger/fieldrecordmodel.h"
 #include "ledger/takemodel.h"
 #include "skrwindowtesting.h"
+
+#include "bitcompare.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -45,6 +49,8 @@ private slots:
     void unreadableFieldIsRefused_data();
     void unreadableFieldIsRefused();
     void recordGoesAndComesBackWithItsResult();
+    void plannedBlastIsRunFromItsRecord();
+    void plannedBlastsAreNeverSummed();
 
 private:
     FieldRecords *records() const { return window_->fieldRecords(); }
@@ -227,6 +233,64 @@ void TestFieldRecordDock::recordGoesAndComesBackWithItsResult()
     QCOMPARE(window_->takesModel()->storedCount(), 1);
     QVERIFY(records()->records()->recordOf(date, number, &stored));
     QCOMPARE(stored.observer, QStringLiteral("K. Lee"));
+}
+
+void TestFieldRecordDock::plannedBlastIsRunFromItsRecord()
+{
+    const QDate date(2026, 6, 3);
+    addRecord(date, 7);
+    field<QLineEdit>("chargePerDelayEdit")->setText(QStringLiteral("10"));
+    QVERIFY(field<QPushButton>("runButton")->isEnabled());
+    field<QPushButton>("runButton")->click();
+    QVERIFY(boxes_.seen.isEmpty());
+
+    // The form was preset from the record, and the run stored the blast's take.
+    SKRConfigWidget *form = window_->configWidget();
+    QCOMPARE(form->blastDateEdit_->date(), date);
+    QCOMPARE(form->blastNumberSpin_->value(), 7);
+    QCOMPARE(form->chargeWeightEdit_->text(), QStringLiteral("10"));
+    QCOMPARE(form->analysisInputs().route, AnalysisInputs::Route::Charge);
+    QCOMPARE(window_->takesModel()->storedCount(), 1);
+    QVERIFY(window_->takesModel()->hasResult(date, 7));
+    // No longer planned; the record (with its charge) stays with the result.
+    QVERIFY(!records()->records()->isPlanned(date, 7));
+    QVERIFY(records()->records()->plannedRecords().isEmpty());
+    FieldRecord stored;
+    QVERIFY(records()->records()->recordOf(date, 7, &stored));
+    QCOMPARE(stored.chargePerDelay, std::optional<double>(10.0));
+    QVERIFY(!field<QPushButton>("runButton")->isEnabled());
+}
+
+void TestFieldRecordDock::plannedBlastsAreNeverSummed()
+{
+    SKRSettings::instance().setValue(SKRSettings::AUTHORIZED_NO_LIMIT, QStringLiteral("0"));
+    SKRSettings::instance().setValue(SKRSettings::AUTHORIZED_TAKE, QStringLiteral("10"));
+    window_->getNavItem(kNavRunAnalysis)->trigger();
+    TakeModel *takes = window_->takesModel();
+    const double total = takes->cumulativeTotal();
+    PermitBar *permit = window_->resultsView()->permitBar();
+    QVERIFY(permit);
+    permit->followSettings();
+    window_->resultsView()->updatePermit();
+    const QString used = permit->usedText();
+    const QString remaining = permit->remainingText();
+    const int rows = window_->resultsView()->table()->model()->rowCount();
+
+    // Planned blasts before, on and after the day of the result, with charges.
+    const QDate day = window_->configWidget()->blastDateEdit_->date();
+    for (const QDate &date : {day.addDays(-1), day, day.addDays(1)}) {
+        addRecord(date, 9);
+        field<QLineEdit>("chargePerDelayEdit")->setText(QStringLiteral("50"));
+        field<QPushButton>("saveButton")->click();
+    }
+    QCOMPARE(records()->records()->plannedRecords().size(), 3);
+    SKR_COMPARE_BITS(takes->cumulativeTotal(), total);
+    QCOMPARE(takes->storedCount(), 1);
+    QCOMPARE(window_->resultsView()->table()->model()->rowCount(), rows);
+    window_->resultsView()->updatePermit();
+    QCOMPARE(permit->usedText(), used);
+    QCOMPARE(permit->remainingText(), remaining);
+    QVERIFY(boxes_.seen.isEmpty());
 }
 
 SKR_TEST_MAIN(TestFieldRecordDock)
