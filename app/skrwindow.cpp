@@ -1,6 +1,7 @@
 #include "app/skrwindow.h"
 
 #include "app/editcommitter.h"
+#include "app/fieldrecords.h"
 #include "app/ledgerfiles.h"
 #include "app/outputfile.h"
 #include "app/permitbar.h"
@@ -373,9 +374,16 @@ void SKRWindow::attachLedgerWidgets()
                 &SKRWindow::onTakesViewSelectionChanged);
         connect(resultsView_, &ResultsView::selectedRowsChanged, this,
                 &SKRWindow::onShowSelectedInputs);
+        connect(resultsView_, &ResultsView::selectedRowsChanged, this,
+                [this](const QList<int> &rows) {
+                    fieldRecords_->showSelection(resultsView_->tableModel(), rows);
+                });
     }
     resultsView_->setLedger(takesModel_);
     seasonChance_->setLedger(takesModel_);
+    fieldRecords_->attach(
+        static_cast<FieldRecordModel *>(SKRDbMgr::instance().model(SKRDbMgr::FIELD_RECORDS_MODEL)),
+        takesModel_, ledgerReadOnly());
     if (firstLedger) {
         QMdiSubWindow *results = addSubWindow(SUBWINDOW_RESULTS, resultsView_);
         results->setWindowTitle(tr("Cumulative Takes Table"));
@@ -393,6 +401,10 @@ void SKRWindow::attachLedgerWidgets()
         connect(inputsPane_, &ResultInputsPane::refreshNeeded, this,
                 &SKRWindow::onShowSelectedInputs);
         addDockWidget(Qt::RightDockWidgetArea, inputsDock_);
+        // The field record of the selected blast shares the inputs' place, a tab away, once
+        // Results > Show Field Record or Add Field Record opens it.
+        tabifyDockWidget(inputsDock_, fieldRecords_->dock());
+        fieldRecords_->dock()->hide();
         // Closed, it comes back from the View menu, beside the frame's docks.
         QMenu *view = getMenu(MENU_VIEW);
         view->insertAction(getNavItem(NAV_ITEM_SHOW_SEASON), inputsDock_->toggleViewAction());
@@ -859,6 +871,7 @@ void SKRWindow::createCommands()
     exportReportAction_ = command(-1, tr("Export Report as PDF\u2026"), &SKRWindow::onExportReport);
     command(ACTION_USER_GUIDE, tr("User Guide"), &SKRWindow::onUserGuide,
             QKeySequence::HelpContents);
+    createFieldRecordCommands();
     createUndoCommands();
     recentMenu_ = new QMenu(tr("Recent Ledgers"), this);
     recentMenu_->setObjectName(QStringLiteral("recentLedgersMenu"));
@@ -866,6 +879,36 @@ void SKRWindow::createCommands()
     connect(recentMenu_, &QMenu::aboutToShow, this, &SKRWindow::updateRecentLedgersMenu);
     updateRecentLedgersMenu();
     setFrameShortcuts();
+}
+
+void SKRWindow::createFieldRecordCommands()
+{
+    fieldRecords_ = new FieldRecords(this);
+    connect(fieldRecords_, &FieldRecords::statusMessage, this, &SKRWindow::showStatus);
+    // A new record is for the blast of the form unless the user names another.
+    connect(fieldRecords_->addAction(), &QAction::triggered, this, [this] {
+        if (configWidget_)
+            configWidget_->commitPendingEdits();
+        fieldRecords_->addRecord(configWidget_ ? configWidget_->blastDateEdit_->date() : QDate(),
+                                 configWidget_ ? configWidget_->blastNumberSpin_->value() : 1);
+    });
+    connect(fieldRecords_, &FieldRecords::runRequested, this, &SKRWindow::runFieldRecord);
+}
+
+void SKRWindow::runFieldRecord(const FieldRecord &record)
+{
+    // The planned blast's date and number, and its charge on the charge route when it has
+    // one; the other inputs are the form's.
+    if (!configWidget_)
+        return;
+    configWidget_->blastDateEdit_->setDate(record.date);
+    configWidget_->blastNumberSpin_->setValue(record.number);
+    if (record.chargePerDelay) {
+        configWidget_->setInputRoute(AnalysisInputs::Route::Charge);
+        configWidget_->chargeWeightEdit_->setText(QString::number(*record.chargePerDelay, 'g', 17));
+    }
+    if (kel::NavPanelItem *run = getNavItem(NAV_ITEM_RUN_ANALYSIS))
+        run->trigger();
 }
 
 void SKRWindow::createUndoCommands()
@@ -929,7 +972,8 @@ void SKRWindow::layOutMenus()
                              fitPressureLawAction_, uncertaintyAction_, resetInputAction_});
     arrangeMenu(MENU_RESULTS, {getNavItem(NAV_ITEM_SHOW_RESULTS), nullptr, clearResultsAction_,
                                nullptr, loadInputsAction_, verifyResultsAction_,
-                               simulateSeasonAction_, showRemovedAction_});
+                               simulateSeasonAction_, showRemovedAction_, nullptr,
+                               fieldRecords_->addAction(), fieldRecords_->showAction()});
     arrangeMenu(MENU_HELP, {getAction(ACTION_USER_GUIDE), getAction(ACTION_ABOUT)});
 }
 

@@ -27,6 +27,8 @@ class QShowEvent;
 class ResultCommands;
 class SeasonChance;
 class ResultInputsPane;
+class FieldRecords;
+struct FieldRecord;
 class ResultsView;
 class QLabel;
 class QMdiSubWindow;
@@ -122,6 +124,8 @@ public:
     QTableView *takesView() const { return takesView_; }
     // The results sub-window's contents: the permit above the results table.
     ResultsView *resultsView() const { return resultsView_; }
+    // The field records of the blasts: their dock and commands.
+    FieldRecords *fieldRecords() const { return fieldRecords_; }
     // The authorized take and the share of it used, above the results table.
     PermitBar *permitBar() const;
     QAction *resetInputAction() const { return resetInputAction_; }
@@ -287,6 +291,10 @@ private:
     // state at start, and the keys of the frame's standard commands.
     void createCommands();
     void createUndoCommands();
+    // The field records' dock and commands (FieldRecords).
+    void createFieldRecordCommands();
+    // Run This Blast of a field record: the form's inputs preset from the record, then a run.
+    void runFieldRecord(const FieldRecord &record);
     void setFrameShortcuts();
     // The order of every entry of the File, Edit, Input, Results and Help menus, in one list
     // per menu.
@@ -349,6 +357,7 @@ private:
     QLabel *readOnlyLabel_ = nullptr;
     ResultInputsPane *inputsPane_ = nullptr;
     QDockWidget *inputsDock_ = nullptr;
+    FieldRecords *fieldRecords_ = nullptr;
     QAction *loadInputsAction_ = nullptr;
     QAction *verifyResultsAction_ = nullptr;
     QAction *simulateSeasonAction_ = nullptr;

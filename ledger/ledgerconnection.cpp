@@ -25,7 +25,8 @@ constexpr int kStepsBetweenLooks = 10000;
 
 LedgerConnection::Tables LedgerConnection::tablesOf(const TakeModel &model)
 {
-    return {model.tableName().toUtf8(), model.inputsTable(), model.removedTable()};
+    return {model.tableName().toUtf8(), model.inputsTable(), model.removedTable(),
+            model.fieldRecordsTable(), model.removedFieldRecordsTable()};
 }
 
 LedgerConnection::LedgerConnection(const QString &path, const Tables &tables, int busyTimeoutMs,
@@ -49,6 +50,7 @@ LedgerConnection::LedgerConnection(const QString &path, const Tables &tables, in
     takes_ = std::make_unique<TakeModel>(tables.takes.toStdString(), db);
     takes_->setInputsTable(tables.inputs);
     takes_->setRemovedTable(tables.removed);
+    takes_->setFieldRecordTables(tables.records, tables.removedRecords);
 }
 
 LedgerConnection::~LedgerConnection()

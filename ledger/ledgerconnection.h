@@ -27,6 +27,8 @@ public:
         QByteArray takes;
         QByteArray inputs;
         QByteArray removed;
+        QByteArray records = QByteArray();
+        QByteArray removedRecords = QByteArray();
     };
     static Tables tablesOf(const TakeModel &model);
 

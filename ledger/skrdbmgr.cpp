@@ -1,5 +1,7 @@
 #include "ledger/skrdbmgr.h"
 
+#include "ledger/fieldrecordmodel.h"
+#include "ledger/removedfieldrecordsmodel.h"
 #include "ledger/removedtakesmodel.h"
 #include "ledger/stratummodel.h"
 #include "ledger/takeinputsmodel.h"
@@ -47,8 +49,13 @@ int SKRDbMgr::createModels()
     auto *takes = new TakeModel("takes");
     takes->setInputsTable("take_inputs");
     takes->setRemovedTable("removed_takes");
+    takes->setFieldRecordTables("field_records", "removed_field_records");
     setModel(TAKES_MODEL, takes);
     setModel(TAKE_INPUTS_MODEL, new TakeInputsModel("take_inputs"));
     setModel(REMOVED_TAKES_MODEL, new RemovedTakesModel("removed_takes"));
+    auto *records = new FieldRecordModel("field_records");
+    records->setTakesTable("takes");
+    setModel(FIELD_RECORDS_MODEL, records);
+    setModel(REMOVED_FIELD_RECORDS_MODEL, new RemovedFieldRecordsModel("removed_field_records"));
     return 0;
 }

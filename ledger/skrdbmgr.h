@@ -4,8 +4,10 @@
 #include "storage/dbmanager.h"
 
 // The application's database manager: model 0 is the settings table, 1 the strata, 2 the
-// takes, 3 the inputs of each take, 4 the record of removed results. A new database file gets
-// its tables in that order; a file without the last two gets them on open.
+// takes, 3 the inputs of each take, 4 the record of removed results, 5 the field records of the
+// blasts, 6 the record of removed field records. A new database file gets its tables in that
+// order; a file without the last four gets them on open (read-only, it is used without the
+// field records' tables).
 class SKRDbMgr : public kel::DbManager
 {
 public:
@@ -15,7 +17,9 @@ public:
         STRATA_MODEL = 1,
         TAKES_MODEL = 2,
         TAKE_INPUTS_MODEL = 3,
-        REMOVED_TAKES_MODEL = 4
+        REMOVED_TAKES_MODEL = 4,
+        FIELD_RECORDS_MODEL = 5,
+        REMOVED_FIELD_RECORDS_MODEL = 6
     };
 
     SKRDbMgr();

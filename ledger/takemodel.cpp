@@ -1,5 +1,7 @@
 #include "ledger/takemodel.h"
 
+#include "ledger/fieldrecordmodel.h"
+
 #include "ledger/dateformat.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/ledgerexport.h"
@@ -307,6 +309,19 @@ void TakeModel::setRemovedTable(const QByteArray &tableName)
     removedTable_ = tableName;
 }
 
+void TakeModel::setFieldRecordTables(const QByteArray &records, const QByteArray &removedRecords)
+{
+    recordsTable_ = records;
+    removedRecordsTable_ = removedRecords;
+}
+
+bool TakeModel::moveFieldRecords(const LedgerChange &removal)
+{
+    return FieldRecordModel::moveRemovedRecords(database(), recordsTable_, removedRecordsTable_,
+                                                tableName_, removedTable_, removal.firstRemoved,
+                                                removal.lastRemoved, &lastError_);
+}
+
 bool TakeModel::recordRemoval(const QByteArray &condition, const QVariantList &values,
                               const QString &reason, LedgerChange *change)
 {
@@ -569,6 +584,9 @@ bool TakeModel::removeIds(const QVariantList &ids, const QVariantList &keys,
                           const QVariantList &from, LedgerChange *change)
 {
     bool removed = false;
+    // The rows of the record of removals written now, for the field records that go along.
+    LedgerChange removal;
+    LedgerChange *range = change ? change : &removal;
     {
         kel::Transaction transaction(database());
         removed = transaction.isActive();
@@ -576,7 +594,7 @@ bool TakeModel::removeIds(const QVariantList &ids, const QVariantList &keys,
             lastError_ = transaction.lastError();
         for (int i = 0; removed && i < ids.size(); ++i)
             removed = recordRemoval("t.`" + columnName(ID) + "` = ?", {ids.at(i)},
-                                    QStringLiteral("deleted"), change);
+                                    QStringLiteral("deleted"), range);
         QSqlQuery remove(database());
         removed =
             removed && remove.prepare(QString::fromUtf8("DELETE FROM `" + tableName_ + "` WHERE `" +
@@ -588,7 +606,8 @@ bool TakeModel::removeIds(const QVariantList &ids, const QVariantList &keys,
         if (remove.lastError().isValid())
             lastError_ = remove.lastError();
         remove.finish();
-        removed = removed && removeInputsOf(keys) && rewriteSums(from) && commit(transaction);
+        removed = removed && removeInputsOf(keys) && moveFieldRecords(*range) &&
+                  rewriteSums(from) && commit(transaction);
     }
     refreshAfter(removed);
     if (change) {
@@ -609,15 +628,17 @@ bool TakeModel::clearResults(LedgerChange *change)
     if (change)
         *change = LedgerChange();
     bool cleared = false;
+    LedgerChange removal;
+    LedgerChange *range = change ? change : &removal;
     {
         kel::Transaction transaction(database());
         if (!transaction.isActive())
             lastError_ = transaction.lastError();
         QSqlQuery remove(database());
         cleared = transaction.isActive() &&
-                  recordRemoval(QByteArray(), {}, QStringLiteral("cleared"), change) &&
+                  recordRemoval(QByteArray(), {}, QStringLiteral("cleared"), range) &&
                   run(remove, "DELETE FROM `" + tableName_ + '`') && removeAllInputs() &&
-                  commit(transaction);
+                  moveFieldRecords(*range) && commit(transaction);
     }
     refreshAfter(cleared);
     if (change) {
@@ -690,6 +711,10 @@ bool TakeModel::undoChange(const LedgerChange &change)
                              " AND `computed_at` IS NOT NULL ORDER BY `id`",
                          bounds);
         }
+        if (undone && change.removedAny())
+            undone = FieldRecordModel::restoreRemovedRecords(
+                database(), recordsTable_, removedRecordsTable_, change.firstRemoved,
+                change.lastRemoved, &lastError_);
         if (undone && change.removedAny()) {
             QSqlQuery forget(database());
             undone = run(forget, "DELETE FROM " + removed + range, bounds);

@@ -86,6 +86,13 @@ public:
     // Without one, removed results are not kept.
     void setRemovedTable(const QByteArray &tableName);
     const QByteArray &removedTable() const { return removedTable_; }
+    // The field records of the blasts (FieldRecordModel) and the record of the removed ones:
+    // when a delete or clear leaves a blast without a stored result, its field record moves
+    // to the removed ones in the same transaction, and an undo brings it back with the
+    // result. Without them, field records are left alone.
+    void setFieldRecordTables(const QByteArray &records, const QByteArray &removedRecords);
+    const QByteArray &fieldRecordsTable() const { return recordsTable_; }
+    const QByteArray &removedFieldRecordsTable() const { return removedRecordsTable_; }
 
     // Stores the take of one blast, replacing every stored result of the same date and
     // number, and brings the running sums up to date: one transaction (or a part of the
@@ -220,6 +227,8 @@ private:
                    LedgerChange *change);
     // Copies the results that meet the condition (on the takes table as `t`) with their inputs
     // to the record of removals, and adds the rows written there to *change.
+    // Moves the field records of the blasts left without a result by the removal.
+    bool moveFieldRecords(const LedgerChange &removal);
     bool recordRemoval(const QByteArray &condition, const QVariantList &values,
                        const QString &reason, LedgerChange *change);
 
@@ -242,6 +251,8 @@ private:
     std::vector<double> sums_;
     QByteArray inputsTable_;
     QByteArray removedTable_;
+    QByteArray recordsTable_;
+    QByteArray removedRecordsTable_;
 };
 
 // Calls slot on receiver after every change of the ledger: a store, a removal or an undo ends

@@ -71,7 +71,8 @@ int DbManager::open(const QByteArray &path, bool checkContents)
     // A file opened read-only cannot be given what it lacks: it must have every table.
     if (db_->isReadOnly()) {
         for (auto &entry : models_) {
-            if (entry.second && !db_->tableExistsInAnyCase(entry.second))
+            if (entry.second && !entry.second->isOptional() &&
+                !db_->tableExistsInAnyCase(entry.second))
                 return int(QSqlError::UnknownError);
         }
         return 0;

@@ -92,6 +92,13 @@ public:
     // The later columns the connection's table lacks.
     QList<QByteArray> missingLaterColumns() const;
 
+    // Marks a table that later versions of the ledger added and that a file opened read-only
+    // may lack: the manager creates it when it may write the file and otherwise uses the
+    // file without it (the model's reads then find nothing). Off by default: a file opened
+    // read-only without one of the models' tables is refused.
+    void setOptional(bool optional) { optional_ = optional; }
+    bool isOptional() const { return optional_; }
+
     QByteArray tableName_;
     int columnCount_;
     QList<QByteArray> columnNames_;
@@ -99,6 +106,7 @@ public:
     QList<QByteArray> laterColumns_;
 
 private:
+    bool optional_ = false;
     bool rowsRefreshed_ = false;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

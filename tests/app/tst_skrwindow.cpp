@@ -326,10 +326,12 @@ void TestSKRWindow::firstStart()
     QCOMPARE(menuEntries(resultsMenu),
              QStringList({"Show Results Table", "-", "Clear All Results", "-",
                           "Load Inputs of Selected Result", "Verify Selected Results",
-                          "Simulate Season Take", "Show Removed Results"}));
+                          "Simulate Season Take", "Show Removed Results", "-",
+                          QStringLiteral("Add Field Record\u2026"), "Show Field Record"}));
     QCOMPARE(enabledEntries(resultsMenu),
              QStringList({"Show Results Table", "Clear All Results", "Simulate Season Take",
-                          "Show Removed Results"}));
+                          "Show Removed Results", QStringLiteral("Add Field Record\u2026"),
+                          "Show Field Record"}));
 
     // The navigation tree: one group heading, disabled, with the three commands below it,
     // then the two pictures (also in the View menu).

@@ -39,6 +39,18 @@ const char kLaterColumnsSql[] =
     ", site_pressure_coefficient REAL, site_pressure_exponent REAL, site_exposure_coefficient "
     "REAL, site_exposure_exponent REAL, input_route TEXT, charge_weight REAL, explosive TEXT, "
     "tnt_factor REAL)";
+// The field records of the blasts and the record of the removed ones.
+const char kFieldRecordsSql[] =
+    "CREATE TABLE `field_records` (id INTEGER PRIMARY KEY AUTOINCREMENT, date TEXT NOT NULL, "
+    "number INTEGER NOT NULL, detonated_at TEXT, holes INTEGER, charge_per_delay DOUBLE, delays "
+    "INTEGER, stemming INTEGER, bubble_curtain INTEGER, exclusion_radius DOUBLE, zone_clear "
+    "INTEGER, zone_checked_at TEXT, observer TEXT, survey TEXT, notes TEXT)";
+const char kRemovedFieldRecordsSql[] =
+    "CREATE TABLE `removed_field_records` (id INTEGER PRIMARY KEY AUTOINCREMENT, removal_id "
+    "INTEGER NOT NULL, date TEXT NOT NULL, number INTEGER NOT NULL, detonated_at TEXT, holes "
+    "INTEGER, charge_per_delay DOUBLE, delays INTEGER, stemming INTEGER, bubble_curtain INTEGER, "
+    "exclusion_radius DOUBLE, zone_clear INTEGER, zone_checked_at TEXT, observer TEXT, survey "
+    "TEXT, notes TEXT)";
 QString createdSql(const char *olderSql)
 {
     QString sql = QString::fromLatin1(olderSql);
@@ -180,13 +192,15 @@ void TestDbManager::newFileGetsTablesInOrder()
         {QStringLiteral("strata"), QString::fromLatin1(kStrataSql)},
         {QStringLiteral("takes"), QString::fromLatin1(kTakesSql)},
         {QStringLiteral("take_inputs"), createdSql(kTakeInputsSql)},
-        {QStringLiteral("removed_takes"), createdSql(kRemovedTakesSql)}};
+        {QStringLiteral("removed_takes"), createdSql(kRemovedTakesSql)},
+        {QStringLiteral("field_records"), QString::fromLatin1(kFieldRecordsSql)},
+        {QStringLiteral("removed_field_records"), QString::fromLatin1(kRemovedFieldRecordsSql)}};
     QCOMPARE(createdTables(), expected);
     QVERIFY(dynamic_cast<kel::SettingModel *>(manager_->model(0)));
     QVERIFY(dynamic_cast<StratumModel *>(manager_->model(1)));
     QVERIFY(dynamic_cast<TakeModel *>(manager_->model(2)));
     QCOMPARE(manager_->createMissingTables(), 0);
-    QCOMPARE(createdTables().size(), 5);
+    QCOMPARE(createdTables().size(), 7);
 }
 
 void TestDbManager::existingFileGetsOnlyItsIndexes()
@@ -210,7 +224,8 @@ void TestDbManager::existingFileGetsOnlyItsIndexes()
     // The takes table gets the indexes of its lookups and the file the (empty) tables of the
     // inputs, which the results stored before do not have, and of removals; nothing else
     // changes.
-    QCOMPARE(indexNames(), QStringList({"takes_date_number", "takes_key"}));
+    QCOMPARE(indexNames(), QStringList({"field_records_blast", "removed_field_records_removal",
+                                        "takes_date_number", "takes_key"}));
     auto *takes = static_cast<TakeModel *>(manager_->model(SKRDbMgr::TAKES_MODEL));
     TakeInputs inputs;
     bool ok = false;
@@ -220,6 +235,8 @@ void TestDbManager::existingFileGetsOnlyItsIndexes()
     QStringList expected = before;
     expected.insert(expected.indexOf(QString::fromLatin1(kTakesSql)), createdSql(kTakeInputsSql));
     expected.prepend(createdSql(kRemovedTakesSql));
+    expected.prepend(QString::fromLatin1(kRemovedFieldRecordsSql));
+    expected.prepend(QString::fromLatin1(kFieldRecordsSql));
     QCOMPARE(contentsWithoutIndexes(path), expected);
 
     // A second open finds them and writes nothing.
@@ -246,7 +263,9 @@ void TestDbManager::fileWithOnlyTakesGetsTheOtherTables()
         {QStringLiteral("settings"), QString::fromLatin1(kSettingsSql)},
         {QStringLiteral("strata"), QString::fromLatin1(kStrataSql)},
         {QStringLiteral("take_inputs"), createdSql(kTakeInputsSql)},
-        {QStringLiteral("removed_takes"), createdSql(kRemovedTakesSql)}};
+        {QStringLiteral("removed_takes"), createdSql(kRemovedTakesSql)},
+        {QStringLiteral("field_records"), QString::fromLatin1(kFieldRecordsSql)},
+        {QStringLiteral("removed_field_records"), QString::fromLatin1(kRemovedFieldRecordsSql)}};
     QCOMPARE(createdTables(), expected);
     QSqlQuery query(QSqlDatabase::database());
     QVERIFY(query.exec(QStringLiteral("SELECT note FROM takes")));
@@ -268,7 +287,8 @@ void TestDbManager::tableThatCannotBeCreatedIsReported()
     QCOMPARE(manager_->open(dir_->filePath(QStringLiteral("other")).toUtf8()), 0);
     for (const char *sql :
          {"DROP TABLE strata", "DROP TABLE takes", "DROP TABLE take_inputs",
-          "DROP TABLE removed_takes", "CREATE VIEW strata AS SELECT 1 AS range_start"})
+          "DROP TABLE removed_takes", "DROP TABLE field_records",
+          "DROP TABLE removed_field_records", "CREATE VIEW strata AS SELECT 1 AS range_start"})
         QCOMPARE(manager_->db()->exec(sql), 0);
     QCOMPARE(manager_->createMissingTables(), 2);
     QCOMPARE(createdTables().size(), 1);
@@ -417,7 +437,7 @@ void TestDbManager::tableUnderAnotherLetterCaseIsUsed()
     QCOMPARE(takes->rowCount(), 1);
     QVERIFY(takes->storeResult(QDate(2009, 5, 2), 1, 0.25));
     QCOMPARE(takes->storedCount(), 2);
-    QCOMPARE(createdTables().size(), 5);
+    QCOMPARE(createdTables().size(), 7);
     QCOMPARE(createdTables().at(0).first, QStringLiteral("Takes"));
 }
 
@@ -425,7 +445,7 @@ void TestDbManager::modelsOutsideTheIndexesAreNull()
 {
     QCOMPARE(manager_->model(0), nullptr);
     QCOMPARE(manager_->open(dir_->filePath(QStringLiteral("skrdb")).toUtf8()), 0);
-    QCOMPARE(manager_->model(5), nullptr);
+    QCOMPARE(manager_->model(7), nullptr);
     QCOMPARE(manager_->model(-1), nullptr);
     QVERIFY(manager_->model(2) != nullptr);
     QVERIFY(manager_->db() != nullptr);
@@ -518,7 +538,7 @@ void TestDbManager::severalFilesInOneProcess()
     manager_ = std::make_unique<SKRDbMgr>();
     QCOMPARE(manager_->open(first.toUtf8()), 0);
     QCOMPARE(manager_->model(1)->rowCount(), 1);
-    QCOMPARE(createdTables().size(), 5);
+    QCOMPARE(createdTables().size(), 7);
 }
 
 void TestDbManager::inspectAnswersAsOpenWould_data()
