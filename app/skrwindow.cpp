@@ -13,6 +13,7 @@
 #include "app/siteconstantsdialog.h"
 #include "app/skrinfo.h"
 #include "app/skrledgersettings.h"
+#include "app/unitsmenu.h"
 #include "app/userguide.h"
 #include "frame/dialogseam.h"
 #include "frame/frameresources.h"
@@ -319,6 +320,7 @@ void SKRWindow::attachInputForm()
     // The form reads the ledger's settings and strata as it is built.
     configWidget_ = new SKRConfigWidget;
     configWidget_->setUndoStack(undoStack_);
+    unitsMenu_->setForm(configWidget_);
     if (QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT)) {
         // Shown again after a time without a ledger; otherwise left as the user had it.
         input->setWidget(configWidget_);
@@ -470,6 +472,8 @@ void SKRWindow::updateActions()
     // A read-only ledger takes no change.
     enable(resetInputAction_, configWidget_ != nullptr && !ledgerReadOnly());
     enable(siteConstantsAction_, configWidget_ != nullptr && !ledgerReadOnly());
+    unitsMenu_->setEnabled(configWidget_ != nullptr && !ledgerReadOnly(),
+                           ledgerReadOnly() ? readOnlyReason() : QString());
     enable(fitPressureLawAction_, configWidget_ != nullptr && !ledgerReadOnly());
     enable(clearResultsAction_, database && !ledgerReadOnly());
     enable(getAction(ACTION_SAVE), resultsActive);
@@ -820,6 +824,7 @@ void SKRWindow::createCommands()
     command(ACTION_USER_GUIDE, tr("User Guide"), &SKRWindow::onUserGuide,
             QKeySequence::HelpContents);
     createUndoCommands();
+    unitsMenu_ = new UnitsMenu(this);
     recentMenu_ = new QMenu(tr("Recent Ledgers"), this);
     recentMenu_->setObjectName(QStringLiteral("recentLedgersMenu"));
     // Files that went away since the list was drawn show as such when it opens.
@@ -885,8 +890,9 @@ void SKRWindow::layOutMenus()
                  getAction(ACTION_SAVE), exportReportAction_, getAction(ACTION_OPEN_LEDGER_FOLDER),
                  exportWithInputsAction_, nullptr, getAction(ACTION_EXIT)});
     arrangeMenu(MENU_EDIT, {undoAction_, redoAction_, nullptr, getAction(ACTION_DELETE_ROWS)});
-    arrangeMenu(MENU_INPUT, {getNavItem(NAV_ITEM_SHOW_INPUT), nullptr, siteConstantsAction_,
-                             fitPressureLawAction_, resetInputAction_});
+    arrangeMenu(MENU_INPUT,
+                {getNavItem(NAV_ITEM_SHOW_INPUT), nullptr, unitsMenu_->menu()->menuAction(),
+                 nullptr, siteConstantsAction_, fitPressureLawAction_, resetInputAction_});
     arrangeMenu(MENU_RESULTS,
                 {getNavItem(NAV_ITEM_SHOW_RESULTS), nullptr, clearResultsAction_, nullptr,
                  loadInputsAction_, verifyResultsAction_, showRemovedAction_});
