@@ -386,6 +386,7 @@ void SKRWindow::attachLedgerWidgets()
     pictures_->attach(takesModel_, permitBar(), configWidget_);
 
     showLedgerAttached();
+    inputsPane_->setUnitSystem(configWidget_->unitSystem());
     onShowSelectedInputs();
 }
 
@@ -825,6 +826,13 @@ void SKRWindow::createCommands()
             QKeySequence::HelpContents);
     createUndoCommands();
     unitsMenu_ = new UnitsMenu(this);
+    // The inputs pane shows the selected result in the ledger's units.
+    connect(unitsMenu_, &UnitsMenu::unitSystemChanged, this, [this] {
+        if (inputsPane_ && configWidget_) {
+            inputsPane_->setUnitSystem(configWidget_->unitSystem());
+            onShowSelectedInputs();
+        }
+    });
     recentMenu_ = new QMenu(tr("Recent Ledgers"), this);
     recentMenu_->setObjectName(QStringLiteral("recentLedgersMenu"));
     // Files that went away since the list was drawn show as such when it opens.

@@ -3,6 +3,7 @@
 // those to the last bit; the output panel's lines in US units stay as they are, with the same
 // inputs in metric units below them in a metric ledger only.
 
+#include "app/seasonreport.h"
 #include "app/skrwindow.h"
 #include "app/unitsmenu.h"
 #include "freshhome.h"
@@ -12,6 +13,7 @@
 #include "inputs/unitfields.h"
 #include "ledger/analysisinputs.h"
 #include "ledger/metricsummary.h"
+#include "ledger/pressurecriteria.h"
 #include "ledger/takecalculator.h"
 #include "ledger/takeinputs.h"
 #include "ledger/takemodel.h"
@@ -23,6 +25,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -53,6 +56,7 @@ private slots:
     void metricRunStoresUsValues();
     void outputPanelAddsMetricLines_data();
     void outputPanelAddsMetricLines();
+    void reportInMetricUnits();
 
 private:
     void run() { window_->getNavItem(kNavRunAnalysis)->trigger(); }
@@ -217,6 +221,39 @@ void TestUnitsRun::outputPanelAddsMetricLines()
                                    "Derived Pressure Load (kPa): %1 at 42.672 m\n")
                         .arg(QString::number(inputs.pressureLoad * 6.894757293168361, 'g', 6));
     QCOMPARE(lines, expected);
+}
+
+// The report of a metric ledger: the appendix's inputs and the setback table in metric units,
+// the same results as a US ledger's.
+void TestUnitsRun::reportInMetricUnits()
+{
+    window_->configWidget()->setInputRoute(AnalysisInputs::Route::Charge);
+    run();
+    QVERIFY(boxes_.seen.isEmpty());
+    SeasonReport::Contents contents;
+    contents.ledgerPath = window_->ledgerPath();
+    contents.madeAt = QDateTime(QDate(2010, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    contents.criteria = PressureCriteria::parse(QStringLiteral("100 kPa")).criteria;
+    QVERIFY(SeasonReport::read(*window_->takesModel(), {}, &contents));
+    const QStringList us = SeasonReport(contents).plainText().split(QLatin1Char('\n'));
+    QVERIFY(us.contains(QStringLiteral("Charge weight per delay 10 lb of TNT (TNT factor 1)")));
+    QVERIFY(us.contains(QStringLiteral("Bins: 100 cross-river, 1 downriver, 1 ft each")));
+    QVERIFY(us.contains(QStringLiteral("Strata (fish/(ft*s)): bins 1-100: 5")));
+    QVERIFY(us.contains(QStringLiteral("Charge weight per delay (lb)")));
+    contents.unitSystem = UnitSystem::Metric;
+    const QStringList metric = SeasonReport(contents).plainText().split(QLatin1Char('\n'));
+    QCOMPARE(metric.size(), us.size());
+    QVERIFY2(metric.contains(QStringLiteral("Charge weight per delay 4.5359237 kg of TNT (TNT "
+                                            "factor 1)")),
+             qPrintable(metric.join(QLatin1Char('|'))));
+    QVERIFY(metric.contains(QStringLiteral("Bins: 100 cross-river, 1 downriver, 0.3048 m each")));
+    QVERIFY(metric.contains(QStringLiteral("Strata (fish/(m*s)): bins 1-100: 16.4041994750656")));
+    QVERIFY(metric.contains(QStringLiteral("Charge weight per delay (kg)")));
+    QVERIFY(metric.contains(QStringLiteral("100 kPa (m)")));
+    QVERIFY(metric.contains(QStringLiteral("0.5")));
+    const int pressure = int(metric.indexOf(
+        QRegularExpression(QStringLiteral("^Pressure load .* kPa at 42.672 m; species .*"))));
+    QVERIFY2(pressure >= 0, qPrintable(metric.join(QLatin1Char('|'))));
 }
 
 SKR_TEST_MAIN(TestUnitsRun)
