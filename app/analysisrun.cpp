@@ -11,12 +11,14 @@
 #include "ledger/fitvalidity.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/ledgersession.h"
+#include "ledger/metricsummary.h"
 #include "ledger/permittext.h"
 #include "ledger/stratummodel.h"
 #include "ledger/takecalculator.h"
 #include "ledger/takeinputs.h"
 #include "ledger/takemodel.h"
 #include "ledger/taketext.h"
+#include "ledger/unitsystem.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -159,6 +161,10 @@ void AnalysisRun::report(const AnalysisInputs &inputs, double take, StoreOutcome
         inputs, SKRSettings::instance().value(SKRSettings::SITE_FIT_RANGE).toString());
     for (const QString &warning : warnings)
         out(warning);
+    // A metric ledger: the same inputs in its units, below the lines in US units.
+    SKRConfigWidget *form = host_.form();
+    if (form && form->unitSystem() == UnitSystem::Metric)
+        out(MetricSummary::text(inputs));
     // The interval of the take from the ledger's uncertainty of the inputs, last; nothing
     // when every input is known exactly.
     for (const QString &line : intervalLines(inputs))

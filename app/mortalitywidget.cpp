@@ -148,6 +148,23 @@ void MortalityWidget::setInputs(const AnalysisInputs &inputs)
         planTimer_.start();
 }
 
+void MortalityWidget::setUnitSystem(UnitSystem::System system)
+{
+    if (system == system_)
+        return;
+    system_ = system;
+    distanceAxis_->setTitleText(
+        UnitSystem::relabel(tr("Distance from the blast site (ft)"), UnitSystem::Length, system));
+    map_->setUnitSystem(system);
+    if (!hasInputs_)
+        return;
+    distancesLabel_->setText(distancesText());
+    drawCurve();
+    updateCriteria();
+    if (!budgetEdit_->text().isEmpty())
+        updatePlan();
+}
+
 void MortalityWidget::showInvalid(const QString &message)
 {
     hasInputs_ = false;
@@ -182,7 +199,11 @@ QString MortalityWidget::distancesText() const
     QStringList parts;
     for (std::size_t i = 0; i < markedProbabilities.size(); ++i) {
         const QString where =
-            std::isnan(distances_[i]) ? tr("not reached") : number(distances_[i]) + tr(" ft");
+            std::isnan(distances_[i]) ? tr("not reached")
+            : system_ == UnitSystem::UsCustomary
+                ? number(distances_[i]) + tr(" ft")
+                : number(UnitSystem::fromUs(distances_[i], UnitSystem::Length, system_)) +
+                      QLatin1Char(' ') + UnitSystem::unitName(UnitSystem::Length, system_);
         parts << tr("%1 %: %2").arg(markedProbabilities[i] * 100).arg(where);
     }
     return tr("Probability of mortality falls to ") + parts.join(QStringLiteral(", "));
@@ -221,7 +242,8 @@ QString MortalityWidget::criteriaDistancesText() const
 {
     QStringList lines;
     for (int i = 0; i < criterionDistances_.size() && i < criteria_.size(); ++i)
-        lines << PressureCriteria::distanceLine(criteria_.at(i), criterionDistances_.at(i));
+        lines << PressureCriteria::distanceLine(criteria_.at(i), criterionDistances_.at(i),
+                                                system_);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -243,7 +265,7 @@ void MortalityWidget::updateCriteria()
             inputs_.pressureLoad, inputs_.pressureDistance, criterion.psi, inputs_.siteConstants);
         criterionDistances_ << distance;
         if (std::isfinite(distance))
-            rings << QuadrantMap::Ring{distance, PressureCriteria::caption(criterion)};
+            rings << QuadrantMap::Ring{distance, PressureCriteria::caption(criterion, system_)};
     }
     criteriaLabel_->setText(criteriaDistancesText());
     map_->setRings(std::move(rings), inputs_.binSize);
@@ -273,12 +295,23 @@ void MortalityWidget::updatePlan()
         inputs_.binFlux, inputs_.downriverBinsCount, inputs_.binSize, inputs_.pressureDistance,
         inputs_.fishSpeed, inputs_.mortalityIntercept, inputs_.mortalitySlope,
         inputs_.speciesProportion, budget, inputs_.siteConstants);
-    if (std::isnan(load))
-        planLabel_->setText(tr("Largest pressure load: none, even 0 psi exceeds the budget"));
-    else
-        planLabel_->setText(tr("Largest pressure load: %1 psi at %2 ft")
-                                .arg(QString::number(load, 'g', 9))
-                                .arg(number(inputs_.pressureDistance)));
+    if (system_ == UnitSystem::UsCustomary) {
+        if (std::isnan(load))
+            planLabel_->setText(tr("Largest pressure load: none, even 0 psi exceeds the budget"));
+        else
+            planLabel_->setText(tr("Largest pressure load: %1 psi at %2 ft")
+                                    .arg(QString::number(load, 'g', 9))
+                                    .arg(number(inputs_.pressureDistance)));
+    } else if (std::isnan(load)) {
+        planLabel_->setText(tr("Largest pressure load: none, even 0 kPa exceeds the budget"));
+    } else {
+        planLabel_->setText(
+            tr("Largest pressure load: %1 kPa at %2 m")
+                .arg(QString::number(UnitSystem::fromUs(load, UnitSystem::Pressure, system_), 'g',
+                                     9))
+                .arg(number(
+                    UnitSystem::fromUs(inputs_.pressureDistance, UnitSystem::Length, system_))));
+    }
 
     // The same budget as a charge: the law gives the TNT weight, the explosive's factor the
     // weight of the explosive itself.
@@ -292,9 +325,15 @@ void MortalityWidget::updatePlan()
     if (std::isnan(tntWeight) || !(factor > 0))
         chargePlanLabel_->setText(tr("Largest charge per delay within the budget: none, even a "
                                      "tiny charge exceeds it"));
-    else
+    else if (system_ == UnitSystem::UsCustomary)
         chargePlanLabel_->setText(tr("Largest charge per delay within the budget: %1 lb of %2")
                                       .arg(QString::number(tntWeight / factor, 'g', 9), explosive));
+    else
+        chargePlanLabel_->setText(
+            tr("Largest charge per delay within the budget: %1 kg of %2")
+                .arg(QString::number(
+                         UnitSystem::fromUs(tntWeight / factor, UnitSystem::Mass, system_), 'g', 9),
+                     explosive));
     updateMarginPlan(budget);
 }
 
@@ -318,14 +357,27 @@ void MortalityWidget::updateMarginPlan(double budget)
     const double load =
         TakeCalculator().maxPressureLoadAt(inputs_, uncertainty_, budget, percent / 100.0);
     const QString confidence = QString::number(percent, 'g', 6);
+    const bool us = system_ == UnitSystem::UsCustomary;
     if (std::isnan(load))
         marginPlanLabel_->setText(
-            tr("At %1 % confidence, largest pressure load: none, even 0 psi may exceed the budget")
-                .arg(confidence));
-    else
+            us ? tr("At %1 % confidence, largest pressure load: none, even 0 psi may exceed the "
+                    "budget")
+                     .arg(confidence)
+               : tr("At %1 % confidence, largest pressure load: none, even 0 kPa may exceed the "
+                    "budget")
+                     .arg(confidence));
+    else if (us)
         marginPlanLabel_->setText(
             tr("At %1 % confidence, largest pressure load: %2 psi at %3 ft")
                 .arg(confidence, QString::number(load, 'g', 9), number(inputs_.pressureDistance)));
+    else
+        marginPlanLabel_->setText(
+            tr("At %1 % confidence, largest pressure load: %2 kPa at %3 m")
+                .arg(confidence,
+                     QString::number(UnitSystem::fromUs(load, UnitSystem::Pressure, system_), 'g',
+                                     9),
+                     number(UnitSystem::fromUs(inputs_.pressureDistance, UnitSystem::Length,
+                                               system_))));
 }
 
 void MortalityWidget::drawCurve()
@@ -340,29 +392,33 @@ void MortalityWidget::drawCurve()
     if (!(extent > 0))
         extent = inputs_.binSize * std::hypot(double(inputs_.binFlux.size()),
                                               double(std::max(inputs_.downriverBinsCount, 0)));
+    // The chart's distances are in the units shown (a scale of exactly 1 in US units); the
+    // curve is computed in ft.
+    const double scale = UnitSystem::fromUs(1.0, UnitSystem::Length, system_);
     if (!(extent > 0) || !std::isfinite(extent))
-        extent = 100;
+        extent = 100 / scale;
     // Round numbers at the ticks and the end.
     distanceAxis_->setTickCount(5);
-    distanceAxis_->setRange(0, extent);
+    distanceAxis_->setRange(0, extent * scale);
     distanceAxis_->applyNiceNumbers();
     const double end = distanceAxis_->max();
 
     QList<QPointF> points;
     points.reserve(kCurvePoints);
     for (int k = 1; k <= kCurvePoints; ++k) {
-        const double r = end * k / kCurvePoints;
+        const double shown = end * k / kCurvePoints;
+        const double r = shown / scale;
         const double p = TakeCalculator::mortalityProbability(
             inputs_.pressureLoad, inputs_.pressureDistance, inputs_.mortalityIntercept,
             inputs_.mortalitySlope, r, inputs_.siteConstants);
         if (std::isfinite(p))
-            points.append(QPointF(r, p));
+            points.append(QPointF(shown, p));
     }
     curve_->replace(points);
     QList<QPointF> marked;
     for (std::size_t i = 0; i < markedProbabilities.size(); ++i) {
         if (std::isfinite(distances_[i]))
-            marked.append(QPointF(distances_[i], markedProbabilities[i]));
+            marked.append(QPointF(distances_[i] * scale, markedProbabilities[i]));
     }
     marks_->replace(marked);
 }

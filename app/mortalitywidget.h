@@ -4,6 +4,7 @@
 #include "ledger/analysisinputs.h"
 #include "ledger/pressurecriteria.h"
 #include "ledger/takeuncertainty.h"
+#include "ledger/unitsystem.h"
 
 #include <QString>
 #include <QTimer>
@@ -46,6 +47,11 @@ public:
 
     // Computes the answer for the take budget now.
     void updatePlan();
+
+    // The units distances, pressures and charges are shown in (the ledger's); US customary
+    // until set. Everything shown is redrawn in them; the accessors below stay in ft.
+    void setUnitSystem(UnitSystem::System system);
+    UnitSystem::System unitSystem() const { return system_; }
 
     // The pressure criteria as the ledger keeps them (PressureCriteria's line): put in the
     // line edit and used at once; the messages of bad entries are shown and those entries
@@ -95,6 +101,7 @@ private:
 
     AnalysisInputs inputs_;
     bool hasInputs_ = false;
+    UnitSystem::System system_ = UnitSystem::UsCustomary;
     std::array<double, 3> distances_{};
     QChart *chart_ = nullptr;
     QChartView *curveView_ = nullptr;

@@ -39,6 +39,13 @@ void PictureWindows::attach(TakeModel *takes, PermitBar *permit, SKRConfigWidget
     takes_ = takes;
     permit_ = permit;
     form_ = form;
+    // The ledger's units: the curve, the map, the planner and the setback table follow them.
+    if (form_)
+        connect(form_, &SKRConfigWidget::unitSystemChanged, this, [this] {
+            updateSetback();
+            if (mortalityTimer_)
+                mortalityTimer_->start();
+        });
     if (seasonChart_) {
         if (permit_)
             connect(permit_, &PermitBar::limitChanged, seasonChart_,
@@ -158,8 +165,10 @@ void PictureWindows::showSetbackTable(int subWindowId)
 
 void PictureWindows::updateSetback()
 {
-    if (setbackWidget_ && form_)
+    if (setbackWidget_ && form_) {
+        setbackWidget_->setUnitSystem(form_->unitSystem());
         setbackWidget_->setTable(CriteriaSettings::criteria(), CriteriaSettings::siteConstants());
+    }
 }
 
 void PictureWindows::keepCriteria(const QString &text)
@@ -221,6 +230,7 @@ void PictureWindows::updateMortality()
     // A copy: the form refills its own record on every call. The curve follows the form
     // while the user edits it: a refusal here must not move them to another strata cell.
     const AnalysisInputs inputs = form_->analysisInputs(SKRConfigWidget::KeepView);
+    mortalityWidget_->setUnitSystem(form_->unitSystem());
     bool usable = false;
     const TakeUncertainty uncertainty = UncertaintySettings::read(&usable);
     mortalityWidget_->setUncertainty(uncertainty, usable);

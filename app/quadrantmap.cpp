@@ -108,6 +108,14 @@ QSizeF QuadrantMap::ringRadii(int index) const
                   distance / (binSize_ * rows_) * grid.height());
 }
 
+void QuadrantMap::setUnitSystem(UnitSystem::System system)
+{
+    if (system == system_)
+        return;
+    system_ = system;
+    update();
+}
+
 QString QuadrantMap::legendText() const
 {
     if (rings_.isEmpty())
@@ -115,10 +123,16 @@ QString QuadrantMap::legendText() const
     QStringList lines = {tr("Dashed rings: distance from the blast site to each pressure "
                             "criterion")};
     for (int i = 0; i < rings_.size(); ++i) {
-        if (!ringDrawn(i))
+        if (!ringDrawn(i) && system_ == UnitSystem::UsCustomary)
             lines << tr("%1 at %2 ft: beyond the map")
                          .arg(rings_.at(i).label)
                          .arg(QString::number(rings_.at(i).distance, 'g', 6));
+        else if (!ringDrawn(i))
+            lines << tr("%1 at %2 m: beyond the map")
+                         .arg(rings_.at(i).label)
+                         .arg(QString::number(
+                             UnitSystem::fromUs(rings_.at(i).distance, UnitSystem::Length, system_),
+                             'g', 6));
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -1,6 +1,8 @@
 #ifndef QUADRANTMAP_H
 #define QUADRANTMAP_H
 
+#include "ledger/unitsystem.h"
+
 #include <QImage>
 #include <QVector>
 #include <QWidget>
@@ -36,6 +38,9 @@ public:
     void clear();
     // The rings to draw over the bins, whose edge is binSize ft. Set after the bins.
     void setRings(QVector<Ring> rings, double binSize);
+    // The units the legend writes distances in (rings are drawn from distances in ft); US
+    // customary until set.
+    void setUnitSystem(UnitSystem::System system);
     const QVector<Ring> &rings() const { return rings_; }
     // Whether the ring reaches into the quadrant (and is drawn); the others are listed under
     // the heading.
@@ -97,6 +102,7 @@ private:
     double maximum_ = 0;
     QImage image_;
     QVector<Ring> rings_;
+    UnitSystem::System system_ = UnitSystem::UsCustomary;
     double binSize_ = 0;
 };
 

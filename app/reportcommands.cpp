@@ -9,6 +9,7 @@
 #include "inputs/siteconstantssettings.h"
 #include "inputs/skrsettings.h"
 #include "ledger/takemodel.h"
+#include "ledger/unitsystem.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -148,6 +149,8 @@ std::unique_ptr<SeasonReport> ReportCommands::buildReport(const QList<int> &sele
     contents.criteria = CriteriaSettings::criteria();
     contents.siteConstants = SiteConstantsSettings::read();
     contents.siteFitRange = SKRSettings::instance().value(SKRSettings::SITE_FIT_RANGE).toString();
+    contents.unitSystem =
+        UnitSystem::fromKey(SKRSettings::instance().value(SKRSettings::UNIT_SYSTEM).toString());
     if (!SeasonReport::read(*ledger_, rows, &contents)) {
         DialogSeam::critical(parent_, boxTitle_, tr("Unable to read the ledger."));
         status_ = tr("No report was made: the ledger could not be read.");

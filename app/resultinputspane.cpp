@@ -38,7 +38,7 @@ void ResultInputsPane::showResult(const QDate &date, int number, double take,
                                   const TakeInputs *inputs)
 {
     stale_ = false;
-    setPlainText(resultText(date, number, take, inputs));
+    setPlainText(resultText(date, number, take, inputs, system_));
 }
 
 QString ResultInputsPane::exactNumber(double value)
@@ -47,8 +47,15 @@ QString ResultInputsPane::exactNumber(double value)
 }
 
 QString ResultInputsPane::resultText(const QDate &date, int number, double take,
-                                     const TakeInputs *inputs)
+                                     const TakeInputs *inputs, UnitSystem::System system)
 {
+    // A stored value (US units) with its unit, in the units shown.
+    const auto measured = [system](double value, UnitSystem::Quantity quantity) {
+        const QString number = system == UnitSystem::UsCustomary
+                                   ? exactNumber(value)
+                                   : UnitSystem::text(value, quantity, system);
+        return number + QLatin1Char(' ') + UnitSystem::unitName(quantity, system);
+    };
     QStringList lines;
     lines << tr("Blast: %1 #%2").arg(date.toString(DateFormat::stored())).arg(number);
     // Every digit, with the unit: this pane is where a take is checked.
@@ -59,19 +66,21 @@ QString ResultInputsPane::resultText(const QDate &date, int number, double take,
     }
     lines << tr("Computed: %1").arg(DateFormat::time(inputs->computedAt));
     lines << tr("Program Version: %1").arg(inputs->programVersion);
-    lines << tr("Pressure Load: %1 psi").arg(exactNumber(inputs->pressureLoad));
-    lines << tr("Pressure Distance: %1 ft").arg(exactNumber(inputs->pressureDistance));
+    lines << tr("Pressure Load: %1").arg(measured(inputs->pressureLoad, UnitSystem::Pressure));
+    lines
+        << tr("Pressure Distance: %1").arg(measured(inputs->pressureDistance, UnitSystem::Length));
     lines << tr("Species Proportion: %1").arg(exactNumber(inputs->speciesProportion));
-    lines << tr("Fish Speed: %1 ft/s").arg(exactNumber(inputs->fishSpeed));
+    lines << tr("Fish Speed: %1").arg(measured(inputs->fishSpeed, UnitSystem::Speed));
     lines << tr("Probability of Mortality - Intercept: %1")
                  .arg(exactNumber(inputs->mortProbIntercept));
     lines << tr("Probability of Mortality - Slope: %1").arg(exactNumber(inputs->mortProbSlope));
-    lines << tr("Bin Size: %1 ft").arg(exactNumber(inputs->binSize));
+    lines << tr("Bin Size: %1").arg(measured(inputs->binSize, UnitSystem::Length));
     lines << tr("Number of Cross-River Bins: %1").arg(inputs->binsCount);
     lines << tr("Number of Downriver Bins: %1").arg(inputs->downriverBinsCount);
     // A take of the model's own law on the pressure route shows as it always did.
     if (inputs->isChargeRoute()) {
-        lines << tr("Charge Weight per Delay: %1 lb").arg(exactNumber(inputs->chargeWeight));
+        lines << tr("Charge Weight per Delay: %1")
+                     .arg(measured(inputs->chargeWeight, UnitSystem::Mass));
         lines << tr("Explosive: %1 (TNT factor %2)")
                      .arg(inputs->explosive, exactNumber(inputs->tntFactor));
     }
@@ -84,10 +93,10 @@ QString ResultInputsPane::resultText(const QDate &date, int number, double take,
     }
     lines << tr("Strata:");
     for (const TakeInputs::Stratum &stratum : strata)
-        lines << tr("  Bins %1-%2: %3 fish/(ft*s)")
+        lines << tr("  Bins %1-%2: %3")
                      .arg(stratum.start)
                      .arg(stratum.end)
-                     .arg(exactNumber(stratum.flux));
+                     .arg(measured(stratum.flux, UnitSystem::Flux));
     return lines.join(QLatin1Char('\n'));
 }
 

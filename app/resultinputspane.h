@@ -2,6 +2,7 @@
 #define RESULTINPUTSPANE_H
 
 #include "ledger/siteconstants.h"
+#include "ledger/unitsystem.h"
 
 #include <QPlainTextEdit>
 
@@ -23,8 +24,14 @@ public:
     // One result; inputs null when none are stored with it.
     void showResult(const QDate &date, int number, double take, const TakeInputs *inputs);
 
-    // The text shown for a result.
-    static QString resultText(const QDate &date, int number, double take, const TakeInputs *inputs);
+    // The text shown for a result. In metric units every value with a unit is shown converted
+    // from the stored one, with 15 significant digits.
+    static QString resultText(const QDate &date, int number, double take, const TakeInputs *inputs,
+                              UnitSystem::System system = UnitSystem::UsCustomary);
+    // The units the values are shown in (the ledger's); US customary until set. Applies to
+    // the next result shown.
+    void setUnitSystem(UnitSystem::System system) { system_ = system; }
+    UnitSystem::System unitSystem() const { return system_; }
     // A double as the shortest text that reads back as the same double.
     static QString exactNumber(double value);
     // The line of the site constants a take was computed with.
@@ -46,6 +53,7 @@ protected:
 private:
     bool shownOnce_ = false;
     bool stale_ = false;
+    UnitSystem::System system_ = UnitSystem::UsCustomary;
 };
 
 #endif // RESULTINPUTSPANE_H

@@ -131,15 +131,17 @@ void line(QTextCursor &cursor, const QString &text, bool bold = false)
 // The setback distances of the site: its law, then a table of the distance to each criterion
 // for each charge weight per delay.
 void setbackSection(QTextCursor &cursor, const QList<PressureCriterion> &criteria,
-                    const SiteConstants &constants)
+                    const SiteConstants &constants, UnitSystem::System system)
 {
     heading(cursor, QCoreApplication::translate("SeasonReport", "Setback distances"));
     line(cursor, SetbackTable::lawText(constants));
-    line(cursor, QCoreApplication::translate("SeasonReport",
-                                             "Distance (ft) at which the peak pressure falls to "
-                                             "each pressure criterion:"));
-    const QStringList header = SetbackTable::headerCells(criteria);
-    const QVector<SetbackTable::Row> rows = SetbackTable::rows(criteria, constants);
+    line(cursor, UnitSystem::relabel(QCoreApplication::translate(
+                                         "SeasonReport",
+                                         "Distance (ft) at which the peak pressure falls to "
+                                         "each pressure criterion:"),
+                                     UnitSystem::Length, system));
+    const QStringList header = SetbackTable::headerCells(criteria, system);
+    const QVector<SetbackTable::Row> rows = SetbackTable::rows(criteria, constants, system);
     QTextTableFormat format;
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     format.setBorder(0.5);
@@ -158,7 +160,7 @@ void setbackSection(QTextCursor &cursor, const QList<PressureCriterion> &criteri
     };
     fill(0, header, true);
     for (int row = 0; row < rows.size(); ++row)
-        fill(row + 1, SetbackTable::rowCells(rows.at(row)), false);
+        fill(row + 1, SetbackTable::rowCells(rows.at(row), system), false);
     // The text goes on after the table.
     cursor.movePosition(QTextCursor::End);
 }
@@ -435,18 +437,31 @@ public:
             return true;
         }
         const auto exact = &ResultInputsPane::exactNumber;
+        // In a metric ledger the values with a unit are converted from the stored ones.
+        const UnitSystem::System system = row.contents().unitSystem;
+        const bool metric = system == UnitSystem::Metric;
+        const auto shown = [system, exact](double value, UnitSystem::Quantity quantity) {
+            return system == UnitSystem::Metric ? UnitSystem::text(value, quantity, system)
+                                                : exact(value);
+        };
         paragraphs->push_back({title, true});
+        const QString pressureLine =
+            metric ? tr("Pressure load %1 kPa at %2 m; species proportion %3; fish speed "
+                        "%4 m/s; mortality intercept %5, slope %6")
+                   : tr("Pressure load %1 psi at %2 ft; species proportion %3; fish speed "
+                        "%4 ft/s; mortality intercept %5, slope %6");
         paragraphs->push_back(
-            {tr("Pressure load %1 psi at %2 ft; species proportion %3; fish speed "
-                "%4 ft/s; mortality intercept %5, slope %6")
-                 .arg(exact(inputs.pressureLoad), exact(inputs.pressureDistance),
-                      exact(inputs.speciesProportion), exact(inputs.fishSpeed),
-                      exact(inputs.mortProbIntercept), exact(inputs.mortProbSlope)),
+            {pressureLine.arg(shown(inputs.pressureLoad, UnitSystem::Pressure),
+                              shown(inputs.pressureDistance, UnitSystem::Length),
+                              exact(inputs.speciesProportion),
+                              shown(inputs.fishSpeed, UnitSystem::Speed),
+                              exact(inputs.mortProbIntercept), exact(inputs.mortProbSlope)),
              false});
-        paragraphs->push_back({tr("Bins: %1 cross-river, %2 downriver, %3 ft each")
+        paragraphs->push_back({(metric ? tr("Bins: %1 cross-river, %2 downriver, %3 m each")
+                                       : tr("Bins: %1 cross-river, %2 downriver, %3 ft each"))
                                    .arg(inputs.binsCount)
                                    .arg(inputs.downriverBinsCount)
-                                   .arg(exact(inputs.binSize)),
+                                   .arg(shown(inputs.binSize, UnitSystem::Length)),
                                false});
         std::vector<TakeInputs::Stratum> strata;
         QStringList strataTexts;
@@ -455,18 +470,22 @@ public:
                 strataTexts << tr("bins %1-%2: %3")
                                    .arg(stratum.start)
                                    .arg(stratum.end)
-                                   .arg(exact(stratum.flux));
+                                   .arg(shown(stratum.flux, UnitSystem::Flux));
         } else {
             strataTexts << tr("%1 (unreadable)").arg(inputs.strata);
         }
         paragraphs->push_back(
-            {tr("Strata (fish/(ft*s)): %1").arg(strataTexts.join(QStringLiteral("; "))), false});
+            {UnitSystem::relabel(tr("Strata (fish/(ft*s)): %1"), UnitSystem::Flux, system)
+                 .arg(strataTexts.join(QStringLiteral("; "))),
+             false});
         // The route and the law, for a take not of the model's own law on the pressure route;
         // a take of the law of a fit applied to the ledger, outside the fit's range, warned.
         if (inputs.isChargeRoute())
             paragraphs->push_back(
-                {tr("Charge weight per delay %1 lb of %2 (TNT factor %3)")
-                     .arg(exact(inputs.chargeWeight), inputs.explosive, exact(inputs.tntFactor)),
+                {(metric ? tr("Charge weight per delay %1 kg of %2 (TNT factor %3)")
+                         : tr("Charge weight per delay %1 lb of %2 (TNT factor %3)"))
+                     .arg(shown(inputs.chargeWeight, UnitSystem::Mass), inputs.explosive,
+                          exact(inputs.tntFactor)),
                  false});
         if (inputs.isChargeRoute() || inputs.siteConstants != SiteConstants::defaults())
             paragraphs->push_back(
@@ -716,7 +735,7 @@ void SeasonReport::Painter::buildDocument(QTextDocument *document, const Content
         line(cursor, tr("The authorized take is exceeded."), true);
 
     if (!contents.criteria.isEmpty())
-        setbackSection(cursor, contents.criteria, contents.siteConstants);
+        setbackSection(cursor, contents.criteria, contents.siteConstants, contents.unitSystem);
 
     heading(cursor, tr("Season chart"));
     cursor.insertBlock();

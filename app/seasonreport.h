@@ -4,6 +4,7 @@
 #include "ledger/pressurecriteria.h"
 #include "ledger/siteconstants.h"
 #include "ledger/takemodel.h"
+#include "ledger/unitsystem.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -82,6 +83,10 @@ public:
         // result computed with these constants outside that range is reported with a warning.
         SiteConstants siteConstants = SiteConstants::defaults();
         QString siteFitRange;
+
+        // The ledger's units: in metric units the setback table and the inputs of the
+        // appendix are written in them (converted from the stored US values).
+        UnitSystem::System unitSystem = UnitSystem::UsCustomary;
     };
 
     // Steps done and steps in all: each reported result is measured once and painted twice

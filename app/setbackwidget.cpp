@@ -41,14 +41,14 @@ void SetbackWidget::setTable(const QList<PressureCriterion> &criteria,
     criteria_ = criteria;
     constants_ = constants;
     lawLabel_->setText(lawText());
-    const QStringList header = SetbackTable::headerCells(criteria);
-    const QVector<SetbackTable::Row> rows = SetbackTable::rows(criteria, constants);
+    const QStringList header = SetbackTable::headerCells(criteria, system_);
+    const QVector<SetbackTable::Row> rows = SetbackTable::rows(criteria, constants, system_);
     table_->clear();
     table_->setColumnCount(int(header.size()));
     table_->setRowCount(int(rows.size()));
     table_->setHorizontalHeaderLabels(header);
     for (int r = 0; r < rows.size(); ++r) {
-        const QStringList cells = SetbackTable::rowCells(rows.at(r));
+        const QStringList cells = SetbackTable::rowCells(rows.at(r), system_);
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells.at(c));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -57,18 +57,28 @@ void SetbackWidget::setTable(const QList<PressureCriterion> &criteria,
     }
 }
 
+void SetbackWidget::setUnitSystem(UnitSystem::System system)
+{
+    if (system == system_)
+        return;
+    system_ = system;
+    setTable(criteria_, constants_);
+}
+
 QString SetbackWidget::lawText() const
 {
     if (criteria_.isEmpty())
         return SetbackTable::lawText(constants_) + QLatin1Char('\n') +
                tr("No pressure criteria are listed: give them in the Mortality Curve window.");
     return SetbackTable::lawText(constants_) + QLatin1Char('\n') +
-           tr("Distance (ft) at which the peak pressure falls to each criterion.");
+           UnitSystem::relabel(tr("Distance (ft) at which the peak pressure falls to each "
+                                  "criterion."),
+                               UnitSystem::Length, system_);
 }
 
 QString SetbackWidget::tabSeparatedText() const
 {
-    return SetbackTable::tabSeparated(criteria_, constants_);
+    return SetbackTable::tabSeparated(criteria_, constants_, system_);
 }
 
 void SetbackWidget::copyTable() const

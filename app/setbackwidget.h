@@ -3,6 +3,7 @@
 
 #include "ledger/pressurecriteria.h"
 #include "ledger/siteconstants.h"
+#include "ledger/unitsystem.h"
 
 #include <QList>
 #include <QWidget>
@@ -22,6 +23,10 @@ public:
     explicit SetbackWidget(QWidget *parent = nullptr);
 
     void setTable(const QList<PressureCriterion> &criteria, const SiteConstants &constants);
+    // The units of the table (the ledger's): in metric units charges in kg and distances in
+    // m. US customary until set; the table is made again in them.
+    void setUnitSystem(UnitSystem::System system);
+    UnitSystem::System unitSystem() const { return system_; }
 
     QTableWidget *table() const { return table_; }
     QString lawText() const;
@@ -33,6 +38,7 @@ public:
 private:
     QList<PressureCriterion> criteria_;
     SiteConstants constants_ = SiteConstants::defaults();
+    UnitSystem::System system_ = UnitSystem::UsCustomary;
     QLabel *lawLabel_ = nullptr;
     QTableWidget *table_ = nullptr;
     QPushButton *copyButton_ = nullptr;

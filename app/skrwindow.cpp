@@ -16,6 +16,7 @@
 #include "app/skrinfo.h"
 #include "app/skrledgersettings.h"
 #include "app/uncertaintydialog.h"
+#include "app/unitsmenu.h"
 #include "app/userguide.h"
 #include "frame/dialogseam.h"
 #include "frame/frameresources.h"
@@ -339,6 +340,7 @@ void SKRWindow::attachInputForm()
     // The form reads the ledger's settings and strata as it is built.
     configWidget_ = new SKRConfigWidget;
     configWidget_->setUndoStack(undoStack_);
+    unitsMenu_->setForm(configWidget_);
     if (QMdiSubWindow *input = getSubWindow(SUBWINDOW_INPUT)) {
         // Shown again after a time without a ledger; otherwise left as the user had it.
         input->setWidget(configWidget_);
@@ -416,6 +418,7 @@ void SKRWindow::attachLedgerWidgets()
     pictures_->attach(takesModel_, permitBar(), configWidget_);
 
     showLedgerAttached();
+    inputsPane_->setUnitSystem(configWidget_->unitSystem());
     onShowSelectedInputs();
 }
 
@@ -502,6 +505,8 @@ void SKRWindow::updateActions()
     // A read-only ledger takes no change.
     enable(resetInputAction_, configWidget_ != nullptr && !ledgerReadOnly());
     enable(siteConstantsAction_, configWidget_ != nullptr && !ledgerReadOnly());
+    unitsMenu_->setEnabled(configWidget_ != nullptr && !ledgerReadOnly(),
+                           ledgerReadOnly() ? readOnlyReason() : QString());
     enable(fitPressureLawAction_, configWidget_ != nullptr && !ledgerReadOnly());
     enable(uncertaintyAction_, configWidget_ != nullptr && !ledgerReadOnly());
     enable(clearResultsAction_, database && !ledgerReadOnly());
@@ -873,6 +878,14 @@ void SKRWindow::createCommands()
             QKeySequence::HelpContents);
     createFieldRecordCommands();
     createUndoCommands();
+    unitsMenu_ = new UnitsMenu(this);
+    // The inputs pane shows the selected result in the ledger's units.
+    connect(unitsMenu_, &UnitsMenu::unitSystemChanged, this, [this] {
+        if (inputsPane_ && configWidget_) {
+            inputsPane_->setUnitSystem(configWidget_->unitSystem());
+            onShowSelectedInputs();
+        }
+    });
     recentMenu_ = new QMenu(tr("Recent Ledgers"), this);
     recentMenu_->setObjectName(QStringLiteral("recentLedgersMenu"));
     // Files that went away since the list was drawn show as such when it opens.
@@ -968,8 +981,10 @@ void SKRWindow::layOutMenus()
                  getAction(ACTION_SAVE), exportReportAction_, getAction(ACTION_OPEN_LEDGER_FOLDER),
                  exportWithInputsAction_, nullptr, getAction(ACTION_EXIT)});
     arrangeMenu(MENU_EDIT, {undoAction_, redoAction_, nullptr, getAction(ACTION_DELETE_ROWS)});
-    arrangeMenu(MENU_INPUT, {getNavItem(NAV_ITEM_SHOW_INPUT), nullptr, siteConstantsAction_,
-                             fitPressureLawAction_, uncertaintyAction_, resetInputAction_});
+    arrangeMenu(MENU_INPUT,
+                {getNavItem(NAV_ITEM_SHOW_INPUT), nullptr, unitsMenu_->menu()->menuAction(),
+                 nullptr, siteConstantsAction_, fitPressureLawAction_, uncertaintyAction_,
+                 resetInputAction_});
     arrangeMenu(MENU_RESULTS, {getNavItem(NAV_ITEM_SHOW_RESULTS), nullptr, clearResultsAction_,
                                nullptr, loadInputsAction_, verifyResultsAction_,
                                simulateSeasonAction_, showRemovedAction_, nullptr,

@@ -22,6 +22,7 @@ class QCloseEvent;
 class QDockWidget;
 class PermitBar;
 class PictureWindows;
+class UnitsMenu;
 class QResizeEvent;
 class QShowEvent;
 class ResultCommands;
@@ -130,6 +131,8 @@ public:
     PermitBar *permitBar() const;
     QAction *resetInputAction() const { return resetInputAction_; }
     QAction *siteConstantsAction() const { return siteConstantsAction_; }
+    // Input > Units.
+    UnitsMenu *unitsMenu() const { return unitsMenu_; }
     QAction *clearResultsAction() const { return clearResultsAction_; }
     // The results table's own commands: copy the selected rows (the platform's Copy key) and
     // select every row of the ledger (its Select All key).
@@ -381,6 +384,7 @@ private:
     AnalysisRun *run_ = nullptr;
     // The season chart and the mortality curve, built when first shown.
     PictureWindows *pictures_ = nullptr;
+    UnitsMenu *unitsMenu_ = nullptr;
     // The form and the results table were hidden when no ledger could be opened.
     bool subWindowsEmptied_ = false;
     QAction *fitPressureLawAction_ = nullptr;

@@ -3,6 +3,7 @@
 #include "ledger/fitvalidity.h"
 
 #include "inputs/skrconfigwidget.h"
+#include "inputs/unitfields.h"
 
 #include <QDir>
 #include <QKeyEvent>
@@ -65,10 +66,15 @@ QString UserGuide::html(const SKRConfigWidget *form, const QString &ledgerPath)
                 label.chop(1);
             const QString range = field.decimals == 0 ? tr("whole numbers from %1 to %2")
                                                       : tr("numbers from %1 to %2");
-            html +=
-                QStringLiteral("<tr><td>%1</td><td>%2</td></tr>")
-                    .arg(escaped(label), escaped(range.arg(QString::number(field.bottom, 'g', 10),
-                                                           QString::number(field.top, 'g', 10))));
+            QString bottom = QString::number(field.bottom, 'g', 10);
+            QString top = QString::number(field.top, 'g', 10);
+            // A metric ledger's field takes its range in the metric unit its label names.
+            if (const UnitFields *units = form->unitFields(); units && units->converts(field)) {
+                bottom = units->bottomText(field);
+                top = units->topText(field);
+            }
+            html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>")
+                        .arg(escaped(label), escaped(range.arg(bottom, top)));
         }
         html += QStringLiteral("</table>");
     }

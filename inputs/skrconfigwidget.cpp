@@ -4,6 +4,7 @@
 #include "inputs/numbervalidator.h"
 #include "inputs/siteconstantssettings.h"
 #include "inputs/skrsettings.h"
+#include "inputs/unitfields.h"
 #include "ledger/dateformat.h"
 #include "ledger/explosives.h"
 #include "ledger/stratummodel.h"
@@ -20,6 +21,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
@@ -34,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -128,14 +131,18 @@ bool fluxNumber(const QVariant &value, double *flux)
 // Shows and edits a flux with every digit it has. The toolkit's own editor for doubles keeps
 // two decimals and would round a flux such as 0.125 as soon as its cell was left. The editor
 // takes numbers of 0 or more, a decimal comma as a period.
+// In a metric ledger the flux is shown and typed per metre and kept per foot, as stored.
 class FluxDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    FluxDelegate(std::function<UnitSystem::System()> system, QObject *parent)
+        : QStyledItemDelegate(parent), system_(std::move(system))
+    {
+    }
 
     QString displayText(const QVariant &value, const QLocale &) const override
     {
-        return exactText(value);
+        return shownText(value);
     }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
@@ -150,7 +157,7 @@ public:
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
-        static_cast<QLineEdit *>(editor)->setText(exactText(index.data(Qt::EditRole)));
+        static_cast<QLineEdit *>(editor)->setText(shownText(index.data(Qt::EditRole)));
     }
 
     // The text is read as leaving the editor finishes it (a decimal comma becomes a period).
@@ -169,10 +176,23 @@ public:
         validator->fixup(text);
         double flux = 0;
         if (validator->accepts(text) && NumberValidator::readNumber(text, &flux))
-            model->setData(index, flux, Qt::EditRole);
+            model->setData(index, UnitSystem::toUs(flux, UnitSystem::Flux, system_()),
+                           Qt::EditRole);
         else if (NumberValidator::isAmbiguous(text))
             model->setData(index, text, Qt::EditRole);
     }
+
+private:
+    // A stored flux as the ledger's units show it; any other value as its own text.
+    QString shownText(const QVariant &value) const
+    {
+        const UnitSystem::System system = system_();
+        if (system == UnitSystem::UsCustomary || !isNumberType(value))
+            return exactText(value);
+        return UnitSystem::text(value.toDouble(), UnitSystem::Flux, system);
+    }
+
+    std::function<UnitSystem::System()> system_;
 };
 
 // Edits a range bound as a whole number from 1 to the number of cross-river bins, as the
@@ -315,6 +335,10 @@ const SKRConfigWidget::Field *SKRConfigWidget::field(const QWidget *widget) cons
 {
     if (!widget)
         return nullptr;
+    if (units_) {
+        if (const Field *entry = units_->fieldOf(widget))
+            return entry;
+    }
     for (const auto *table : {&fields(), &chargeFields()}) {
         for (const Field &entry : *table) {
             if (fieldWidget(entry) == widget)
@@ -342,6 +366,10 @@ QString SKRConfigWidget::fieldMessage(const Field &field) const
         if (label.endsWith(QLatin1Char(':')))
             label.chop(1);
     }
+    // In a metric ledger a field with a unit names its bounds in metric units.
+    if (units_ && units_->converts(field))
+        return tr("%1 must be a number from %2 to %3.")
+            .arg(label, units_->bottomText(field), units_->topText(field));
     return tr("%1 must be a number from %2 to %3.")
         .arg(label, QString::number(field.bottom), QString::number(field.top));
 }
@@ -349,6 +377,8 @@ QString SKRConfigWidget::fieldMessage(const Field &field) const
 bool SKRConfigWidget::storedValueAccepted(const Field &field) const
 {
     const QString text = SKRSettings::instance().value(field.setting).toString();
+    if (units_ && units_->converts(field))
+        return units_->storedValueAccepted(field, text);
     if (qobject_cast<const QSpinBox *>(fieldWidget(field))) {
         // The text the spin box's own value is stored as, nothing else: "7", not "07" or "7.0".
         bool ok = false;
@@ -425,6 +455,8 @@ double SKRConfigWidget::derivedPressureLoad() const
 
 bool SKRConfigWidget::isMarked(const Field &field) const
 {
+    if (units_ && units_->converts(field))
+        return units_->isMarked(field);
     const QWidget *widget = fieldWidget(field);
     const QAction *mark = widget ? widget->findChild<QAction *>(QLatin1String(kMarkName)) : nullptr;
     return mark && mark->isVisible();
@@ -504,6 +536,43 @@ SKRConfigWidget::SKRConfigWidget(QWidget *parent, Qt::WindowFlags flags) : QWidg
     connect(splitEvenlyButton_, &QPushButton::clicked, this, &SKRConfigWidget::splitStrataEvenly);
     updateStrataFit();
     setUpChargeRoute();
+    units_ = new UnitFields(this);
+    applyUnitSystem();
+}
+
+UnitSystem::System SKRConfigWidget::unitSystem() const
+{
+    return units_ ? units_->system() : UnitSystem::UsCustomary;
+}
+
+void SKRConfigWidget::setUnitSystem(UnitSystem::System system)
+{
+    if (system == unitSystem())
+        return;
+    const InputsState before = inputsState();
+    SKRSettings::instance().setValue(SKRSettings::UNIT_SYSTEM, UnitSystem::key(system));
+    applyUnitSystem();
+    pushInputsChange(before,
+                     system == UnitSystem::Metric ? tr("Metric Units") : tr("US Customary Units"));
+}
+
+QWidget *SKRConfigWidget::shownFieldWidget(const Field &field) const
+{
+    return units_ ? units_->shownWidget(field) : fieldWidget(field);
+}
+
+void SKRConfigWidget::applyUnitSystem()
+{
+    const UnitSystem::System system =
+        UnitSystem::fromKey(SKRSettings::instance().value(SKRSettings::UNIT_SYSTEM).toString());
+    const bool changed = system != unitSystem();
+    units_->setSystem(system);
+    if (strataModel_)
+        strataModel_->setFluxHeader(system);
+    strataTableView_->viewport()->update();
+    updateRouteFields();
+    if (changed)
+        emit unitSystemChanged();
 }
 
 void SKRConfigWidget::setUpChargeRoute()
@@ -576,13 +645,18 @@ void SKRConfigWidget::updateRouteFields()
     // The charge's labels are wider than the pressure's: on the charge route the load and
     // distance fields line up with the charge fields above them.
     label_6->setMinimumWidth(charge ? chargeWeightLabel_->sizeHint().width() : 0);
+    if (units_)
+        units_->updateVisibility();
     updateDerivedPressure();
 }
 
 void SKRConfigWidget::updateDerivedPressure()
 {
     const double load = derivedPressureLoad();
-    derivedPressureEdit_->setText(std::isnan(load) ? QString() : exactText(load));
+    derivedPressureEdit_->setText(std::isnan(load) ? QString()
+                                  : unitSystem() == UnitSystem::UsCustomary
+                                      ? exactText(load)
+                                      : UnitSystem::text(load, UnitSystem::Pressure, unitSystem()));
     // Every digit is there (it reads back as the load); the leading ones are what is seen.
     derivedPressureEdit_->setCursorPosition(0);
     const Field *loadField = field(SKRSettings::PRESSURE_LOAD);
@@ -729,6 +803,9 @@ QString SKRConfigWidget::refusal(const Field &field, const QString &text) const
 
 void SKRConfigWidget::finishEditing()
 {
+    // A metric edit first: what it holds reaches its bound edit converted.
+    if (units_)
+        units_->finishEditing();
     for (const auto *table : {&fields(), &chargeFields()}) {
         for (const Field &entry : *table) {
             auto *edit = qobject_cast<QLineEdit *>(fieldWidget(entry));
@@ -828,6 +905,7 @@ void SKRConfigWidget::createStrataModel()
         delete strataModel_;
     }
     strataModel_ = new MarkedStratumModel("strata");
+    strataModel_->setFluxHeader(unitSystem());
     strataTableView_->setModel(strataModel_);
     // An edit the ledger refused stays in the model (shown and used by a run) until it is
     // written.
@@ -858,7 +936,8 @@ void SKRConfigWidget::createStrataModel()
             2, new RangeDelegate(binsCountSpinBox_, strataTableView_));
     }
     if (!strataTableView_->itemDelegateForColumn(3))
-        strataTableView_->setItemDelegateForColumn(3, new FluxDelegate(strataTableView_));
+        strataTableView_->setItemDelegateForColumn(
+            3, new FluxDelegate([this] { return unitSystem(); }, strataTableView_));
     strataTableView_->horizontalHeader()->setStretchLastSection(true);
     // Only rows that are missing are added here. A stored count beyond the spin box's range
     // is shown clamped, and the rows beyond it stay: what the user keeps is not deleted
@@ -1038,6 +1117,7 @@ SKRConfigWidget::InputsState SKRConfigWidget::inputsState()
     for (const SKRSettings::SettingId id : {SKRSettings::INPUT_ROUTE, SKRSettings::CHARGE_WEIGHT,
                                             SKRSettings::EXPLOSIVE, SKRSettings::TNT_FACTOR})
         state.settings.emplace_back(id, settings.value(id));
+    state.settings.emplace_back(SKRSettings::UNIT_SYSTEM, settings.value(SKRSettings::UNIT_SYSTEM));
     state.blastDate = blastDateEdit_->date();
     state.blastNumber = blastNumberSpin_->value();
     if (strataModel_) {
@@ -1070,6 +1150,11 @@ bool SKRConfigWidget::restoreInputs(const InputsState &state)
             showSetting(*entry);
         } else if (setting == SKRSettings::INPUT_ROUTE || setting == SKRSettings::EXPLOSIVE) {
             settings.setValue(setting, value);
+        } else if (setting == SKRSettings::UNIT_SYSTEM &&
+                   UnitSystem::fromKey(value.toString()) != unitSystem()) {
+            // Written only when it changes: the units are no input of a run.
+            settings.setValue(setting, value);
+            applyUnitSystem();
         }
     }
     showRouteSettings();
@@ -1303,7 +1388,7 @@ const AnalysisInputs &SKRConfigWidget::analysisInputs(ProblemDisplay display)
     problemWidget_ = nullptr;
     problemCell_ = QPersistentModelIndex();
     if (const Field *invalid = invalidField()) {
-        problemWidget_ = fieldWidget(*invalid);
+        problemWidget_ = shownFieldWidget(*invalid);
         errorMessage_ =
             refusal(*invalid, SKRSettings::instance().value(invalid->setting).toString());
         inputs_.valid = false;
@@ -1316,19 +1401,37 @@ const AnalysisInputs &SKRConfigWidget::analysisInputs(ProblemDisplay display)
     const double derivedLoad = charge ? derivedPressureLoad() : 0.0;
     if (charge) {
         const Field *loadField = field(SKRSettings::PRESSURE_LOAD);
+        const UnitSystem::System system = unitSystem();
         if (std::isnan(derivedLoad)) {
-            problemWidget_ = pressureDistanceEdit_;
-            errorMessage_ = tr("No pressure load can be derived from the charge weight per "
-                               "delay: Pressure Distance (ft) must be greater than 0.");
-        } else if (!(derivedLoad >= loadField->bottom && derivedLoad <= loadField->top)) {
-            problemWidget_ = chargeWeightEdit_;
+            problemWidget_ = shownFieldWidget(*field(SKRSettings::PRESSURE_DISTANCE));
             errorMessage_ =
-                tr("The pressure load derived from the charge weight per delay is "
-                   "%1 psi at %2 ft. %3 Use a smaller charge or a greater pressure "
-                   "distance.")
-                    .arg(QString::number(derivedLoad, 'g', 6),
-                         SKRSettings::instance().value(SKRSettings::PRESSURE_DISTANCE).toString(),
-                         fieldMessage(*loadField));
+                UnitSystem::relabel(tr("No pressure load can be derived from the charge weight per "
+                                       "delay: Pressure Distance (ft) must be greater than 0."),
+                                    UnitSystem::Length, system);
+        } else if (!(derivedLoad >= loadField->bottom && derivedLoad <= loadField->top)) {
+            problemWidget_ = shownFieldWidget(*field(SKRSettings::CHARGE_WEIGHT));
+            const QString message = tr("The pressure load derived from the charge weight per "
+                                       "delay is %1 psi at %2 ft. %3 Use a smaller charge or a "
+                                       "greater pressure distance.");
+            const QString distance =
+                SKRSettings::instance().value(SKRSettings::PRESSURE_DISTANCE).toString();
+            if (system == UnitSystem::UsCustomary) {
+                errorMessage_ = message.arg(QString::number(derivedLoad, 'g', 6), distance,
+                                            fieldMessage(*loadField));
+            } else {
+                // The same words in the ledger's units.
+                double feet = 0;
+                NumberValidator::readNumber(distance, &feet);
+                errorMessage_ =
+                    message
+                        .arg(QString::number(
+                                 UnitSystem::fromUs(derivedLoad, UnitSystem::Pressure, system), 'g',
+                                 6),
+                             UnitSystem::text(feet, UnitSystem::Length, system),
+                             fieldMessage(*loadField))
+                        .replace(QLatin1String(" psi at "), QLatin1String(" kPa at "))
+                        .replace(QLatin1String(" ft. "), QLatin1String(" m. "));
+            }
         }
         if (problemWidget_) {
             inputs_.valid = false;

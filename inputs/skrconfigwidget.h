@@ -4,6 +4,7 @@
 #include "inputs/skrsettings.h"
 #include "ledger/analysisinputs.h"
 #include "ledger/siteconstants.h"
+#include "ledger/unitsystem.h"
 #include "ui_skrconfigwidget.h"
 
 #include <QDate>
@@ -22,6 +23,7 @@ class QLabel;
 class QPushButton;
 class StratumModel;
 struct TakeInputs;
+class UnitFields;
 
 // The input form of one blast: its date and number, the pressure, the fish, the mortality
 // curve, the bin grid of one quadrant and the strata. Every field but the date and number is
@@ -97,8 +99,21 @@ public:
     // TakeCalculator::pressureAtDistance(charge weight * TNT equivalence, pressure distance,
     // storedSiteConstants()). NaN when one of them is not a usable value.
     double derivedPressureLoad() const;
-    // True when the line edit of the field shows its warning mark.
+    // True when the line edit of the field shows its warning mark (in a metric ledger, the
+    // metric edit of a field with a unit).
     bool isMarked(const Field &field) const;
+
+    // The units the ledger is entered and shown in (UNIT_SYSTEM). Whatever they are, the
+    // settings and the strata table hold US customary units.
+    UnitSystem::System unitSystem() const;
+    // Chooses the units: stores them, names them in the labels and shows every value with a
+    // unit in them. Undoable when the form has an undo stack. Nothing else is written.
+    void setUnitSystem(UnitSystem::System system);
+    // The fields with a unit and their metric edits.
+    UnitFields *unitFields() const { return units_; }
+    // The widget the user sees for the field: in a metric ledger the metric edit of a field
+    // with a unit, else fieldWidget().
+    QWidget *shownFieldWidget(const Field &field) const;
 
     explicit SKRConfigWidget(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~SKRConfigWidget() override;
@@ -227,6 +242,8 @@ signals:
     // An input of the charge route changed: the route, the charge weight, the explosive or
     // the TNT equivalence (the fields() have signals of their own).
     void chargeInputsChanged();
+    // The units the form is shown in changed.
+    void unitSystemChanged();
 
 public slots:
     // Makes the strata end at the number of cross-river bins, as the fit button says: extends
@@ -254,6 +271,8 @@ private:
     void showRouteSettings();
     // Shows the fields of the stored route and hides the others.
     void updateRouteFields();
+    // Shows the stored units: labels, edits and the strata's flux.
+    void applyUnitSystem();
     // Shows the derived pressure load for the stored charge inputs.
     void updateDerivedPressure();
     // The user chose an explosive: stored, with its factor in the TNT equivalence field.
@@ -303,6 +322,8 @@ private:
     bool restoring_ = false;
     // Set while the route and explosive boxes show stored values: nothing is written.
     bool showingRoute_ = false;
+    // The fields with a unit, in the units of the ledger; the form's own.
+    UnitFields *units_ = nullptr;
 };
 
 #endif // SKRCONFIGWIDGET_H

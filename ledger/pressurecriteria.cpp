@@ -95,3 +95,28 @@ QString PressureCriteria::distanceLine(const PressureCriterion &criterion, doubl
 {
     return tr("Distance to %1: %2").arg(caption(criterion), distanceText(distance));
 }
+
+QString PressureCriteria::caption(const PressureCriterion &criterion, UnitSystem::System system)
+{
+    if (system == UnitSystem::UsCustomary)
+        return caption(criterion);
+    if (criterion.unit == PressureUnits::KiloPascal)
+        return criterion.label;
+    return tr("%1 (%2 kPa)")
+        .arg(criterion.label,
+             QString::number(PressureUnits::kiloPascalsFromPsi(criterion.psi), 'g', 4));
+}
+
+QString PressureCriteria::distanceText(double distance, UnitSystem::System system)
+{
+    if (system == UnitSystem::UsCustomary || !std::isfinite(distance))
+        return distanceText(distance);
+    return QString::number(UnitSystem::fromUs(distance, UnitSystem::Length, system), 'g', 6) +
+           QLatin1Char(' ') + UnitSystem::unitName(UnitSystem::Length, system);
+}
+
+QString PressureCriteria::distanceLine(const PressureCriterion &criterion, double distance,
+                                       UnitSystem::System system)
+{
+    return tr("Distance to %1: %2").arg(caption(criterion, system), distanceText(distance, system));
+}

@@ -2,6 +2,7 @@
 #define PRESSURECRITERIA_H
 
 #include "ledger/pressureunits.h"
+#include "ledger/unitsystem.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -48,6 +49,14 @@ public:
     static QString distanceText(double distance);
     // "Distance to 100 kPa (14.5 psi): 123.456 ft".
     static QString distanceLine(const PressureCriterion &criterion, double distance);
+
+    // The same in the units of a ledger. In US customary units they are the ones above; in
+    // metric units a criterion is named with its pressure in kPa ("206 dB (137.9 kPa)", or
+    // "100 kPa" for one in kPa) and a distance (given in ft) is shown in m.
+    static QString caption(const PressureCriterion &criterion, UnitSystem::System system);
+    static QString distanceText(double distance, UnitSystem::System system);
+    static QString distanceLine(const PressureCriterion &criterion, double distance,
+                                UnitSystem::System system);
 };
 
 #endif // PRESSURECRITERIA_H

@@ -64,3 +64,63 @@ QString SetbackTable::lawText(const SiteConstants &constants)
         .arg(QString::number(constants.pressureCoefficient, 'g', 6),
              QString::number(constants.pressureExponent, 'g', 6));
 }
+
+QVector<double> SetbackTable::chargeWeights(UnitSystem::System system)
+{
+    if (system == UnitSystem::UsCustomary)
+        return chargeWeights();
+    return {0.5, 1, 2, 5, 10, 20, 50, 100};
+}
+
+QVector<SetbackTable::Row> SetbackTable::rows(const QList<PressureCriterion> &criteria,
+                                              const SiteConstants &constants,
+                                              UnitSystem::System system)
+{
+    if (system == UnitSystem::UsCustomary)
+        return rows(criteria, constants);
+    QVector<Row> rows;
+    for (const double weight : chargeWeights(system)) {
+        Row row;
+        row.chargeWeight = weight;
+        const double pounds = UnitSystem::toUs(weight, UnitSystem::Mass, system);
+        for (const PressureCriterion &criterion : criteria)
+            row.distances << distance(pounds, criterion.psi, constants);
+        rows << row;
+    }
+    return rows;
+}
+
+QStringList SetbackTable::headerCells(const QList<PressureCriterion> &criteria,
+                                      UnitSystem::System system)
+{
+    if (system == UnitSystem::UsCustomary)
+        return headerCells(criteria);
+    QStringList cells = {
+        UnitSystem::relabel(tr("Charge weight per delay (lb)"), UnitSystem::Mass, system)};
+    for (const PressureCriterion &criterion : criteria)
+        cells << tr("%1 (%2)").arg(PressureCriteria::caption(criterion, system),
+                                   UnitSystem::unitName(UnitSystem::Length, system));
+    return cells;
+}
+
+QStringList SetbackTable::rowCells(const Row &row, UnitSystem::System system)
+{
+    if (system == UnitSystem::UsCustomary)
+        return rowCells(row);
+    QStringList cells = {QString::number(row.chargeWeight, 'g', 6)};
+    for (const double distance : row.distances)
+        cells << (std::isfinite(distance)
+                      ? QString::number(UnitSystem::fromUs(distance, UnitSystem::Length, system),
+                                        'f', 1)
+                      : tr("none"));
+    return cells;
+}
+
+QString SetbackTable::tabSeparated(const QList<PressureCriterion> &criteria,
+                                   const SiteConstants &constants, UnitSystem::System system)
+{
+    QStringList lines = {headerCells(criteria, system).join(QLatin1Char('\t'))};
+    for (const Row &row : rows(criteria, constants, system))
+        lines << rowCells(row, system).join(QLatin1Char('\t'));
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}

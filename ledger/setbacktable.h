@@ -42,6 +42,19 @@ public:
                                 const SiteConstants &constants);
     // The site's law the table was made with, in one line.
     static QString lawText(const SiteConstants &constants);
+
+    // The same table in the units of a ledger; in US customary units it is the one above. In
+    // metric units the rows are charges of 0.5, 1, 2, 5, 10, 20, 50 and 100 kg (a row's
+    // chargeWeight in kg, its distances still in ft, each computed for the charge in lb), the
+    // header names kg and m and the criteria with their kPa, and the cells show m.
+    static QVector<double> chargeWeights(UnitSystem::System system);
+    static QVector<Row> rows(const QList<PressureCriterion> &criteria,
+                             const SiteConstants &constants, UnitSystem::System system);
+    static QStringList headerCells(const QList<PressureCriterion> &criteria,
+                                   UnitSystem::System system);
+    static QStringList rowCells(const Row &row, UnitSystem::System system);
+    static QString tabSeparated(const QList<PressureCriterion> &criteria,
+                                const SiteConstants &constants, UnitSystem::System system);
 };
 
 #endif // SETBACKTABLE_H

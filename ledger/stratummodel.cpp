@@ -16,8 +16,15 @@ StratumModel::StratumModel(const std::string &tableName)
     setEditStrategy(QSqlTableModel::OnFieldChange);
     setHeaderData(1, Qt::Horizontal, QCoreApplication::translate("StratumModel", "Range Start"));
     setHeaderData(2, Qt::Horizontal, QCoreApplication::translate("StratumModel", "Range End"));
-    setHeaderData(3, Qt::Horizontal,
-                  QCoreApplication::translate("StratumModel", "Fish Flux (fish/(ft*s))"));
+    setFluxHeader(UnitSystem::UsCustomary);
+}
+
+void StratumModel::setFluxHeader(UnitSystem::System system)
+{
+    setHeaderData(
+        3, Qt::Horizontal,
+        UnitSystem::relabel(QCoreApplication::translate("StratumModel", "Fish Flux (fish/(ft*s))"),
+                            UnitSystem::Flux, system));
 }
 
 QVariant StratumModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -1,6 +1,7 @@
 #ifndef STRATUMMODEL_H
 #define STRATUMMODEL_H
 
+#include "ledger/unitsystem.h"
 #include "storage/dbmodel.h"
 
 #include <string>
@@ -11,6 +12,10 @@ class StratumModel : public kel::DbModel
 {
 public:
     explicit StratumModel(const std::string &tableName);
+
+    // Names the flux column's unit in the system's terms: "Fish Flux (fish/(ft*s))" or
+    // "Fish Flux (fish/(m*s))". The cells hold the flux per foot in either.
+    void setFluxHeader(UnitSystem::System system);
 
     // Rows are labelled "Stratum #1", "Stratum #2", ... by position.
     QVariant headerData(int section, Qt::Orientation orientation,

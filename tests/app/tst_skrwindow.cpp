@@ -314,12 +314,13 @@ void TestSKRWindow::firstStart()
                  window_->getAction(SKRWindow::ACTION_DELETE_ROWS)->text()),
              QStringLiteral("Delete rows"));
     QMenu *inputMenu = window_->getMenu(SKRWindow::MENU_INPUT);
-    QCOMPARE(menuEntries(inputMenu),
-             QStringList({"Show Input Window", "-", QStringLiteral("Site Constants\u2026"),
-                          QStringLiteral("Fit Pressure Law from Measurements\u2026"),
-                          QStringLiteral("Uncertainty\u2026"), "Reset All Input to Defaults"}));
+    QCOMPARE(
+        menuEntries(inputMenu),
+        QStringList({"Show Input Window", "-", "Units", "-", QStringLiteral("Site Constants\u2026"),
+                     QStringLiteral("Fit Pressure Law from Measurements\u2026"),
+                     QStringLiteral("Uncertainty\u2026"), "Reset All Input to Defaults"}));
     QCOMPARE(enabledEntries(inputMenu),
-             QStringList({"Show Input Window", QStringLiteral("Site Constants\u2026"),
+             QStringList({"Show Input Window", "Units", QStringLiteral("Site Constants\u2026"),
                           QStringLiteral("Fit Pressure Law from Measurements\u2026"),
                           QStringLiteral("Uncertainty\u2026"), "Reset All Input to Defaults"}));
     QMenu *resultsMenu = window_->getMenu(SKRWindow::MENU_RESULTS);
