@@ -981,14 +981,13 @@ void SKRWindow::layOutMenus()
                  getAction(ACTION_SAVE), exportReportAction_, getAction(ACTION_OPEN_LEDGER_FOLDER),
                  exportWithInputsAction_, nullptr, getAction(ACTION_EXIT)});
     arrangeMenu(MENU_EDIT, {undoAction_, redoAction_, nullptr, getAction(ACTION_DELETE_ROWS)});
-    arrangeMenu(MENU_INPUT,
-                {getNavItem(NAV_ITEM_SHOW_INPUT), nullptr, unitsMenu_->menu()->menuAction(),
-                 nullptr, siteConstantsAction_, fitPressureLawAction_, uncertaintyAction_,
-                 resetInputAction_});
-    arrangeMenu(MENU_RESULTS, {getNavItem(NAV_ITEM_SHOW_RESULTS), nullptr, clearResultsAction_,
-                               nullptr, loadInputsAction_, verifyResultsAction_,
-                               simulateSeasonAction_, showRemovedAction_, nullptr,
-                               fieldRecords_->addAction(), fieldRecords_->showAction()});
+    arrangeMenu(MENU_INPUT, {getNavItem(NAV_ITEM_SHOW_INPUT), nullptr,
+                             unitsMenu_->menu()->menuAction(), nullptr, siteConstantsAction_,
+                             fitPressureLawAction_, uncertaintyAction_, resetInputAction_});
+    arrangeMenu(MENU_RESULTS,
+                {getNavItem(NAV_ITEM_SHOW_RESULTS), nullptr, clearResultsAction_, nullptr,
+                 loadInputsAction_, verifyResultsAction_, simulateSeasonAction_, showRemovedAction_,
+                 nullptr, fieldRecords_->addAction(), fieldRecords_->showAction()});
     arrangeMenu(MENU_HELP, {getAction(ACTION_USER_GUIDE), getAction(ACTION_ABOUT)});
 }
 
